@@ -1,0 +1,65 @@
+#pragma once
+
+// Fixtures shared by every test folder: temporary folders, small media made
+// on the spot by the real ffmpeg, a probe of what a file holds, and tiny
+// executable scripts that stand in for outside tools.
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace avbatch::test {
+
+// A fresh temporary folder, removed with the object.
+class TempDir {
+public:
+  TempDir();
+  QString path() const { return dir_.path(); }
+  // path() joined with a relative name.
+  QString file(const QString &name) const;
+
+private:
+  QTemporaryDir dir_;
+};
+
+// Runs the real ffmpeg (from the search path) with -y -hide_banner
+// -loglevel error and the given arguments; throws std::runtime_error with
+// its error text when it fails.
+void run_ffmpeg(const QStringList &args);
+
+struct VideoSpec {
+  double seconds = 2.0;
+  bool audio = true;      // a sine tone as the audio track
+  int channels = 2;       // of the audio track
+  int sample_rate = 44100;
+  QString audio_codec;    // empty: the container's default (aac for .mp4)
+  int width = 320;
+  int height = 240;
+};
+
+// Writes a small test video (testsrc picture, H.264) at path; the container
+// follows the extension. Returns path.
+QString make_video(const QString &path, const VideoSpec &spec = {});
+
+// Writes a sine tone of the given length to path; the format follows the
+// extension. Returns path.
+QString make_tone(const QString &path, double seconds, int sample_rate = 44100, int channels = 2,
+                  int frequency = 440);
+
+// ffprobe's view of a file: {"streams": [...], "format": {...}}. Throws when
+// ffprobe cannot read it.
+QJsonObject probe(const QString &path);
+
+// The streams of one kind ("audio", "video") that probe() reports.
+QList<QJsonObject> probe_streams(const QString &path, const QString &codec_type);
+
+// Duration in seconds of the file as ffprobe reports it (format section).
+double probe_duration(const QString &path);
+
+void write_file(const QString &path, const QByteArray &bytes);
+
+// Writes a POSIX shell script and makes it executable; used as a fake tool.
+QString write_script(const QString &path, const QString &body);
+
+} // namespace avbatch::test
