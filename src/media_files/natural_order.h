@@ -1,0 +1,41 @@
+#pragma once
+
+// Natural order of file names: runs of decimal digits compare as numbers,
+// everything else as lower-cased text, so "第2集" comes before "第10集".
+
+#include "media_files/media_path.h"
+
+#include <QList>
+#include <QString>
+
+#include <compare>
+#include <string>
+#include <vector>
+
+namespace avbatch {
+
+// Alternating text and number elements, beginning and ending with a text
+// (either of which may be empty). Text elements are lower-cased code points;
+// number elements are their digit values without leading zeros, so numbers
+// of any length compare by value.
+class NaturalKey {
+public:
+  const std::vector<std::u32string> &elements() const { return elements_; }
+
+  friend bool operator==(const NaturalKey &, const NaturalKey &) = default;
+  friend std::strong_ordering operator<=>(const NaturalKey &a, const NaturalKey &b);
+
+private:
+  friend NaturalKey _natural_key(const QString &s);
+  std::vector<std::u32string> elements_;
+};
+
+// The sort key of natural order for a file name. Digits are every Unicode
+// decimal digit (the full-width ones too).
+NaturalKey _natural_key(const QString &s);
+
+// `paths` sorted by the natural key of their names (the last component,
+// without the folder); paths with equal keys keep their order.
+QList<MediaPath> sorted_by_name(QList<MediaPath> paths);
+
+} // namespace avbatch

@@ -1,0 +1,47 @@
+#pragma once
+
+// Output names handed to jobs that have not written their file yet. Jobs of a
+// batch run at the same time and choose their names long before the file
+// appears on disk, so a probe of the disk alone would give two of them the
+// same name; a batch holds one OutputClaims for its life and every name it
+// hands out is claimed there.
+
+#include "media_files/media_path.h"
+
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+
+namespace avbatch {
+
+class OutputClaims {
+public:
+  // Paths are compared as absolute paths with ".." folded, without regard to
+  // letter case on the Windows flavour.
+  bool try_claim(const MediaPath &p);
+  void release(const MediaPath &p);
+  bool is_claimed(const MediaPath &p) const;
+
+  // Runs `choose` under the claims' lock, with a test for claimed names that
+  // it may call, and claims the path it returns: the choice and the claim
+  // are one step for every other thread. What `choose` throws passes on and
+  // nothing is claimed.
+  using ClaimedTest = std::function<bool(const MediaPath &)>;
+  MediaPath claim_chosen(const std::function<MediaPath(const ClaimedTest &)> &choose);
+
+private:
+  static QString key(const MediaPath &p);
+
+  mutable std::mutex mutex_;
+  QSet<QString> claimed_;
+};
+
+// The name for an output that is written whatever stands on disk (an
+// extracted audio file): `p` when no job of the batch claimed it, else the
+// first of stem_1.ext, stem_2.ext, ... that none claimed. The disk is not
+// consulted. The returned name is claimed.
+MediaPath claim_output_name(const MediaPath &p, OutputClaims &claims);
+
+} // namespace avbatch

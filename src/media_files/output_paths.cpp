@@ -1,0 +1,124 @@
+#include "media_files/output_paths.h"
+
+#include "media_files/output_claims.h"
+#include "media_files/path_intake.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <optional>
+#include <stdexcept>
+
+namespace avbatch {
+
+namespace {
+
+// The drive and root of an absolute path, as a path of its own.
+MediaPath anchor_of(const MediaPath &p) {
+  QString t = p.drive();
+  if (p.has_root())
+    t += u'/';
+  return MediaPath(t.isEmpty() ? QStringLiteral(".") : t, p.flavour());
+}
+
+// `p` made absolute with every link followed as far as the path exists; the
+// part that does not exist is appended as it stands. Nothing when a link
+// cannot be followed (dangling, or a loop).
+std::optional<MediaPath> resolved(const MediaPath &p) {
+  const MediaPath abs = p.absolute();
+  MediaPath current = anchor_of(abs);
+  bool on_disk = true;
+  for (const QString &part : abs.parts()) {
+    if (part == u"..") {
+      // `current` has its links resolved, so its parent is the real one.
+      current = current.parent();
+      continue;
+    }
+    const MediaPath next = current.joined(part);
+    if (on_disk) {
+      const QFileInfo info(next.qt_text());
+      if (info.exists()) {
+        const QString canonical = info.canonicalFilePath();
+        if (canonical.isEmpty())
+          return std::nullopt;
+        current = MediaPath(canonical, p.flavour());
+        continue;
+      }
+      if (info.isSymLink())
+        return std::nullopt;
+      on_disk = false;
+    }
+    current = next;
+  }
+  return current;
+}
+
+// Anything under that name, a dangling link too: writing through a dangling
+// link would create a file wherever it points.
+bool occupied(const MediaPath &p) {
+  const QFileInfo info(p.qt_text());
+  return info.exists() || info.isSymLink();
+}
+
+MediaPath choose_free(const MediaPath &p, const OutputClaims::ClaimedTest *claimed) {
+  auto taken = [claimed](const MediaPath &c) { return (claimed && (*claimed)(c)) || occupied(c); };
+  if (!taken(p))
+    return p;
+  const QString stem = p.stem();
+  const QString ext = p.extension();
+  for (int i = 1; i <= 9999; ++i) {
+    const MediaPath candidate = p.with_name(stem + u'_' + QString::number(i) + ext);
+    if (!taken(candidate))
+      return candidate;
+  }
+  const MediaPath last =
+      p.with_name(stem + u'_' + QString::number(QCoreApplication::applicationPid()) + ext);
+  if (!taken(last))
+    return last;
+  throw std::runtime_error(
+      QStringLiteral("无法为输出文件找到可用的名称：文件夹 %1 中的 %2 及其编号名称（_1 至 _9999 "
+                     "和进程号）均已被占用")
+          .arg(p.parent().text(), p.name())
+          .toStdString());
+}
+
+} // namespace
+
+MediaPath build_out_name(const MediaPath &src, const MediaPath &out_dir, const QString &suffix) {
+  return out_dir.joined(src.stem() + suffix);
+}
+
+MediaPath build_out_video_path(const MediaPath &src, const MediaPath &out_dir,
+                               const QString &same_dir_suffix, const QString &force_ext,
+                               OutputClaims *claims) {
+  safe_mkdir(out_dir);
+  QString wanted;
+  if (_same_dir(out_dir, src.parent()))
+    wanted = src.stem() + same_dir_suffix + force_ext;
+  else if (src.extension().toLower() == force_ext.toLower())
+    wanted = src.name();
+  else
+    wanted = src.stem() + force_ext;
+  return _unique_path(out_dir.joined(wanted), claims);
+}
+
+bool _same_dir(const MediaPath &a, const MediaPath &b) {
+  const std::optional<MediaPath> ra = resolved(a);
+  const std::optional<MediaPath> rb = resolved(b);
+  if (ra && rb)
+    return *ra == *rb;
+  return a.absolute().lexically_folded().text() == b.absolute().lexically_folded().text();
+}
+
+MediaPath _unique_path(const MediaPath &p, OutputClaims *claims) {
+  if (!claims)
+    return choose_free(p, nullptr);
+  return claims->claim_chosen(
+      [&p](const OutputClaims::ClaimedTest &claimed) { return choose_free(p, &claimed); });
+}
+
+MediaPath suggest_sub_outdir(const MediaPath &base_dir) {
+  return base_dir.joined(QStringLiteral("output"));
+}
+
+} // namespace avbatch

@@ -1,0 +1,42 @@
+#pragma once
+
+// Names of the output files and the suggested output folder.
+
+#include "media_files/media_path.h"
+
+#include <QString>
+
+namespace avbatch {
+
+class OutputClaims;
+
+// `out_dir` joined with the stem of `src` followed by `suffix`
+// (Trip.final.MOV, ".mp3" -> Trip.final.mp3). Touches nothing on disk.
+MediaPath build_out_name(const MediaPath &src, const MediaPath &out_dir, const QString &suffix);
+
+// The path a video job writes: creates `out_dir` (safe_mkdir), then wants
+// stem + `same_dir_suffix` + `force_ext` when `out_dir` is the source's own
+// folder, the source's name when its extension already is `force_ext`
+// (letter case aside), else stem + `force_ext`; and makes that name free with
+// _unique_path. With `claims`, the result is claimed there.
+MediaPath build_out_video_path(const MediaPath &src, const MediaPath &out_dir,
+                               const QString &same_dir_suffix,
+                               const QString &force_ext = QStringLiteral(".mp4"),
+                               OutputClaims *claims = nullptr);
+
+// True when `a` and `b` name the same folder: both made absolute with every
+// existing link followed; if that fails, their absolute texts with ".."
+// folded, compared exactly.
+bool _same_dir(const MediaPath &a, const MediaPath &b);
+
+// `p` when nothing stands there (a dangling link counts as something), else
+// the first free of stem_1.ext ... stem_9999.ext, else stem_<process id>.ext.
+// With `claims`, claimed names count as taken and the result is claimed; the
+// probe and the claim are one step. Throws std::runtime_error naming the
+// folder when even the process-id name is taken.
+MediaPath _unique_path(const MediaPath &p, OutputClaims *claims = nullptr);
+
+// `base_dir` joined with "output"; neither created nor resolved.
+MediaPath suggest_sub_outdir(const MediaPath &base_dir);
+
+} // namespace avbatch
