@@ -1,0 +1,195 @@
+#include "media_ops/ffmpeg_tool.h"
+
+#include "media_ops/process_runner.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <mutex>
+
+#ifdef Q_OS_WIN
+#include <cstdlib>
+#endif
+
+namespace avbatch {
+
+namespace {
+
+constexpr const char *FFMPEG_EXE_VAR = "FFMPEG_EXE";
+constexpr int PROBE_LIMIT_MS = 2000;
+
+std::mutex bin_mutex;
+std::optional<QString> bin_path;
+
+QString join(const QString &dir, const QString &relative) {
+  return QDir(dir).filePath(relative);
+}
+
+// Hands the located tool to everything that reads FFMPEG_EXE (the clip layer,
+// child processes), unless the user has set the variable, even to nothing.
+void publish_ffmpeg_exe(const QString &path) {
+  if (qEnvironmentVariableIsSet(FFMPEG_EXE_VAR))
+    return;
+#ifdef Q_OS_WIN
+  // qputenv goes through the ANSI code page; a path may hold any character.
+  _wputenv_s(L"FFMPEG_EXE", reinterpret_cast<const wchar_t *>(path.utf16()));
+#else
+  qputenv(FFMPEG_EXE_VAR, QFile::encodeName(path));
+#endif
+}
+
+std::optional<QString> search_and_publish(const ToolPlaces &places) {
+  try {
+    std::optional<QString> found = resolve_ffmpeg_exe(places);
+    if (found)
+      publish_ffmpeg_exe(*found);
+    return found;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<QString> bundle_resource_dir_of(const QString &app_dir) {
+#if defined(Q_OS_MACOS)
+  // <name>.app/Contents/MacOS/<program>
+  QDir contents(app_dir);
+  if (contents.dirName() == QLatin1String("MacOS") && contents.cdUp() &&
+      contents.dirName() == QLatin1String("Contents")) {
+    QDir bundle = contents;
+    if (bundle.cdUp() && bundle.dirName().endsWith(QLatin1String(".app"), Qt::CaseInsensitive))
+      return contents.filePath(QStringLiteral("Resources"));
+  }
+  return std::nullopt;
+#elif defined(Q_OS_WIN)
+  Q_UNUSED(app_dir);
+  return std::nullopt;
+#else
+  Q_UNUSED(app_dir);
+  // The AppImage runtime sets both while the program runs from an image.
+  const QString appdir = qEnvironmentVariable("APPDIR");
+  if (qEnvironmentVariableIsEmpty("APPIMAGE") || appdir.isEmpty())
+    return std::nullopt;
+  return appdir;
+#endif
+}
+
+} // namespace
+
+ToolPlaces ToolPlaces::current() {
+  ToolPlaces places;
+  const QString dir = QCoreApplication::applicationDirPath();
+  const QString resolved = QFileInfo(dir).canonicalFilePath();
+  places.app_dir = resolved.isEmpty() ? dir : resolved;
+  places.bundle_resource_dir = bundle_resource_dir_of(places.app_dir);
+  return places;
+}
+
+QString _ffmpeg_bin_name() {
+#ifdef Q_OS_WIN
+  return QStringLiteral("ffmpeg.exe");
+#else
+  return QStringLiteral("ffmpeg");
+#endif
+}
+
+QStringList _iter_ffmpeg_candidates(const ToolPlaces &places) {
+  const QString e = _ffmpeg_bin_name();
+  QStringList candidates;
+  if (places.bundle_resource_dir) {
+    candidates << join(*places.bundle_resource_dir, "ffmpeg/" + e)
+               << join(*places.bundle_resource_dir, "ffmpeg/bin/" + e);
+  }
+  candidates << join(places.app_dir, "ffmpeg/bin/" + e) << join(places.app_dir, "ffmpeg/" + e)
+             << join(places.app_dir, e);
+  return candidates;
+}
+
+bool _is_working_ffmpeg(const QString &p) {
+  if (p.isEmpty())
+    return false;
+  const QFileInfo info(p);
+  if (!info.exists() || !info.isFile())
+    return false;
+  QDeadlineTimer deadline(PROBE_LIMIT_MS);
+  QProcess proc;
+  _prepare_tool_process(proc);
+  proc.setStandardOutputFile(QProcess::nullDevice());
+  proc.setStandardErrorFile(QProcess::nullDevice());
+  // Absolute, so that a bare relative name means the file in the current
+  // folder and is never looked up on the search path.
+  proc.start(info.absoluteFilePath(), {QStringLiteral("-version")});
+  if (proc.waitForStarted(deadline.remainingTime()) &&
+      proc.waitForFinished(deadline.remainingTime()))
+    return proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
+  if (proc.state() != QProcess::NotRunning) {
+    proc.kill();
+    proc.waitForFinished(-1);
+  }
+  return false;
+}
+
+std::optional<QString> resolve_ffmpeg_exe(const ToolPlaces &places) {
+  const QString from_env = qEnvironmentVariable(FFMPEG_EXE_VAR);
+  if (!from_env.isEmpty() && _is_working_ffmpeg(from_env))
+    return from_env;
+  for (const QString &candidate : _iter_ffmpeg_candidates(places))
+    if (_is_working_ffmpeg(candidate))
+      return candidate;
+  QString on_path = QStandardPaths::findExecutable(_ffmpeg_bin_name());
+  if (on_path.isEmpty())
+    on_path = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+  if (!on_path.isEmpty() && _is_working_ffmpeg(on_path))
+    return on_path;
+  return std::nullopt;
+}
+
+std::optional<QString> ffmpeg_bin() {
+  std::lock_guard lock(bin_mutex);
+  return bin_path;
+}
+
+void set_ffmpeg_bin(const std::optional<QString> &path) {
+  std::lock_guard lock(bin_mutex);
+  bin_path = path;
+}
+
+QString ffmpeg_tool_path() {
+  const std::optional<QString> bin = ffmpeg_bin();
+  return bin && !bin->isEmpty() ? *bin : QStringLiteral("ffmpeg");
+}
+
+void locate_ffmpeg_at_startup(const ToolPlaces &places) {
+  set_ffmpeg_bin(search_and_publish(places));
+}
+
+bool ensure_ffmpeg_located(const ToolPlaces &places) {
+  if (ffmpeg_bin())
+    return true;
+  const std::optional<QString> found = search_and_publish(places);
+  if (found)
+    set_ffmpeg_bin(found);
+  return found.has_value();
+}
+
+QString missing_ffmpeg_message(const ToolPlaces &places) {
+  const QString e = _ffmpeg_bin_name();
+  const QString app_tool = QDir::toNativeSeparators(join(places.app_dir, "ffmpeg/bin/" + e));
+  const QStringList lines{
+      QStringLiteral("未检测到 FFmpeg，无法进行音视频处理。"),
+      QString(),
+      QStringLiteral("请按以下任一方式放置 ffmpeg："),
+      QStringLiteral("1）程序同级目录：") + app_tool,
+      QStringLiteral("   （即：把 ffmpeg 解压后的 bin 目录放到程序同级的 ffmpeg/bin 下）"),
+      QStringLiteral("2）打包资源目录：<打包资源目录>/ffmpeg/ffmpeg(.exe)（如你在打包时内置）"),
+      QStringLiteral("3）或设置环境变量 FFMPEG_EXE 指向 ffmpeg 可执行文件"),
+      QStringLiteral("4）或将 ffmpeg 加入系统 PATH（不推荐但也可用）"),
+  };
+  return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace avbatch

@@ -1,0 +1,71 @@
+#pragma once
+
+// Finding a working ffmpeg program, remembering it for the whole process, and
+// telling the user where to put one when none is found.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace avbatch {
+
+// Title of the error box shown when no ffmpeg can be found.
+inline constexpr const char *MISSING_FFMPEG_TITLE = "缺少 FFmpeg";
+
+// The folders the search looks in besides FFMPEG_EXE and the search path.
+struct ToolPlaces {
+  // Folder of the program's executable, links resolved.
+  QString app_dir;
+  // Where a packaged build unpacks what it carries: the app bundle's
+  // Contents/Resources on macOS, the AppImage's mount folder on Linux. Absent
+  // outside a package and on Windows (the installer puts ffmpeg beside the
+  // program).
+  std::optional<QString> bundle_resource_dir;
+
+  // The places of the running program. Needs the QCoreApplication.
+  static ToolPlaces current();
+};
+
+// The executable's file name: "ffmpeg.exe" on Windows, "ffmpeg" elsewhere.
+QString _ffmpeg_bin_name();
+
+// The fixed places to try, in order: in the bundle resource folder
+// ffmpeg/E then ffmpeg/bin/E; in the application folder ffmpeg/bin/E, then
+// ffmpeg/E, then E.
+QStringList _iter_ffmpeg_candidates(const ToolPlaces &places = ToolPlaces::current());
+
+// True when an existing regular file stands at p (links followed) and running
+// it with "-version" ends with exit status 0 within 2 seconds. A probe still
+// running then is killed. Every failure gives false, silently.
+bool _is_working_ffmpeg(const QString &p);
+
+// The first working tool, as text: FFMPEG_EXE (when present and not empty),
+// the fixed candidates, then the search path (E, or "ffmpeg" only when E is
+// not found there; the one path found is probed). Absent when none works.
+std::optional<QString> resolve_ffmpeg_exe(const ToolPlaces &places = ToolPlaces::current());
+
+// The located tool for the whole process; absent until one is found.
+// Reading is safe from any thread.
+std::optional<QString> ffmpeg_bin();
+void set_ffmpeg_bin(const std::optional<QString> &path);
+
+// The program the jobs run: ffmpeg_bin() when set and not empty, else the
+// bare name "ffmpeg" (looked up on the search path).
+QString ffmpeg_tool_path();
+
+// First step of start-up: ffmpeg_bin() takes the search result; when a tool is
+// found, FFMPEG_EXE is set to it unless the variable is present (an empty one
+// stays empty). Any failure leaves the tool unlocated. Shows nothing.
+void locate_ffmpeg_at_startup(const ToolPlaces &places = ToolPlaces::current());
+
+// Before a command: while no tool is located, search again (and set
+// FFMPEG_EXE likewise); once one is located, nothing is searched. Returns
+// whether a tool is located.
+bool ensure_ffmpeg_located(const ToolPlaces &places = ToolPlaces::current());
+
+// The text of the missing-tool box: eight lines joined by LF, telling the user
+// where to put ffmpeg.
+QString missing_ffmpeg_message(const ToolPlaces &places = ToolPlaces::current());
+
+} // namespace avbatch

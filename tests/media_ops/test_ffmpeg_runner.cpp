@@ -1,0 +1,133 @@
+#include "media_ops/process_runner.h"
+
+#include "media_ops/fakes/fake_tools.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace avbatch {
+namespace {
+
+using test::TempDir;
+
+TEST(RunSubprocess, GivesExitStatusAndBothStreamsWithLineEndsFolded) {
+  TempDir tmp;
+  // printf interprets the escapes: progress lines end in a lone CR.
+  const QString tool = test::write_script(
+      tmp.file("tool"), "printf 'out one\\r\\nout two\\n'\n"
+                        "printf 'frame=1\\rframe=2\\rframe=3\\r\\nError: bad\\r\\n' >&2\n"
+                        "exit 3");
+  const RunResult r = _run_subprocess({tool});
+  EXPECT_EQ(r.exit_status, 3);
+  EXPECT_EQ(r.stdout_text, "out one\nout two\n");
+  EXPECT_EQ(r.stderr_text, "frame=1\nframe=2\nframe=3\nError: bad\n");
+}
+
+TEST(RunSubprocess, PassesEveryElementAsOneArgumentWithoutAShell) {
+  TempDir tmp;
+  const QString tool =
+      test::write_script(tmp.file("args"), "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done");
+  const RunResult r = _run_subprocess({tool, "a b", "$HOME", "*", "; exit 9", "视频 1.mp4"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.stdout_text, "[a b]\n[$HOME]\n[*]\n[; exit 9]\n[视频 1.mp4]\n");
+}
+
+TEST(RunSubprocess, ToolFloodingBothStreamsCompletes) {
+  TempDir tmp;
+  constexpr int size = 10 * 1024 * 1024;
+  // All of stderr first: a runner that drained stdout to its end before
+  // reading stderr would stall here for ever.
+  const QString tool =
+      test::write_script(tmp.file("flood"), QString("yes eeeeeeeeeeeeeee | head -c %1 >&2\n"
+                                                    "yes ooooooooooooooo | head -c %1\n")
+                                                .arg(size));
+  const RunResult r = _run_subprocess({tool});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.stderr_text.size(), size);
+  EXPECT_EQ(r.stdout_text.size(), size);
+  EXPECT_FALSE(r.stderr_text.contains('o')) << "the streams stay apart";
+  EXPECT_FALSE(r.stdout_text.contains('e'));
+}
+
+TEST(RunSubprocess, ToolThatCannotStartIsAFailureNamingThePath) {
+  TempDir tmp;
+  test::write_file(tmp.file("not_executable"), "just text");
+  for (const QString &path : {tmp.file("missing/ffmpeg"), tmp.file("not_executable"), tmp.path()}) {
+    try {
+      _run_subprocess({path, "-version"});
+      ADD_FAILURE() << "no failure for " << path.toStdString();
+    } catch (const std::runtime_error &e) {
+      const QString message = QString::fromUtf8(e.what());
+      EXPECT_TRUE(message.startsWith("无法启动程序：")) << e.what();
+      EXPECT_TRUE(message.contains(path)) << e.what();
+    }
+  }
+  EXPECT_THROW(_run_subprocess({}), std::runtime_error);
+}
+
+TEST(RunSubprocess, BareNameIsLookedUpOnTheSearchPath) {
+  const RunResult r = _run_subprocess({"ffmpeg", "-hide_banner", "-version"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_TRUE(r.stdout_text.startsWith("ffmpeg version")) << r.stdout_text.toStdString();
+}
+
+TEST(RunSubprocess, WorkerThreadsWithoutEventLoopRunToolsSideBySide) {
+  TempDir tmp;
+  const QString tool =
+      test::write_script(tmp.file("echo_status"), "/bin/sleep 0.2\necho \"$1\" >&2\nexit \"$1\"");
+  std::vector<RunResult> results(4);
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 4; ++i)
+    workers.emplace_back([&, i] { results[i] = _run_subprocess({tool, QString::number(i)}); });
+  for (auto &w : workers)
+    w.join();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(results[i].exit_status, i);
+    EXPECT_EQ(results[i].stderr_text, QString::number(i) + "\n");
+  }
+  EXPECT_EQ(running_tool_count(), 0);
+}
+
+// Killing the tools ends the program's use of them for good, so it runs in a
+// child process of its own.
+TEST(KillRunningToolsDeathTest, KillsASleepingToolAndRefusesLaterStarts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TempDir tmp;
+        const QString sleeper = test::write_sleeping_tool(tmp.file("sleeper"), 60);
+        RunResult result;
+        QElapsedTimer clock;
+        clock.start();
+        std::thread worker([&] { result = _run_subprocess({sleeper}); });
+        while (running_tool_count() == 0 && clock.elapsed() < 10000)
+          QThread::msleep(10);
+        kill_running_tools();
+        worker.join();
+        bool refused = false;
+        try {
+          _run_subprocess({sleeper});
+        } catch (const std::runtime_error &) {
+          refused = true;
+        }
+        const bool ok = clock.elapsed() < 10000 && result.exit_status != 0 && refused &&
+                        running_tool_count() == 0;
+        std::fprintf(stderr, "status %d refused %d after %lld ms\n", result.exit_status,
+                     int(refused), static_cast<long long>(clock.elapsed()));
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "status -9 refused 1");
+}
+
+} // namespace
+} // namespace avbatch
