@@ -1,6 +1,26 @@
+#include "shell/app.h"
+#include "shell/startup.h"
+
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 int main(int argc, char **argv) {
-  QApplication app(argc, argv);
-  return 0;
+  QApplication qt(argc, argv);
+  avbatch::install_chinese_translations(qt);
+
+  // 1. Locate the FFmpeg tool (nothing is shown when it is missing).
+  // 2. Settle whether drag-and-drop is available.
+  const bool use_dnd = avbatch::detect_drag_and_drop();
+  // 3. The audio clip layer is linked in and needs no loading step.
+  // 4. and 5. Build the one window and run until it is closed.
+  auto *app = new avbatch::App(use_dnd);
+  const int rc = app->run();
+
+  // Closing the window ends the program at once, also while jobs run: the
+  // window and the workers' shared state are left for the system to reclaim
+  // rather than torn down under a running worker.
+  std::fflush(nullptr);
+  std::_Exit(rc);
 }

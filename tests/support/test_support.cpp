@@ -22,9 +22,9 @@ QByteArray run_tool(const QString &program, const QStringList &args) {
   p.waitForFinished(-1);
   QByteArray out = p.readAllStandardOutput();
   if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-    throw std::runtime_error((program + " " + args.join(' ') + " failed: " +
-                              QString::fromUtf8(p.readAllStandardError()))
-                                 .toStdString());
+    throw std::runtime_error(
+        (program + " " + args.join(' ') + " failed: " + QString::fromUtf8(p.readAllStandardError()))
+            .toStdString());
   return out;
 }
 
@@ -35,7 +35,9 @@ TempDir::TempDir() {
     throw std::runtime_error("cannot create a temporary folder");
 }
 
-QString TempDir::file(const QString &name) const { return QDir(dir_.path()).filePath(name); }
+QString TempDir::file(const QString &name) const {
+  return QDir(dir_.path()).filePath(name);
+}
 
 void run_ffmpeg(const QStringList &args) {
   run_tool("ffmpeg", QStringList{"-y", "-hide_banner", "-loglevel", "error", "-nostdin"} + args);
@@ -43,25 +45,31 @@ void run_ffmpeg(const QStringList &args) {
 
 QString make_video(const QString &path, const VideoSpec &spec) {
   const QString secs = QString::number(spec.seconds);
-  QStringList args{"-f", "lavfi", "-i",
-                   QString("testsrc=size=%1x%2:rate=25:duration=%3")
-                       .arg(spec.width)
-                       .arg(spec.height)
-                       .arg(secs)};
+  QStringList args{
+      "-f", "lavfi", "-i",
+      QString("testsrc=size=%1x%2:rate=25:duration=%3").arg(spec.width).arg(spec.height).arg(secs)};
   if (spec.audio) {
     const QString layout = spec.channels == 1 ? "mono" : "stereo";
-    args << "-f" << "lavfi" << "-i"
+    args << "-f"
+         << "lavfi"
+         << "-i"
          << QString("sine=frequency=440:sample_rate=%1:duration=%2").arg(spec.sample_rate).arg(secs)
          << "-ac" << QString::number(spec.channels) << "-channel_layout" << layout;
     if (!spec.audio_codec.isEmpty())
       args << "-c:a" << spec.audio_codec;
   }
-  args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p" << path;
+  args << "-c:v"
+       << "libx264"
+       << "-preset"
+       << "ultrafast"
+       << "-pix_fmt"
+       << "yuv420p" << path;
   run_ffmpeg(args);
   return path;
 }
 
-QString make_tone(const QString &path, double seconds, int sample_rate, int channels, int frequency) {
+QString make_tone(const QString &path, double seconds, int sample_rate, int channels,
+                  int frequency) {
   run_ffmpeg({"-f", "lavfi", "-i",
               QString("sine=frequency=%1:sample_rate=%2:duration=%3")
                   .arg(frequency)

@@ -30,10 +30,10 @@ void run_ffmpeg(const QStringList &args);
 
 struct VideoSpec {
   double seconds = 2.0;
-  bool audio = true;      // a sine tone as the audio track
-  int channels = 2;       // of the audio track
+  bool audio = true; // a sine tone as the audio track
+  int channels = 2;  // of the audio track
   int sample_rate = 44100;
-  QString audio_codec;    // empty: the container's default (aac for .mp4)
+  QString audio_codec; // empty: the container's default (aac for .mp4)
   int width = 320;
   int height = 240;
 };

@@ -1,0 +1,48 @@
+#include "batch/batch_runner.h"
+
+#include <exception>
+#include <thread>
+
+namespace avbatch {
+
+std::optional<Job> Batch::next_job() {
+  std::lock_guard lock(index_lock_);
+  if (index_ >= jobs_.size())
+    return std::nullopt;
+  return jobs_[index_++];
+}
+
+namespace {
+
+QString run_one(const Job &job) {
+  try {
+    return job();
+  } catch (const std::exception &e) {
+    return QStringLiteral("出错：") + QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("出错：");
+  }
+}
+
+} // namespace
+
+void worker(Batch &batch, const StopEvent &stop, MsgQueue &queue) {
+  while (!stop.is_set()) {
+    std::optional<Job> job = batch.next_job();
+    if (!job)
+      break;
+    queue.put(Msg::result(run_one(*job)));
+    queue.put(Msg::progress(1));
+  }
+  queue.put(Msg::worker_done());
+}
+
+void start_workers(const std::shared_ptr<Batch> &batch, int count,
+                   const std::shared_ptr<StopEvent> &stop, const std::shared_ptr<MsgQueue> &queue) {
+  for (int i = 0; i < count; ++i) {
+    // Detached: worker threads never keep the program alive.
+    std::thread([batch, stop, queue] { worker(*batch, *stop, *queue); }).detach();
+  }
+}
+
+} // namespace avbatch

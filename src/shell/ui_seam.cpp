@@ -1,0 +1,32 @@
+#include "shell/ui_seam.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace avbatch {
+
+QString QtUiSeam::choose_folder(QWidget *parent, const QString &title) {
+  return QFileDialog::getExistingDirectory(parent, title);
+}
+
+QStringList QtUiSeam::choose_files(QWidget *parent, const QString &title,
+                                   const QStringList &filters) {
+  return QFileDialog::getOpenFileNames(parent, title, QString(), filters.join(";;"));
+}
+
+void QtUiSeam::show_warning(QWidget *parent, const QString &title, const QString &text) {
+  QMessageBox::warning(parent, title, text);
+}
+
+void QtUiSeam::show_error(QWidget *parent, const QString &title, const QString &text) {
+  QMessageBox::critical(parent, title, text);
+}
+
+void QtUiSeam::open_folder(const QString &path) {
+  // The shell's open action on Windows, `open` on macOS, xdg-open elsewhere.
+  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace avbatch

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace avbatch {
+
+// Everything through which the window talks to the user outside its own
+// widgets: message boxes, file and folder choosers, the desktop's folder
+// opener. The program uses QtUiSeam; tests install a seam that answers
+// from a script and records what was shown.
+class UiSeam {
+public:
+  virtual ~UiSeam() = default;
+
+  // A folder chooser; an empty text when the user cancelled.
+  virtual QString choose_folder(QWidget *parent, const QString &title) = 0;
+  // A chooser for several existing files; filters such as
+  // "视频 (*.mp4 *.mkv)". Empty when cancelled.
+  virtual QStringList choose_files(QWidget *parent, const QString &title,
+                                   const QStringList &filters) = 0;
+  // Modal boxes with one button.
+  virtual void show_warning(QWidget *parent, const QString &title, const QString &text) = 0;
+  virtual void show_error(QWidget *parent, const QString &title, const QString &text) = 0;
+  // Shows an existing folder in the desktop's file manager. Failures are
+  // silent.
+  virtual void open_folder(const QString &path) = 0;
+};
+
+class QtUiSeam : public UiSeam {
+public:
+  QString choose_folder(QWidget *parent, const QString &title) override;
+  QStringList choose_files(QWidget *parent, const QString &title,
+                           const QStringList &filters) override;
+  void show_warning(QWidget *parent, const QString &title, const QString &text) override;
+  void show_error(QWidget *parent, const QString &title, const QString &text) override;
+  void open_folder(const QString &path) override;
+};
+
+} // namespace avbatch

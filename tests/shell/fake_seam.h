@@ -1,0 +1,60 @@
+#pragma once
+
+#include "shell/ui_seam.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QQueue>
+#include <QThread>
+
+#include <functional>
+
+namespace avbatch::test {
+
+// A seam that answers choosers from a script and records every box and
+// every folder opening, so no modal dialog ever appears.
+class FakeSeam : public UiSeam {
+public:
+  struct Box {
+    QString kind; // "warning" or "error"
+    QString title;
+    QString text;
+  };
+
+  QQueue<QString> next_folders;   // answers of choose_folder ("" = cancel)
+  QQueue<QStringList> next_files; // answers of choose_files
+  QList<Box> boxes;
+  QStringList opened; // folders given to open_folder
+  QStringList chooser_titles;
+
+  QString choose_folder(QWidget *, const QString &title) override {
+    chooser_titles << title;
+    return next_folders.isEmpty() ? QString() : next_folders.dequeue();
+  }
+  QStringList choose_files(QWidget *, const QString &title, const QStringList &) override {
+    chooser_titles << title;
+    return next_files.isEmpty() ? QStringList() : next_files.dequeue();
+  }
+  void show_warning(QWidget *, const QString &title, const QString &text) override {
+    boxes << Box{"warning", title, text};
+  }
+  void show_error(QWidget *, const QString &title, const QString &text) override {
+    boxes << Box{"error", title, text};
+  }
+  void open_folder(const QString &path) override { opened << path; }
+};
+
+// Runs the event loop until pred() holds or the time is up; returns pred().
+inline bool wait_until(const std::function<bool()> &pred, int timeout_ms = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > timeout_ms)
+      return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+} // namespace avbatch::test

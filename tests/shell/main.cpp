@@ -1,0 +1,14 @@
+#include "shell/startup.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+// Widget tests run real widgets on the offscreen platform (set by CTest; set
+// here too so the binary also runs on its own).
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  avbatch::install_chinese_translations(app);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

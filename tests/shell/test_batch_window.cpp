@@ -1,0 +1,207 @@
+#include "fake_seam.h"
+#include "shell/app.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace avbatch {
+namespace {
+
+using test::FakeSeam;
+using test::wait_until;
+
+struct Runner {
+  FakeSeam *seam = new FakeSeam;
+  App app{false, std::unique_ptr<UiSeam>(seam)};
+
+  bool ended() {
+    return wait_until([&] { return !app.batch_running(); });
+  }
+  QStringList log_lines() const {
+    QString text = app.log->toPlainText();
+    EXPECT_TRUE(text.isEmpty() || text.endsWith('\n'));
+    text.chop(1);
+    return text.isEmpty() ? QStringList() : text.split('\n');
+  }
+};
+
+// Jobs that count how many of them run at the same time.
+struct Gauge {
+  std::atomic<int> now{0}, peak{0}, started{0};
+  Job job(QString text, int ms) {
+    return [this, text, ms] {
+      ++started;
+      int n = ++now;
+      int p = peak.load();
+      while (n > p && !peak.compare_exchange_weak(p, n)) {
+      }
+      QThread::msleep(ms);
+      --now;
+      return text;
+    };
+  }
+};
+
+TEST(BatchWindow, TenJobsRunOnAtMostFourWorkersWithOneLogLineEach) {
+  Runner r;
+  Gauge g;
+  std::vector<Job> jobs;
+  for (int i = 0; i < 10; ++i)
+    jobs.push_back(g.job(QStringLiteral("提取完成：%1.mp3").arg(i), 80));
+  ASSERT_TRUE(r.app._run_batch(jobs, 10));
+  EXPECT_EQ(r.app.status(), QStringLiteral("开始处理 10 个任务…"));
+  EXPECT_EQ(r.app.pbar->maximum(), 10);
+  ASSERT_TRUE(r.ended());
+  EXPECT_EQ(g.peak.load(), 4);
+  QStringList lines = r.log_lines();
+  EXPECT_EQ(lines.size(), 10);
+  lines.sort();
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(lines[i], QStringLiteral("提取完成：%1.mp3").arg(i));
+  EXPECT_EQ(r.app.pbar->value(), 10);
+  EXPECT_EQ(r.app.status(), QStringLiteral("完成"));
+  // Auto-open was ticked: the output folder is shown once at the end.
+  EXPECT_EQ(r.seam->opened.size(), 1);
+}
+
+TEST(BatchWindow, OneJobStartsOneWorkerAndMultiLineTextsStayWhole) {
+  Runner r;
+  Gauge g;
+  r.app._run_batch({g.job("静音失败（兼容重编码出错）：a.mp4\nline 1\nline 2", 1)}, 1);
+  ASSERT_TRUE(r.ended());
+  EXPECT_EQ(r.app.log->toPlainText(), "静音失败（兼容重编码出错）：a.mp4\nline 1\nline 2\n");
+  EXPECT_EQ(r.app.pbar->value(), 1);
+  EXPECT_EQ(r.app.pbar->maximum(), 1);
+  EXPECT_EQ(r.app.status(), QStringLiteral("完成"));
+}
+
+TEST(BatchWindow, AThrowingJobIsLoggedAndTheBatchGoesOn) {
+  Runner r;
+  std::vector<Job> jobs{
+      [] { return QStringLiteral("提取完成：a.mp3"); },
+      []() -> QString { throw std::runtime_error("无法打开文件：b.mp4"); },
+      []() -> QString { throw 42; },
+      [] { return QStringLiteral("提取完成：c.mp3"); },
+  };
+  r.app.workers = 1; // list order is log order with one worker
+  r.app._run_batch(jobs, 4);
+  ASSERT_TRUE(r.ended());
+  EXPECT_EQ(
+      r.log_lines(),
+      QStringList({QStringLiteral("提取完成：a.mp3"), QStringLiteral("出错：无法打开文件：b.mp4"),
+                   QStringLiteral("出错："), QStringLiteral("提取完成：c.mp3")}));
+  EXPECT_EQ(r.app.pbar->value(), 4);
+  EXPECT_EQ(r.app.status(), QStringLiteral("完成"));
+}
+
+TEST(BatchWindow, StopWithWaitingJobsSkipsThemAndOpensNothing) {
+  Runner r;
+  Gauge g;
+  std::vector<Job> jobs;
+  for (int i = 0; i < 12; ++i)
+    jobs.push_back(g.job(QString("done %1").arg(i), 300));
+  r.app._run_batch(jobs, 12);
+  ASSERT_TRUE(wait_until([&] { return g.started.load() == 4; }));
+  r.app.on_stop();
+  ASSERT_TRUE(r.ended());
+  EXPECT_EQ(g.started.load(), 4); // the running four finish, nothing else starts
+  EXPECT_EQ(r.app.status(), QStringLiteral("已停止（已完成 4 个，剩余跳过）"));
+  QStringList lines = r.log_lines();
+  ASSERT_EQ(lines.size(), 5);
+  EXPECT_EQ(lines.last(), QStringLiteral("用户触发停止：剩余任务已跳过。"));
+  EXPECT_EQ(r.app.pbar->value(), 4);
+  EXPECT_TRUE(r.seam->opened.isEmpty());
+}
+
+TEST(BatchWindow, StopAfterTheLastJobWasHandedOutEndsAsDone) {
+  Runner r;
+  Gauge g;
+  std::vector<Job> jobs;
+  for (int i = 0; i < 3; ++i)
+    jobs.push_back(g.job("x", 300));
+  r.app._run_batch(jobs, 3);
+  ASSERT_TRUE(wait_until([&] { return g.started.load() == 3; }));
+  r.app.on_stop();
+  ASSERT_TRUE(r.ended());
+  EXPECT_EQ(r.app.status(), QStringLiteral("完成"));
+  EXPECT_EQ(r.log_lines().size(), 3);
+  EXPECT_EQ(r.seam->opened.size(), 1);
+}
+
+TEST(BatchWindow, StopWhileIdleChangesNothingAndTheNextBatchRunsInFull) {
+  Runner r;
+  r.app.on_stop();
+  QApplication::processEvents();
+  EXPECT_EQ(r.app.status(), QStringLiteral("就绪"));
+  Gauge g;
+  r.app._run_batch({g.job("a", 1), g.job("b", 1)}, 2);
+  ASSERT_TRUE(r.ended());
+  EXPECT_EQ(r.app.status(), QStringLiteral("完成"));
+  EXPECT_EQ(r.log_lines().size(), 2);
+}
+
+TEST(BatchWindow, AutoOpenIsTheChoiceMadeWhenTheBatchStarted) {
+  Runner r;
+  Gauge g;
+  r.app._run_batch({g.job("a", 200)}, 1);
+  r.app.cb_auto_open->setChecked(false); // unticked during the batch
+  ASSERT_TRUE(r.ended());
+  EXPECT_EQ(r.seam->opened.size(), 1);
+
+  r.app._run_batch({g.job("b", 200)}, 1);
+  r.app.cb_auto_open->setChecked(true); // ticked during the batch
+  ASSERT_TRUE(r.ended());
+  EXPECT_EQ(r.seam->opened.size(), 1);
+}
+
+TEST(BatchWindow, EachBatchStartsWithAnEmptyLogAndABarAtZero) {
+  Runner r;
+  Gauge g;
+  r.app._run_batch({g.job("first", 1), g.job("first", 1)}, 2);
+  ASSERT_TRUE(r.ended());
+  std::atomic<bool> release{false};
+  r.app._run_batch({[&] {
+                     while (!release)
+                       QThread::msleep(5);
+                     return QStringLiteral("second");
+                   }},
+                   1);
+  EXPECT_TRUE(r.app.log->toPlainText().isEmpty());
+  EXPECT_EQ(r.app.pbar->value(), 0);
+  EXPECT_EQ(r.app.pbar->maximum(), 1);
+  release = true;
+  ASSERT_TRUE(r.ended());
+  EXPECT_EQ(r.log_lines(), QStringList{"second"});
+}
+
+TEST(BatchWindow, ACommandDuringABatchIsRefusedWithANotice) {
+  Runner r;
+  std::atomic<bool> release{false};
+  r.app._run_batch({[&] {
+                     while (!release)
+                       QThread::msleep(5);
+                     return QStringLiteral("first");
+                   }},
+                   1);
+  Gauge g;
+  EXPECT_FALSE(r.app._run_batch({g.job("second", 1)}, 1));
+  ASSERT_EQ(r.seam->boxes.size(), 1);
+  EXPECT_EQ(r.seam->boxes[0].title, QStringLiteral("提示"));
+  EXPECT_EQ(r.app.status(), QStringLiteral("开始处理 1 个任务…"));
+  release = true;
+  ASSERT_TRUE(r.ended());
+  EXPECT_EQ(g.started.load(), 0);
+  EXPECT_EQ(r.log_lines(), QStringList{"first"});
+  EXPECT_EQ(r.app.status(), QStringLiteral("完成"));
+}
+
+} // namespace
+} // namespace avbatch
