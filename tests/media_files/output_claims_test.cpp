@@ -1,0 +1,92 @@
+#include "media_files/output_claims.h"
+#include "media_files/output_paths.h"
+#include "media_files_test_util.h"
+#include "test_support.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace avbatch {
+namespace {
+
+using test::CwdGuard;
+using test::TempDir;
+using test::touch;
+
+TEST(OutputClaims, ComparesAbsoluteCleanedPaths) {
+  TempDir tmp;
+  CwdGuard cwd(tmp.path());
+  OutputClaims claims;
+  EXPECT_TRUE(claims.try_claim(MediaPath(tmp.file("out/a.mp4"))));
+  EXPECT_FALSE(claims.try_claim(MediaPath("out/a.mp4")));
+  EXPECT_TRUE(claims.is_claimed(MediaPath("out/x/../a.mp4")));
+  EXPECT_FALSE(claims.is_claimed(MediaPath("out/A.mp4")));
+  claims.release(MediaPath("./out/a.mp4"));
+  EXPECT_FALSE(claims.is_claimed(MediaPath(tmp.file("out/a.mp4"))));
+
+  EXPECT_TRUE(claims.try_claim(MediaPath("C:\\Out\\A.mp4", PathFlavour::Windows)));
+  EXPECT_TRUE(claims.is_claimed(MediaPath("c:/out/a.MP4", PathFlavour::Windows)));
+}
+
+TEST(OutputClaims, ClaimOutputNameNumbersOnlyAgainstClaims) {
+  TempDir tmp;
+  OutputClaims claims;
+  const MediaPath p(tmp.file("Trip.mp3"));
+  touch(p.text()); // an earlier run's file is written over on purpose
+  EXPECT_EQ(claim_output_name(p, claims), p);
+  EXPECT_EQ(claim_output_name(p, claims), MediaPath(tmp.file("Trip_1.mp3")));
+  EXPECT_EQ(claim_output_name(p, claims), MediaPath(tmp.file("Trip_2.mp3")));
+  claims.release(p);
+  EXPECT_EQ(claim_output_name(p, claims), p);
+}
+
+TEST(OutputClaims, UniquePathTreatsClaimedNamesAsTaken) {
+  TempDir tmp;
+  OutputClaims claims;
+  const MediaPath p(tmp.file("Talk.mp4"));
+  EXPECT_EQ(_unique_path(p, &claims), p);
+  EXPECT_EQ(_unique_path(p, &claims), MediaPath(tmp.file("Talk_1.mp4")));
+  touch(tmp.file("Talk_2.mp4"));
+  EXPECT_EQ(_unique_path(p, &claims), MediaPath(tmp.file("Talk_3.mp4")));
+  EXPECT_TRUE(claims.is_claimed(MediaPath(tmp.file("Talk_3.mp4"))));
+  EXPECT_FALSE(claims.is_claimed(MediaPath(tmp.file("Talk_2.mp4"))));
+}
+
+// Jobs of one batch on several threads, all wanting one name: every job gets
+// its own path.
+TEST(OutputClaims, ConcurrentJobsNeverShareAnOutputPath) {
+  TempDir tmp;
+  const MediaPath src(touch(tmp.file("src/Talk.mov")));
+  const MediaPath out(tmp.file("out"));
+  OutputClaims claims;
+  constexpr int threads = 8, per_thread = 40;
+  std::mutex mutex;
+  QList<MediaPath> videos, audios;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&] {
+      for (int i = 0; i < per_thread; ++i) {
+        const MediaPath v = build_out_video_path(src, out, "_mute", ".mp4", &claims);
+        const MediaPath a = claim_output_name(build_out_name(src, out, ".mp3"), claims);
+        std::lock_guard lock(mutex);
+        videos.append(v);
+        audios.append(a);
+      }
+    });
+  for (std::thread &w : workers)
+    w.join();
+  EXPECT_EQ(QSet<MediaPath>(videos.begin(), videos.end()).size(), threads * per_thread);
+  EXPECT_EQ(QSet<MediaPath>(audios.begin(), audios.end()).size(), threads * per_thread);
+  EXPECT_TRUE(videos.contains(out.joined("Talk.mp4")));
+  EXPECT_TRUE(videos.contains(out.joined(QString("Talk_%1.mp4").arg(threads * per_thread - 1))));
+  EXPECT_TRUE(audios.contains(out.joined("Talk.mp3")));
+}
+
+} // namespace
+} // namespace avbatch

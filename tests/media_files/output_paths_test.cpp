@@ -1,0 +1,231 @@
+#include "media_files/output_claims.h"
+#include "media_files/output_paths.h"
+#include "media_files_test_util.h"
+#include "test_support.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace avbatch {
+namespace {
+
+using test::CwdGuard;
+using test::mkdirs;
+using test::symlink;
+using test::TempDir;
+using test::touch;
+
+// How the output folder is written relative to the source's folder.
+enum class Out {
+  Elsewhere,       // <tmp>/out
+  NewNested,       // <tmp>/new/a/b, which does not exist yet
+  Same,            // the source's folder, as the source spells it
+  SameRelative,    // "src" with the working folder at <tmp>
+  SameThroughLink, // <tmp>/link_to_src
+  SameWithDotDot,  // <tmp>/src/sub/..
+};
+
+struct NamingCase {
+  const char *rule;
+  QString source; // a file created under <tmp>/src
+  Out out;
+  QString suffix;          // for the source's own folder
+  QStringList taken_files; // present in the output folder beforehand
+  QStringList taken_dirs;
+  QString expected; // name in the output folder
+};
+
+TEST(BuildOutVideoPath, NamingTable) {
+  const NamingCase cases[] = {
+      {"another extension becomes .mp4", "Talk.MOV", Out::Elsewhere, "_mute", {}, {}, "Talk.mp4"},
+      {"the wanted extension keeps the name",
+       "Talk.MP4",
+       Out::Elsewhere,
+       "_mute",
+       {},
+       {},
+       "Talk.MP4"},
+      {"replacement in its own folder",
+       "Talk.mkv",
+       Out::Same,
+       "_replace_audio",
+       {},
+       {},
+       "Talk_replace_audio.mp4"},
+      {"silent copy in its own folder", "Talk.mkv", Out::Same, "_mute", {}, {}, "Talk_mute.mp4"},
+      {"an .mp4 source is never written over",
+       "Talk.mp4",
+       Out::Same,
+       "_mute",
+       {},
+       {},
+       "Talk_mute.mp4"},
+      {"numbering starts at 1",
+       "Talk.mkv",
+       Out::Same,
+       "_mute",
+       {"Talk_mute.mp4"},
+       {},
+       "Talk_mute_1.mp4"},
+      {"then 2",
+       "Talk.mkv",
+       Out::Same,
+       "_mute",
+       {"Talk_mute.mp4", "Talk_mute_1.mp4"},
+       {},
+       "Talk_mute_2.mp4"},
+      {"a folder takes a name",
+       "Talk.mov",
+       Out::Elsewhere,
+       "_mute",
+       {},
+       {"Talk.mp4"},
+       "Talk_1.mp4"},
+      {"the number goes before the kept extension",
+       "Talk.MP4",
+       Out::Elsewhere,
+       "_mute",
+       {"Talk.MP4"},
+       {},
+       "Talk_1.MP4"},
+      {"relative spelling of the own folder",
+       "Talk.mp4",
+       Out::SameRelative,
+       "_mute",
+       {},
+       {},
+       "Talk_mute.mp4"},
+      {"own folder through a link",
+       "Talk.mp4",
+       Out::SameThroughLink,
+       "_mute",
+       {},
+       {},
+       "Talk_mute.mp4"},
+      {"own folder with ..", "Talk.mp4", Out::SameWithDotDot, "_mute", {}, {}, "Talk_mute.mp4"},
+      {"missing folders are made first", "Talk.mp4", Out::NewNested, "_mute", {}, {}, "Talk.mp4"},
+  };
+  for (const NamingCase &c : cases) {
+    SCOPED_TRACE(c.rule);
+    TempDir tmp;
+    CwdGuard cwd(tmp.path());
+    const QString src_dir = mkdirs(tmp.file("src"));
+    mkdirs(src_dir + "/sub");
+    const QString src = touch(src_dir + "/" + c.source);
+    QString out_dir;  // as handed to the function
+    QString real_out; // where the files must land
+    switch (c.out) {
+    case Out::Elsewhere:
+      out_dir = real_out = mkdirs(tmp.file("out"));
+      break;
+    case Out::NewNested:
+      out_dir = real_out = tmp.file("new/a/b");
+      break;
+    case Out::Same:
+      out_dir = real_out = src_dir;
+      break;
+    case Out::SameRelative:
+      out_dir = "src";
+      real_out = src_dir;
+      break;
+    case Out::SameThroughLink:
+      out_dir = symlink(src_dir, tmp.file("link_to_src"));
+      real_out = src_dir;
+      break;
+    case Out::SameWithDotDot:
+      out_dir = src_dir + "/sub/..";
+      real_out = src_dir;
+      break;
+    }
+    for (const QString &f : c.taken_files)
+      touch(real_out + "/" + f);
+    for (const QString &d : c.taken_dirs)
+      mkdirs(real_out + "/" + d);
+
+    const MediaPath got = build_out_video_path(MediaPath(src), MediaPath(out_dir), c.suffix);
+    EXPECT_EQ(got, MediaPath(out_dir).joined(c.expected));
+    EXPECT_TRUE(QFileInfo(real_out).isDir());
+    EXPECT_FALSE(QFileInfo::exists(got.text())) << "a free name";
+  }
+}
+
+TEST(BuildOutVideoPath, FailsWhenTheFolderCannotBeMade) {
+  TempDir tmp;
+  const QString file = touch(tmp.file("blocker"));
+  EXPECT_THROW(
+      build_out_video_path(MediaPath(touch(tmp.file("a.mp4"))), MediaPath(file + "/out"), "_mute"),
+      std::runtime_error);
+}
+
+TEST(UniquePath, AfterAllNumberedNamesTheProcessIdThenAFailure) {
+  TempDir tmp;
+  touch(tmp.file("Talk.mp4"));
+  for (int i = 1; i <= 9999; ++i)
+    touch(tmp.file(QString("Talk_%1.mp4").arg(i)));
+  const QString pid_name = QString("Talk_%1.mp4").arg(QCoreApplication::applicationPid());
+  EXPECT_EQ(_unique_path(MediaPath(tmp.file("Talk.mp4"))), MediaPath(tmp.file(pid_name)));
+
+  touch(tmp.file(pid_name));
+  try {
+    _unique_path(MediaPath(tmp.file("Talk.mp4")));
+    ADD_FAILURE() << "a taken name was handed out";
+  } catch (const std::runtime_error &e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(tmp.path())) << e.what();
+  }
+}
+
+TEST(UniquePath, ADanglingLinkTakesItsName) {
+  TempDir tmp;
+  symlink(tmp.file("elsewhere/x.mp4"), tmp.file("Talk.mp4"));
+  EXPECT_EQ(_unique_path(MediaPath(tmp.file("Talk.mp4"))), MediaPath(tmp.file("Talk_1.mp4")));
+}
+
+TEST(SameDir, ResolvesLinksAndFallsBackToTextWhenResolvingFails) {
+  TempDir tmp;
+  const QString dir = mkdirs(tmp.file("dir"));
+  symlink(dir, tmp.file("link"));
+  symlink(tmp.file("loop_b"), tmp.file("loop_a"));
+  symlink(tmp.file("loop_a"), tmp.file("loop_b"));
+  CwdGuard cwd(tmp.path());
+  struct Case {
+    QString a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {dir, "dir", true},
+      {tmp.file("link"), dir, true},
+      {dir + "/missing/..", dir, true},
+      {tmp.file("new/x"), "new/x/", true}, // need not exist
+      {dir, tmp.path(), false},
+      {tmp.file("loop_a"), "loop_a", true}, // fallback: equal absolute texts
+      {tmp.file("loop_a/x/.."), tmp.file("loop_a"), true},
+      {tmp.file("loop_a"), tmp.file("loop_b"), false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(_same_dir(MediaPath(c.a), MediaPath(c.b)), c.same)
+        << c.a.toStdString() << " vs " << c.b.toStdString();
+}
+
+TEST(OutputNames, ExtractionNameAndSuggestedFolderTouchNothing) {
+  TempDir tmp;
+  const MediaPath out(tmp.file("out"));
+  const MediaPath src("/videos/Trip.final.MOV");
+  EXPECT_EQ(build_out_name(src, out, ".mp3"), MediaPath(tmp.file("out/Trip.final.mp3")));
+  mkdirs(tmp.file("out"));
+  touch(tmp.file("out/Trip.final.mp3"));
+  EXPECT_EQ(build_out_name(src, out, ".mp3"), MediaPath(tmp.file("out/Trip.final.mp3")));
+  EXPECT_FALSE(QFileInfo::exists(tmp.file("new")));
+  EXPECT_EQ(build_out_name(src, MediaPath(tmp.file("new")), ".wav"),
+            MediaPath(tmp.file("new/Trip.final.wav")));
+  EXPECT_FALSE(QFileInfo::exists(tmp.file("new")));
+
+  EXPECT_EQ(suggest_sub_outdir(MediaPath(tmp.file("X"))), MediaPath(tmp.file("X/output")));
+  EXPECT_FALSE(QFileInfo::exists(tmp.file("X")));
+  EXPECT_EQ(suggest_sub_outdir(MediaPath("C:\\V", PathFlavour::Windows)).text(), "C:\\V\\output");
+}
+
+} // namespace
+} // namespace avbatch
