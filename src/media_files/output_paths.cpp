@@ -21,38 +21,6 @@ MediaPath anchor_of(const MediaPath &p) {
   return MediaPath(t.isEmpty() ? QStringLiteral(".") : t, p.flavour());
 }
 
-// `p` made absolute with every link followed as far as the path exists; the
-// part that does not exist is appended as it stands. Nothing when a link
-// cannot be followed (dangling, or a loop).
-std::optional<MediaPath> resolved(const MediaPath &p) {
-  const MediaPath abs = p.absolute();
-  MediaPath current = anchor_of(abs);
-  bool on_disk = true;
-  for (const QString &part : abs.parts()) {
-    if (part == u"..") {
-      // `current` has its links resolved, so its parent is the real one.
-      current = current.parent();
-      continue;
-    }
-    const MediaPath next = current.joined(part);
-    if (on_disk) {
-      const QFileInfo info(next.qt_text());
-      if (info.exists()) {
-        const QString canonical = info.canonicalFilePath();
-        if (canonical.isEmpty())
-          return std::nullopt;
-        current = MediaPath(canonical, p.flavour());
-        continue;
-      }
-      if (info.isSymLink())
-        return std::nullopt;
-      on_disk = false;
-    }
-    current = next;
-  }
-  return current;
-}
-
 // Anything under that name, a dangling link too: writing through a dangling
 // link would create a file wherever it points.
 bool occupied(const MediaPath &p) {
@@ -84,6 +52,35 @@ MediaPath choose_free(const MediaPath &p, const OutputClaims::ClaimedTest *claim
 
 } // namespace
 
+std::optional<MediaPath> resolve_path(const MediaPath &p) {
+  const MediaPath abs = p.absolute();
+  MediaPath current = anchor_of(abs);
+  bool on_disk = true;
+  for (const QString &part : abs.parts()) {
+    if (part == u"..") {
+      // `current` has its links resolved, so its parent is the real one.
+      current = current.parent();
+      continue;
+    }
+    const MediaPath next = current.joined(part);
+    if (on_disk) {
+      const QFileInfo info(next.qt_text());
+      if (info.exists()) {
+        const QString canonical = info.canonicalFilePath();
+        if (canonical.isEmpty())
+          return std::nullopt;
+        current = MediaPath(canonical, p.flavour());
+        continue;
+      }
+      if (info.isSymLink())
+        return std::nullopt;
+      on_disk = false;
+    }
+    current = next;
+  }
+  return current;
+}
+
 MediaPath build_out_name(const MediaPath &src, const MediaPath &out_dir, const QString &suffix) {
   return out_dir.joined(src.stem() + suffix);
 }
@@ -103,8 +100,8 @@ MediaPath build_out_video_path(const MediaPath &src, const MediaPath &out_dir,
 }
 
 bool _same_dir(const MediaPath &a, const MediaPath &b) {
-  const std::optional<MediaPath> ra = resolved(a);
-  const std::optional<MediaPath> rb = resolved(b);
+  const std::optional<MediaPath> ra = resolve_path(a);
+  const std::optional<MediaPath> rb = resolve_path(b);
   if (ra && rb)
     return *ra == *rb;
   return a.absolute().lexically_folded().text() == b.absolute().lexically_folded().text();

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace avbatch {
 
 class OutputClaims;
@@ -23,6 +25,11 @@ MediaPath build_out_video_path(const MediaPath &src, const MediaPath &out_dir,
                                const QString &same_dir_suffix,
                                const QString &force_ext = QStringLiteral(".mp4"),
                                OutputClaims *claims = nullptr);
+
+// `p` made absolute with every link in it followed as far as the path exists;
+// the part that does not exist is appended as it stands, ".." folded. Nothing
+// when a link cannot be followed (dangling, or a loop).
+std::optional<MediaPath> resolve_path(const MediaPath &p);
 
 // True when `a` and `b` name the same folder: both made absolute with every
 // existing link followed; if that fails, their absolute texts with ".."

@@ -209,6 +209,22 @@ TEST(SameDir, ResolvesLinksAndFallsBackToTextWhenResolvingFails) {
         << c.a.toStdString() << " vs " << c.b.toStdString();
 }
 
+TEST(ResolvePath, FollowsLinksAsFarAsThePathExists) {
+  TempDir tmp;
+  const QString dir = mkdirs(tmp.file("dir"));
+  const QString real = QFileInfo(dir).canonicalFilePath();
+  symlink(dir, tmp.file("link"));
+  symlink(tmp.file("loop_b"), tmp.file("loop_a"));
+  symlink(tmp.file("loop_a"), tmp.file("loop_b"));
+  CwdGuard cwd(tmp.path());
+  EXPECT_EQ(resolve_path(MediaPath("link/new/../output")), MediaPath(real + "/output"));
+  // ".." after a link leaves the link's target, not the link's folder.
+  mkdirs(dir + "/inner");
+  symlink(dir + "/inner", tmp.file("deep_link"));
+  EXPECT_EQ(resolve_path(MediaPath("deep_link/..")), MediaPath(real));
+  EXPECT_FALSE(resolve_path(MediaPath("loop_a/output")).has_value());
+}
+
 TEST(OutputNames, ExtractionNameAndSuggestedFolderTouchNothing) {
   TempDir tmp;
   const MediaPath out(tmp.file("out"));
