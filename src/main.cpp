@@ -1,3 +1,5 @@
+#include "media_ops/ffmpeg_tool.h"
+#include "media_ops/process_runner.h"
 #include "shell/app.h"
 #include "shell/startup.h"
 
@@ -11,6 +13,7 @@ int main(int argc, char **argv) {
   avbatch::install_chinese_translations(qt);
 
   // 1. Locate the FFmpeg tool (nothing is shown when it is missing).
+  avbatch::locate_ffmpeg_at_startup();
   // 2. Settle whether drag-and-drop is available.
   const bool use_dnd = avbatch::detect_drag_and_drop();
   // 3. The audio clip layer is linked in and needs no loading step.
@@ -20,7 +23,8 @@ int main(int argc, char **argv) {
 
   // Closing the window ends the program at once, also while jobs run: the
   // window and the workers' shared state are left for the system to reclaim
-  // rather than torn down under a running worker.
+  // rather than torn down under a running worker. No tool outlives us.
+  avbatch::kill_running_tools();
   std::fflush(nullptr);
   std::_Exit(rc);
 }

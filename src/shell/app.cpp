@@ -1,5 +1,6 @@
 #include "shell/app.h"
 
+#include "media_ops/ffmpeg_tool.h"
 #include "shell/app_style.h"
 
 #include <QAbstractItemView>
@@ -482,9 +483,27 @@ void App::_clear_list(QListWidget *list) {
 
 // ---------------------------------------------------------------- commands
 
-void App::on_extract() {}
-void App::on_mute_from_main() {}
-void App::on_replace() {}
+bool App::_ensure_ffmpeg() {
+  if (ensure_ffmpeg_located())
+    return true;
+  seam_->show_error(root, QString::fromUtf8(MISSING_FFMPEG_TITLE), missing_ffmpeg_message());
+  return false;
+}
+
+void App::on_extract() {
+  if (!_ensure_ffmpeg())
+    return;
+}
+
+void App::on_mute_from_main() {
+  if (!_ensure_ffmpeg())
+    return;
+}
+
+void App::on_replace() {
+  if (!_ensure_ffmpeg())
+    return;
+}
 
 void App::on_stop() {
   _stop_event->set();

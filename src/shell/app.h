@@ -70,6 +70,9 @@ public:
   void _clear_list(QListWidget *list);
 
   // --- commands ---
+  // True when the FFmpeg tool is located (searching again while it is not);
+  // otherwise shows the missing-tool message and gives false.
+  bool _ensure_ffmpeg();
   void on_extract();
   void on_mute_from_main();
   void on_replace();

@@ -1,0 +1,76 @@
+#include "fake_seam.h"
+#include "media_ops/ffmpeg_tool.h"
+#include "shell/app.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace avbatch {
+namespace {
+
+// No ffmpeg anywhere: an empty search path, no FFMPEG_EXE, nothing beside
+// the test program.
+class NoTool : public ::testing::Test {
+protected:
+  void SetUp() override {
+    old_path_ = qgetenv("PATH");
+    had_exe_ = qEnvironmentVariableIsSet("FFMPEG_EXE");
+    old_exe_ = qgetenv("FFMPEG_EXE");
+    qputenv("PATH", empty_.path().toLocal8Bit());
+    qunsetenv("FFMPEG_EXE");
+    set_ffmpeg_bin(std::nullopt);
+  }
+  void TearDown() override {
+    qputenv("PATH", old_path_);
+    if (had_exe_)
+      qputenv("FFMPEG_EXE", old_exe_);
+    set_ffmpeg_bin(std::nullopt);
+  }
+  test::TempDir empty_;
+  QByteArray old_path_, old_exe_;
+  bool had_exe_ = false;
+};
+
+TEST_F(NoTool, WindowOpensAndEveryCommandShowsTheMissingToolBoxAndStartsNothing) {
+  locate_ffmpeg_at_startup();
+  auto *seam = new test::FakeSeam;
+  App app(false, std::unique_ptr<UiSeam>(seam));
+  app.root->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(seam->boxes.isEmpty()); // nothing at start-up
+  app.vlist_main->addItem("/some/video.mp4");
+
+  for (QPushButton *b : {app.extract_btn, app.mute_btn, app.replace_btn}) {
+    b->click();
+    QApplication::processEvents();
+  }
+  ASSERT_EQ(seam->boxes.size(), 3);
+  for (const auto &box : seam->boxes) {
+    EXPECT_EQ(box.kind, "error");
+    EXPECT_EQ(box.title, QStringLiteral("缺少 FFmpeg"));
+    EXPECT_EQ(box.text, missing_ffmpeg_message());
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("未检测到 FFmpeg，无法进行音视频处理。\n\n")));
+  }
+  EXPECT_EQ(app.status(), QStringLiteral("就绪"));
+  EXPECT_FALSE(app.batch_running());
+  EXPECT_FALSE(qEnvironmentVariableIsSet("FFMPEG_EXE"));
+}
+
+TEST_F(NoTool, AToolPutOnThePathLaterIsFoundByTheNextCommand) {
+  locate_ffmpeg_at_startup();
+  auto *seam = new test::FakeSeam;
+  App app(false, std::unique_ptr<UiSeam>(seam));
+  EXPECT_FALSE(app._ensure_ffmpeg());
+  const QString tool = test::write_script(empty_.file("ffmpeg"), "exit 0");
+  EXPECT_TRUE(app._ensure_ffmpeg());
+  EXPECT_EQ(seam->boxes.size(), 1);
+  EXPECT_EQ(ffmpeg_bin().value_or(QString()), tool);
+  EXPECT_EQ(qgetenv("FFMPEG_EXE"), tool.toLocal8Bit());
+}
+
+} // namespace
+} // namespace avbatch
