@@ -1,0 +1,280 @@
+#include "media_ops/clip/encode.h"
+
+#include "media_ops/clip/clip_error.h"
+#include "media_ops/clip/libav_ptr.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace avbatch::clip {
+
+using namespace detail;
+
+namespace {
+
+// Frames per encoder call for encoders that take any frame size (PCM).
+constexpr int free_frame_size = 4096;
+
+// The temporary file beside the target; removed unless kept.
+class TemporaryFile {
+public:
+  explicit TemporaryFile(const QString &target) {
+    const QFileInfo info(target);
+    QString name = "." + info.completeBaseName() + ".part-" +
+                   QUuid::createUuid().toString(QUuid::Id128).left(8);
+    if (!info.suffix().isEmpty())
+      name += "." + info.suffix();
+    path_ = info.dir().filePath(name);
+  }
+  TemporaryFile(const TemporaryFile &) = delete;
+  TemporaryFile &operator=(const TemporaryFile &) = delete;
+  ~TemporaryFile() {
+    if (!kept_)
+      QFile::remove(path_);
+  }
+  const QString &path() const { return path_; }
+  void keep() { kept_ = true; }
+
+private:
+  QString path_;
+  bool kept_ = false;
+};
+
+AVSampleFormat choose_sample_format(const AVCodec &codec) {
+  if (!codec.sample_fmts)
+    return AV_SAMPLE_FMT_FLT;
+  for (AVSampleFormat wanted : {AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP})
+    for (const AVSampleFormat *f = codec.sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
+      if (*f == wanted)
+        return wanted;
+  return codec.sample_fmts[0];
+}
+
+int choose_channels(const AVCodec &codec, int own) {
+  const int wanted = own == 1 ? 1 : 2;
+  if (!codec.ch_layouts || codec.ch_layouts[0].nb_channels == 0)
+    return wanted;
+  for (const AVChannelLayout *l = codec.ch_layouts; l->nb_channels != 0; ++l)
+    if (l->nb_channels == wanted)
+      return wanted;
+  return codec.ch_layouts[0].nb_channels;
+}
+
+bool rate_supported(const AVCodec &codec, int rate) {
+  if (!codec.supported_samplerates)
+    return true;
+  for (const int *r = codec.supported_samplerates; *r; ++r)
+    if (*r == rate)
+      return true;
+  return false;
+}
+
+// The supported rate nearest to own, for a clip encoded at its own rate.
+int nearest_rate(const AVCodec &codec, int own) {
+  if (!codec.supported_samplerates)
+    return own;
+  int best = codec.supported_samplerates[0];
+  for (const int *r = codec.supported_samplerates; *r; ++r)
+    if (std::abs(*r - own) < std::abs(best - own))
+      best = *r;
+  return best;
+}
+
+class Encoding {
+public:
+  Encoding(const ClipPtr &clip, const QString &out_path, const EncodeOptions &options)
+      : clip_(clip), out_path_(out_path), temp_(out_path) {
+    open_encoder(options);
+    open_output();
+  }
+
+  void run() {
+    const int channels = encoder_->ch_layout.nb_channels;
+    std::unique_ptr<SampleStream> stream = clip_->open(encoder_->sample_rate, channels);
+    const int frame_size = encoder_->frame_size > 0 && !(encoder_->codec->capabilities &
+                                                         AV_CODEC_CAP_VARIABLE_FRAME_SIZE)
+                               ? encoder_->frame_size
+                               : free_frame_size;
+    FramePtr frame = make_frame();
+    frame->nb_samples = frame_size;
+    frame->format = encoder_->sample_fmt;
+    frame->sample_rate = encoder_->sample_rate;
+    check(av_channel_layout_copy(&frame->ch_layout, &encoder_->ch_layout));
+    check(av_frame_get_buffer(frame.get(), 0));
+
+    const bool direct = encoder_->sample_fmt == AV_SAMPLE_FMT_FLT;
+    SwrPtr converter;
+    if (!direct) {
+      SwrContext *raw = nullptr;
+      check(swr_alloc_set_opts2(&raw, &encoder_->ch_layout, encoder_->sample_fmt,
+                                encoder_->sample_rate, &encoder_->ch_layout, AV_SAMPLE_FMT_FLT,
+                                encoder_->sample_rate, 0, nullptr));
+      converter.reset(raw);
+      check(swr_init(converter.get()));
+    }
+    std::vector<float> samples(direct ? 0 : std::size_t(frame_size) * channels);
+
+    int64_t pts = 0;
+    for (;;) {
+      check(av_frame_make_writable(frame.get()));
+      float *target = direct ? reinterpret_cast<float *>(frame->data[0]) : samples.data();
+      const std::size_t got = read_fully(*stream, target, frame_size, channels);
+      if (got == 0)
+        break;
+      if (!direct) {
+        const auto *in = reinterpret_cast<const uint8_t *>(samples.data());
+        check(swr_convert(converter.get(), frame->data, int(got), &in, int(got)));
+      }
+      frame->nb_samples = int(got);
+      frame->pts = pts;
+      pts += got;
+      check(avcodec_send_frame(encoder_.get(), frame.get()));
+      write_packets();
+      if (got < std::size_t(frame_size))
+        break;
+    }
+    stream.reset(); // release the sources before the file is finished
+    check(avcodec_send_frame(encoder_.get(), nullptr));
+    write_packets();
+    check(av_write_trailer(output_.get()));
+    check(avio_closep(&output_->pb));
+    output_.reset();
+
+    std::error_code error;
+    std::filesystem::rename(QFileInfo(temp_.path()).filesystemFilePath(),
+                            QFileInfo(out_path_).filesystemFilePath(), error);
+    if (error)
+      fail(QStringLiteral("无法保存文件%1：%2")
+               .arg(where(), QString::fromLocal8Bit(error.message())));
+    temp_.keep();
+  }
+
+private:
+  [[noreturn]] static void fail(const QString &message) { throw ClipError(message); }
+  QString where() const { return quoted_path(out_path_); }
+  void check(int result) const {
+    if (result < 0)
+      fail(QStringLiteral("写入%1失败：%2").arg(where(), av_error_text(result)));
+  }
+
+  void open_encoder(const EncodeOptions &options) {
+    const QByteArray target_name = QFileInfo(out_path_).fileName().toUtf8();
+    format_ = av_guess_format(nullptr, target_name.constData(), nullptr);
+    if (!format_)
+      fail(QStringLiteral("无法识别输出文件%1的格式。").arg(where()));
+
+    const AVCodec *codec = nullptr;
+    if (!options.codec.isEmpty()) {
+      codec = avcodec_find_encoder_by_name(options.codec.toUtf8().constData());
+      if (!codec || codec->type != AVMEDIA_TYPE_AUDIO)
+        fail(QStringLiteral("找不到音频编码器“%1”，无法写入%2。").arg(options.codec, where()));
+    } else {
+      if (format_->audio_codec == AV_CODEC_ID_NONE)
+        fail(QStringLiteral("输出文件%1的格式不能容纳音频。").arg(where()));
+      codec = avcodec_find_encoder(format_->audio_codec);
+      if (!codec)
+        fail(QStringLiteral("找不到输出文件%1所需的音频编码器。").arg(where()));
+    }
+    if (avformat_query_codec(format_, codec->id, FF_COMPLIANCE_NORMAL) == 0)
+      fail(QStringLiteral("输出文件%1的格式不支持编码器“%2”。").arg(where(), codec->name));
+
+    int rate = 0;
+    if (options.sample_rate) {
+      rate = *options.sample_rate;
+      if (rate <= 0)
+        fail(QStringLiteral("采样率 %1 无效，无法写入%2。").arg(rate).arg(where()));
+      if (!rate_supported(*codec, rate))
+        fail(QStringLiteral("编码器“%1”不支持采样率 %2 Hz，无法写入%3。")
+                 .arg(codec->name)
+                 .arg(rate)
+                 .arg(where()));
+    } else {
+      rate = nearest_rate(*codec, clip_->sample_rate() > 0 ? clip_->sample_rate() : 44100);
+    }
+
+    encoder_.reset(avcodec_alloc_context3(codec));
+    if (!encoder_)
+      throw std::bad_alloc();
+    AVCodecContext *enc = encoder_.get();
+    av_channel_layout_default(&enc->ch_layout, choose_channels(*codec, clip_->channels()));
+    enc->sample_rate = rate;
+    enc->sample_fmt = choose_sample_format(*codec);
+    enc->time_base = AVRational{1, rate};
+    if (!options.bitrate.isEmpty()) {
+      const int error = av_opt_set(enc, "b", options.bitrate.toUtf8().constData(), 0);
+      if (error < 0)
+        fail(QStringLiteral("码率“%1”无效，无法写入%2：%3")
+                 .arg(options.bitrate, where(), av_error_text(error)));
+    }
+    if (format_->flags & AVFMT_GLOBALHEADER)
+      enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int error = avcodec_open2(enc, codec, nullptr);
+    if (error < 0)
+      fail(QStringLiteral("编码器“%1”无法按所给设置写入%2：%3")
+               .arg(codec->name, where(), av_error_text(error)));
+  }
+
+  void open_output() {
+    AVFormatContext *raw = nullptr;
+    const QByteArray url = file_url(temp_.path());
+    check(avformat_alloc_output_context2(&raw, format_, nullptr, url.constData()));
+    output_.reset(raw);
+    AVStream *stream = avformat_new_stream(raw, nullptr);
+    if (!stream)
+      throw std::bad_alloc();
+    stream->time_base = encoder_->time_base;
+    check(avcodec_parameters_from_context(stream->codecpar, encoder_.get()));
+    if (!(format_->flags & AVFMT_NOFILE)) {
+      const int error = avio_open(&raw->pb, url.constData(), AVIO_FLAG_WRITE);
+      if (error < 0)
+        fail(QStringLiteral("无法在%1所在的文件夹中写入文件：%2")
+                 .arg(where(), av_error_text(error)));
+    }
+    check(avformat_write_header(raw, nullptr));
+  }
+
+  void write_packets() {
+    AVStream *stream = output_->streams[0];
+    for (;;) {
+      const int result = avcodec_receive_packet(encoder_.get(), packet_.get());
+      if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+        return;
+      check(result);
+      av_packet_rescale_ts(packet_.get(), encoder_->time_base, stream->time_base);
+      packet_->stream_index = 0;
+      const int written = av_write_frame(output_.get(), packet_.get());
+      av_packet_unref(packet_.get());
+      check(written);
+    }
+  }
+
+  ClipPtr clip_;
+  QString out_path_;
+  TemporaryFile temp_; // declared before output_: the file is closed before it is removed
+  const AVOutputFormat *format_ = nullptr;
+  CodecContextPtr encoder_;
+  OutputContextPtr output_;
+  PacketPtr packet_ = make_packet();
+};
+
+} // namespace
+
+void encode(const ClipPtr &clip, const QString &out_path, const EncodeOptions &options) {
+  silence_libav_logging();
+  if (!clip)
+    throw ClipError(QStringLiteral("没有可写入%1的音频。").arg(quoted_path(out_path)));
+  Encoding encoding(clip, out_path, options);
+  encoding.run();
+}
+
+} // namespace avbatch::clip

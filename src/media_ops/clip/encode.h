@@ -1,0 +1,30 @@
+#pragma once
+
+#include "media_ops/clip/audio_clip.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace avbatch::clip {
+
+struct EncodeOptions {
+  // Encoder name such as "pcm_s16le" or "aac"; empty: the container's
+  // default audio encoder (libmp3lame for ".mp3").
+  QString codec;
+  // Bitrate text as the ffmpeg tool reads it: "192k", "1.5M", "128000".
+  // Empty: the encoder's default.
+  QString bitrate;
+  // Hz; absent: the clip's own rate.
+  std::optional<int> sample_rate;
+};
+
+// Encodes the whole clip to out_path. The container follows the path's
+// extension (".mp3", ".wav", ".m4a", ...). A mono clip stays mono; more than
+// two channels are mixed down to stereo. The file is written under a
+// temporary name in the same folder and takes its real name only when it is
+// complete, replacing any file there; on failure the temporary file is
+// removed and nothing at out_path changes. Throws ClipError.
+void encode(const ClipPtr &clip, const QString &out_path, const EncodeOptions &options = {});
+
+} // namespace avbatch::clip

@@ -1,0 +1,195 @@
+#include "media_ops/clip/file_stream.h"
+
+#include "media_ops/clip/clip_error.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
+namespace avbatch::clip::detail {
+
+namespace {
+
+// A stream that yields nothing but errors this many packets in a row is
+// taken as undecodable without reading the rest of the file.
+constexpr int max_errors_in_a_row = 500;
+
+bool parameters_known(const AVCodecParameters &par) {
+  return par.codec_id != AV_CODEC_ID_NONE && par.sample_rate > 0 && par.ch_layout.nb_channels > 0;
+}
+
+} // namespace
+
+InputContextPtr open_input(const QString &path) {
+  silence_libav_logging();
+  const QFileInfo info(path);
+  if (!info.exists())
+    throw ClipError(QStringLiteral("找不到文件%1。").arg(quoted_path(path)));
+  if (!info.isFile())
+    throw ClipError(QStringLiteral("%1不是文件。").arg(quoted_path(path)));
+  AVFormatContext *raw = nullptr;
+  const int error = avformat_open_input(&raw, file_url(path).constData(), nullptr, nullptr);
+  if (error < 0)
+    throw ClipError(
+        QStringLiteral("无法打开媒体文件%1：%2").arg(quoted_path(path), av_error_text(error)));
+  return InputContextPtr(raw);
+}
+
+FileStream::FileStream(const QString &path, int stream_index, int sample_rate, int channels)
+    : path_(path), stream_index_(stream_index), out_rate_(sample_rate), out_layout_(channels),
+      format_(open_input(path)), packet_(make_packet()), frame_(make_frame()) {
+  AVFormatContext *format = format_.get();
+  const auto has_stream = [&] {
+    return stream_index >= 0 && unsigned(stream_index) < format->nb_streams &&
+           format->streams[stream_index]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+  };
+  // Most containers state the audio parameters in their header; the costly
+  // probe of all streams is only needed for those that do not.
+  if (!has_stream() || !parameters_known(*format->streams[stream_index]->codecpar)) {
+    const int error = avformat_find_stream_info(format, nullptr);
+    if (error < 0)
+      throw ClipError(
+          QStringLiteral("无法读取%1的流信息：%2").arg(quoted_path(path), av_error_text(error)));
+    if (!has_stream())
+      throw ClipError(QStringLiteral("%1中找不到音轨。").arg(quoted_path(path)));
+  }
+  AVStream *stream = format->streams[stream_index];
+  for (unsigned i = 0; i < format->nb_streams; ++i)
+    if (int(i) != stream_index)
+      format->streams[i]->discard = AVDISCARD_ALL;
+
+  const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (!codec)
+    fail_decoding(AVERROR_DECODER_NOT_FOUND);
+  decoder_.reset(avcodec_alloc_context3(codec));
+  if (!decoder_)
+    throw std::bad_alloc();
+  int error = avcodec_parameters_to_context(decoder_.get(), stream->codecpar);
+  if (error >= 0) {
+    decoder_->pkt_timebase = stream->time_base;
+    error = avcodec_open2(decoder_.get(), codec, nullptr);
+  }
+  if (error < 0)
+    fail_decoding(error);
+}
+
+std::size_t FileStream::read(float *out, std::size_t max_frames) {
+  const std::size_t channels = out_layout_.channels();
+  std::size_t done = 0;
+  while (done < max_frames) {
+    if (taken_ == buffered_ && !refill())
+      break;
+    const std::size_t n = std::min(max_frames - done, buffered_ - taken_);
+    std::memcpy(out + done * channels, buffer_.data() + taken_ * channels,
+                n * channels * sizeof(float));
+    taken_ += n;
+    done += n;
+  }
+  return done;
+}
+
+bool FileStream::refill() {
+  buffered_ = taken_ = 0;
+  AVCodecContext *decoder = decoder_.get();
+  while (buffered_ == 0) {
+    if (decoder_ended_)
+      return false;
+    int result = avcodec_receive_frame(decoder, frame_.get());
+    if (result == 0) {
+      ++frames_decoded_;
+      errors_in_a_row_ = 0;
+      const AVFrame &frame = *frame_;
+      if (!resampler_ || frame.format != in_format_ || frame.sample_rate != in_rate_ ||
+          !(in_layout_ == frame.ch_layout))
+        configure_resampler(frame);
+      convert(const_cast<const uint8_t **>(frame.extended_data), frame.nb_samples);
+      av_frame_unref(frame_.get());
+      continue;
+    }
+    if (result == AVERROR_EOF) {
+      decoder_ended_ = true;
+      if (frames_decoded_ == 0 && errors_ > 0)
+        fail_decoding(last_error_);
+      if (resampler_)
+        convert(nullptr, 0); // what the resampler still holds back
+      continue;
+    }
+    if (result != AVERROR(EAGAIN)) {
+      // A damaged frame: skipped, as the ffmpeg tool does, unless nothing
+      // but damage comes out of the stream.
+      ++errors_;
+      last_error_ = result;
+      if (++errors_in_a_row_ >= max_errors_in_a_row)
+        fail_decoding(result);
+      continue;
+    }
+    // The decoder wants more input.
+    if (input_ended_) {
+      decoder_ended_ = true; // a decoder that never reports its end
+      continue;
+    }
+    result = av_read_frame(format_.get(), packet_.get());
+    if (result == AVERROR_EOF) {
+      input_ended_ = true;
+      avcodec_send_packet(decoder, nullptr);
+      continue;
+    }
+    if (result < 0)
+      throw ClipError(
+          QStringLiteral("读取%1失败：%2").arg(quoted_path(path_), av_error_text(result)));
+    if (packet_->stream_index == stream_index_) {
+      result = avcodec_send_packet(decoder, packet_.get());
+      if (result < 0 && result != AVERROR(EAGAIN)) {
+        ++errors_;
+        last_error_ = result;
+        if (++errors_in_a_row_ >= max_errors_in_a_row)
+          fail_decoding(result);
+      }
+    }
+    av_packet_unref(packet_.get());
+  }
+  return true;
+}
+
+void FileStream::configure_resampler(const AVFrame &frame) {
+  if (resampler_)
+    convert(nullptr, 0); // the old settings' last samples
+  in_layout_.assign(frame.ch_layout);
+  in_format_ = frame.format;
+  in_rate_ = frame.sample_rate;
+  ChannelLayout usable;
+  usable.assign(frame.ch_layout, true);
+  SwrContext *raw = nullptr;
+  int error =
+      swr_alloc_set_opts2(&raw, out_layout_.get(), AV_SAMPLE_FMT_FLT, out_rate_, usable.get(),
+                          AVSampleFormat(frame.format), frame.sample_rate, 0, nullptr);
+  SwrPtr resampler(raw);
+  if (error >= 0)
+    error = swr_init(resampler.get());
+  if (error < 0)
+    fail_decoding(error);
+  resampler_ = std::move(resampler);
+}
+
+void FileStream::convert(const uint8_t **data, int frames) {
+  const int room = swr_get_out_samples(resampler_.get(), frames);
+  if (room <= 0)
+    return;
+  const std::size_t channels = out_layout_.channels();
+  const std::size_t needed = (buffered_ + room) * channels;
+  if (buffer_.size() < needed)
+    buffer_.resize(needed);
+  auto *out = reinterpret_cast<uint8_t *>(buffer_.data() + buffered_ * channels);
+  const int got = swr_convert(resampler_.get(), &out, room, data, frames);
+  if (got < 0)
+    fail_decoding(got);
+  buffered_ += got;
+}
+
+void FileStream::fail_decoding(int error) const {
+  throw ClipError(
+      QStringLiteral("无法解码%1的音轨：%2").arg(quoted_path(path_), av_error_text(error)));
+}
+
+} // namespace avbatch::clip::detail

@@ -1,0 +1,89 @@
+#pragma once
+
+// Owning handles for the libav objects the clip layer uses: each one is a
+// std::unique_ptr whose deleter is the library's own free function, so no
+// error path frees anything by hand.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
+#include <libswresample/swresample.h>
+}
+
+#include <QString>
+
+#include <memory>
+
+namespace avbatch::clip::detail {
+
+struct InputContextFree {
+  void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
+};
+struct OutputContextFree {
+  void operator()(AVFormatContext *c) const {
+    if (c->pb && !(c->oformat->flags & AVFMT_NOFILE))
+      avio_closep(&c->pb);
+    avformat_free_context(c);
+  }
+};
+struct CodecContextFree {
+  void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+  void operator()(AVFrame *f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+  void operator()(AVPacket *p) const { av_packet_free(&p); }
+};
+struct SwrFree {
+  void operator()(SwrContext *s) const { swr_free(&s); }
+};
+
+using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextFree>;
+using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextFree>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
+
+// An AVChannelLayout value that releases what a custom layout allocates.
+class ChannelLayout {
+public:
+  ChannelLayout() = default;
+  explicit ChannelLayout(int channels) { av_channel_layout_default(&layout_, channels); }
+  ChannelLayout(const ChannelLayout &) = delete;
+  ChannelLayout &operator=(const ChannelLayout &) = delete;
+  ~ChannelLayout() { av_channel_layout_uninit(&layout_); }
+
+  // Copies other. With usable set, a layout whose order is unknown becomes
+  // the default one for its channel count, which the resampler can work with.
+  void assign(const AVChannelLayout &other, bool usable = false) {
+    av_channel_layout_uninit(&layout_);
+    if ((usable && other.order == AV_CHANNEL_ORDER_UNSPEC) ||
+        av_channel_layout_copy(&layout_, &other) < 0)
+      av_channel_layout_default(&layout_, other.nb_channels);
+  }
+  const AVChannelLayout *get() const { return &layout_; }
+  AVChannelLayout *get() { return &layout_; } // for calls declared without const
+  int channels() const { return layout_.nb_channels; }
+  bool operator==(const AVChannelLayout &other) const {
+    return av_channel_layout_compare(&layout_, &other) == 0;
+  }
+
+private:
+  AVChannelLayout layout_{};
+};
+
+FramePtr make_frame();
+PacketPtr make_packet();
+
+// Keeps FFmpeg's libraries from printing anything to the console.
+void silence_libav_logging();
+
+// The URL under which libavformat opens a local file: the "file:" prefix
+// keeps a name such as "a:b.mp4" from being read as a protocol.
+QByteArray file_url(const QString &path);
+
+} // namespace avbatch::clip::detail

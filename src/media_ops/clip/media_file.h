@@ -1,0 +1,42 @@
+#pragma once
+
+#include "media_ops/clip/audio_clip.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace avbatch::clip {
+
+// A video file as the jobs see it: its length and its first audio track.
+// Holds no open file itself; the audio clip opens the file again whenever it
+// is read.
+class VideoClip {
+public:
+  VideoClip(QString path, std::optional<double> duration, ClipPtr audio)
+      : path_(std::move(path)), duration_(duration), audio_(std::move(audio)) {}
+
+  const QString &path() const { return path_; }
+  // Seconds, as the file states it; absent when it states none.
+  std::optional<double> duration() const { return duration_; }
+  // The first audio track, or null when the file has none.
+  const ClipPtr &audio() const { return audio_; }
+
+private:
+  QString path_;
+  std::optional<double> duration_;
+  ClipPtr audio_;
+};
+
+// Opens a media file that should hold a picture or sound. Throws ClipError
+// when the file is missing, cannot be read, or holds neither an audio nor a
+// video stream. An audio track that cannot be decoded is only found out when
+// it is read, so the video's length stays usable.
+VideoClip open_video(const QString &path);
+
+// Opens the first audio track of a file as a clip whose duration() is the
+// track's length. Throws ClipError when the file cannot be read or has no
+// audio track.
+ClipPtr open_audio(const QString &path);
+
+} // namespace avbatch::clip
