@@ -1,0 +1,27 @@
+#include "media_ops/tool_texts.h"
+
+namespace avbatch {
+
+QString error_tail(const QString &stderr_text) {
+  const QString text = stderr_text.trimmed();
+  qsizetype start = text.size();
+  for (int kept = 0; kept < ERROR_TAIL_CHARS && start > 0; ++kept) {
+    --start;
+    if (start > 0 && text[start].isLowSurrogate() && text[start - 1].isHighSurrogate())
+      --start;
+  }
+  return text.mid(start);
+}
+
+bool is_compat_mode(const QString &mode) {
+  return mode.toLower().startsWith(QLatin1String("compat"));
+}
+
+QString tool_failure_text(const QString &first_line, const QString &stderr_text, bool compat) {
+  QString text = first_line + QLatin1Char('\n') + error_tail(stderr_text);
+  if (!compat)
+    text += QLatin1Char('\n') + QString::fromUtf8(ADVICE_LINE);
+  return text;
+}
+
+} // namespace avbatch

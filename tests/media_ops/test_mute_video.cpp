@@ -1,0 +1,206 @@
+#include "media_ops/mute_video.h"
+
+#include "media_files/output_claims.h"
+#include "media_ops/fakes/fake_tools.h"
+#include "media_ops/ffmpeg_tool.h"
+#include "media_ops/tool_texts.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace avbatch {
+namespace {
+
+using test::TempDir;
+
+QStringList folder_entries(const QString &dir) {
+  return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QStringList read_lines(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    return {};
+  return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// Each test names its own tool; afterwards nothing is located.
+class MuteVideo : public ::testing::Test {
+protected:
+  void TearDown() override { set_ffmpeg_bin(std::nullopt); }
+
+  // A fake ffmpeg that records its arguments, one a line, writes something
+  // at its last argument (the output) and exits with `status`, printing
+  // the file `stderr_file` (when given) to its error stream.
+  QString fake_tool(int status, const QString &stderr_file = {}) {
+    QString body = QString("{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; "
+                           "done; } > '%1'\n"
+                           "eval \"last=\\${$#}\"\n"
+                           "printf 'not a real video' > \"$last\"\n")
+                       .arg(args_log);
+    if (!stderr_file.isEmpty())
+      body += QString("cat '%1' >&2\n").arg(stderr_file);
+    body += QString("exit %1").arg(status);
+    const QString tool = test::write_script(tmp.file("tools/ffmpeg"), body);
+    set_ffmpeg_bin(tool);
+    return tool;
+  }
+
+  TempDir tmp;
+  QString args_log = tmp.file("args.log");
+};
+
+TEST(VideoOutputMode, CompatOnlyWhenTheLowerCasedTextBeginsWithCompat) {
+  const struct {
+    const char *mode;
+    bool compat;
+  } cases[] = {{"compat", true},     {"Compat", true},    {"COMPATx", true},
+               {"compatible", true}, {"fidelity", false}, {"兼容", false},
+               {"", false},          {" compat", false},  {"xcompat", false}};
+  for (const auto &c : cases)
+    EXPECT_EQ(is_compat_mode(QString::fromUtf8(c.mode)), c.compat) << "mode \"" << c.mode << '"';
+}
+
+TEST(ErrorTail, TrimmedThenItsLast800Characters) {
+  EXPECT_EQ(error_tail(""), "");
+  EXPECT_EQ(error_tail(" \n\t "), "");
+  EXPECT_EQ(error_tail("\n  short error\n\n"), "short error");
+  const QString long_text = QString(900, 'a') + QString(800, 'b');
+  EXPECT_EQ(error_tail(long_text + "\n"), QString(800, 'b'));
+  // A character outside the BMP counts once and is never cut in half.
+  const QString smile = QString::fromUtf8("😀");
+  QString smiles;
+  for (int i = 0; i < 1000; ++i)
+    smiles += smile;
+  EXPECT_EQ(error_tail(smiles), smiles.right(1600));
+}
+
+TEST(MuteVideoCommand, CompatAndFidelityVectors) {
+  EXPECT_EQ(mute_video_command("/t/ffmpeg", "/in/a b.mkv", "/out/a b.mp4", true),
+            (QStringList{"/t/ffmpeg", "-y", "-i", "/in/a b.mkv", "-c:v", "libx264", "-preset",
+                         "medium", "-crf", "18", "-pix_fmt", "yuv420p", "-an", "-movflags",
+                         "+faststart", "/out/a b.mp4"}));
+  EXPECT_EQ(mute_video_command("ffmpeg", "in.mkv", "out.mp4", false),
+            (QStringList{"ffmpeg", "-y", "-i", "in.mkv", "-c:v", "copy", "-an", "-movflags",
+                         "+faststart", "out.mp4"}));
+}
+
+TEST_F(MuteVideo, RealVideoInItsOwnFolderBothModes) {
+  set_ffmpeg_bin(std::nullopt); // the bare name, found on the search path
+  QDir().mkpath(tmp.file("src"));
+  test::VideoSpec spec;
+  spec.seconds = 1.0;
+  const QString video = test::make_video(tmp.file("src/Talk.mkv"), spec);
+
+  EXPECT_EQ(mute_video_one(video, tmp.file("src")), "静音完成（优先保真）：Talk_mute.mp4");
+  EXPECT_EQ(mute_video_one(video, tmp.file("src"), "compat"),
+            "静音完成（兼容重编码）：Talk_mute_1.mp4");
+
+  for (const QString name : {"Talk_mute.mp4", "Talk_mute_1.mp4"}) {
+    const QString out = tmp.file("src/" + name);
+    const auto video_streams = test::probe_streams(out, "video");
+    ASSERT_EQ(video_streams.size(), 1) << name.toStdString();
+    EXPECT_EQ(video_streams[0]["codec_name"].toString(), "h264");
+    EXPECT_TRUE(test::probe_streams(out, "audio").isEmpty()) << name.toStdString();
+  }
+  EXPECT_EQ(folder_entries(tmp.file("src")),
+            (QStringList{"Talk.mkv", "Talk_mute.mp4", "Talk_mute_1.mp4"}))
+      << "no temporary file is left";
+}
+
+TEST_F(MuteVideo, OutputFolderIsCreatedAndTheModeTestPicksTheVector) {
+  fake_tool(0);
+  const QString video = tmp.file("in/Talk.MOV");
+  test::write_file(video, "source");
+  const struct {
+    const char *mode;
+    int elements;
+    const char *text;
+  } cases[] = {{"Compat", 16, "静音完成（兼容重编码）：Talk.mp4"},
+               {"COMPATx", 16, "静音完成（兼容重编码）：Talk_1.mp4"},
+               {"兼容", 10, "静音完成（优先保真）：Talk_2.mp4"},
+               {"", 10, "静音完成（优先保真）：Talk_3.mp4"}};
+  for (const auto &c : cases) {
+    const QString out_dir = tmp.file("new/deeper/out");
+    EXPECT_EQ(mute_video_one(video, out_dir, QString::fromUtf8(c.mode)), QString::fromUtf8(c.text))
+        << "mode \"" << c.mode << '"';
+    const QStringList args = read_lines(args_log);
+    ASSERT_EQ(args.size(), c.elements) << "mode \"" << c.mode << '"';
+    EXPECT_EQ(args[3], QDir::toNativeSeparators(video));
+    // The tool writes beside the output under a temporary .mp4 name.
+    EXPECT_TRUE(args.last().startsWith(QDir::toNativeSeparators(out_dir) + QDir::separator()));
+    EXPECT_TRUE(args.last().endsWith(".mp4"));
+    EXPECT_FALSE(QFile::exists(args.last()));
+  }
+  EXPECT_EQ(folder_entries(tmp.file("new/deeper/out")),
+            (QStringList{"Talk.mp4", "Talk_1.mp4", "Talk_2.mp4", "Talk_3.mp4"}));
+}
+
+TEST_F(MuteVideo, FailureTextsCarryTheErrorTailAndInFidelityTheAdvice) {
+  const QString video = tmp.file("Talk.mkv");
+  test::write_file(video, "source");
+  QString error_text = "  \n";
+  for (int i = 0; error_text.size() < 5000; ++i)
+    error_text += QString("[line %1] Error while muxing\n").arg(i, 4, 10, QChar('0'));
+  error_text = error_text.left(5000);
+  error_text += "\n\n";
+  test::write_file(tmp.file("stderr.txt"), error_text.toUtf8());
+  const QString tail = error_text.trimmed().right(800);
+  test::write_file(tmp.file("empty.txt"), "");
+
+  const struct {
+    const char *mode;
+    const char *stderr_file;
+    QString expected;
+  } cases[] = {
+      {"compat", "stderr.txt", "静音失败（兼容重编码出错）：Talk.mkv\n" + tail},
+      {"fidelity", "stderr.txt",
+       "静音失败（优先保真 copy 出错）：Talk.mkv\n" + tail + "\n" + QString::fromUtf8(ADVICE_LINE)},
+      {"compat", "empty.txt", "静音失败（兼容重编码出错）：Talk.mkv\n"},
+      {"fidelity", "empty.txt",
+       "静音失败（优先保真 copy 出错）：Talk.mkv\n\n" + QString::fromUtf8(ADVICE_LINE)},
+  };
+  for (const auto &c : cases) {
+    fake_tool(1, tmp.file(c.stderr_file));
+    const QString out_dir = tmp.file("out");
+    EXPECT_EQ(mute_video_one(video, out_dir, c.mode), c.expected)
+        << c.mode << " with " << c.stderr_file;
+    // The tool wrote a broken file before failing; nothing of it is left.
+    EXPECT_TRUE(folder_entries(out_dir).isEmpty())
+        << folder_entries(out_dir).join(", ").toStdString();
+  }
+  ASSERT_EQ(tail.size(), 800);
+}
+
+TEST_F(MuteVideo, ToolThatCannotStartIsAFailureAndLeavesNoOutput) {
+  set_ffmpeg_bin(tmp.file("nowhere/ffmpeg"));
+  const QString video = tmp.file("Talk.mkv");
+  test::write_file(video, "source");
+  try {
+    mute_video_one(video, tmp.file("out"));
+    ADD_FAILURE() << "no failure";
+  } catch (const std::runtime_error &e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(tmp.file("nowhere/ffmpeg"))) << e.what();
+  }
+  EXPECT_TRUE(folder_entries(tmp.file("out")).isEmpty());
+}
+
+TEST_F(MuteVideo, NamesClaimedByTheBatchAreNotHandedOutAgain) {
+  fake_tool(0);
+  const QString video = tmp.file("in/Talk.mkv");
+  test::write_file(video, "source");
+  OutputClaims claims;
+  // Another job of the batch holds Talk.mp4 but has not written it yet.
+  ASSERT_TRUE(claims.try_claim(MediaPath(tmp.file("out/Talk.mp4"))));
+  EXPECT_EQ(mute_video_one(video, tmp.file("out"), "fidelity", &claims),
+            "静音完成（优先保真）：Talk_1.mp4");
+  EXPECT_TRUE(claims.is_claimed(MediaPath(tmp.file("out/Talk_1.mp4"))));
+}
+
+} // namespace
+} // namespace avbatch
