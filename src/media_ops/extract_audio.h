@@ -1,0 +1,33 @@
+#pragma once
+
+// The extraction job: the audio track of one video written to an MP3 or WAV
+// file in the output folder.
+
+#include "media_files/media_path.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace avbatch {
+
+class OutputClaims;
+
+// Writes the first audio track of `video_path` to `out_dir` (created when
+// missing) as the video's stem + "." + `fmt` in lower case, and returns
+// "提取完成：<output name>", or "跳过（无音轨）：<video name>" when the video
+// has no audio track (nothing is written then). "wav" gives 16-bit PCM and
+// ignores `bitrate`; any other format takes `bitrate` (ffmpeg's notation,
+// "192k") and the encoder its extension names. `samplerate` in Hz, 44100
+// when absent or 0. The same video and format always give the same name, and
+// an earlier file there is replaced; with `claims`, the name is claimed in
+// the batch's claims, so two jobs of one batch never write one file. The
+// file appears only when complete. Throws std::runtime_error with a Chinese
+// message naming the file and the reason for every failure, including a
+// bitrate or rate the encoder refuses.
+QString extract_audio_one(const MediaPath &video_path, const MediaPath &out_dir, const QString &fmt,
+                          const QString &bitrate = QStringLiteral("192k"),
+                          std::optional<int> samplerate = std::nullopt,
+                          OutputClaims *claims = nullptr);
+
+} // namespace avbatch
