@@ -11,9 +11,9 @@ namespace avbatch::clip::detail {
 
 namespace {
 
-// A stream that yields nothing but errors this many packets in a row is
-// taken as undecodable without reading the rest of the file.
-constexpr int max_errors_in_a_row = 500;
+// A stream whose first this many packets all fail to decode is taken as
+// undecodable without reading the rest of the file.
+constexpr int max_errors_before_sound = 500;
 
 bool parameters_known(const AVCodecParameters &par) {
   return par.codec_id != AV_CODEC_ID_NONE && par.sample_rate > 0 && par.ch_layout.nb_channels > 0;
@@ -98,7 +98,6 @@ bool FileStream::refill() {
     int result = avcodec_receive_frame(decoder, frame_.get());
     if (result == 0) {
       ++frames_decoded_;
-      errors_in_a_row_ = 0;
       const AVFrame &frame = *frame_;
       if (!resampler_ || frame.format != in_format_ || frame.sample_rate != in_rate_ ||
           !(in_layout_ == frame.ch_layout))
@@ -116,12 +115,7 @@ bool FileStream::refill() {
       continue;
     }
     if (result != AVERROR(EAGAIN)) {
-      // A damaged frame: skipped, as the ffmpeg tool does, unless nothing
-      // but damage comes out of the stream.
-      ++errors_;
-      last_error_ = result;
-      if (++errors_in_a_row_ >= max_errors_in_a_row)
-        fail_decoding(result);
+      note_error(result);
       continue;
     }
     // The decoder wants more input.
@@ -140,12 +134,8 @@ bool FileStream::refill() {
           QStringLiteral("读取%1失败：%2").arg(quoted_path(path_), av_error_text(result)));
     if (packet_->stream_index == stream_index_) {
       result = avcodec_send_packet(decoder, packet_.get());
-      if (result < 0 && result != AVERROR(EAGAIN)) {
-        ++errors_;
-        last_error_ = result;
-        if (++errors_in_a_row_ >= max_errors_in_a_row)
-          fail_decoding(result);
-      }
+      if (result < 0 && result != AVERROR(EAGAIN))
+        note_error(result);
     }
     av_packet_unref(packet_.get());
   }
@@ -185,6 +175,16 @@ void FileStream::convert(const uint8_t **data, int frames) {
   if (got < 0)
     fail_decoding(got);
   buffered_ += got;
+}
+
+void FileStream::note_error(int error) {
+  // A damaged packet is skipped, as the ffmpeg tool does. A stream that has
+  // given nothing but damage is undecodable: it fails here, early, or at its
+  // end.
+  ++errors_;
+  last_error_ = error;
+  if (frames_decoded_ == 0 && errors_ >= max_errors_before_sound)
+    fail_decoding(error);
 }
 
 void FileStream::fail_decoding(int error) const {

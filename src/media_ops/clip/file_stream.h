@@ -22,6 +22,7 @@ private:
   bool refill();
   void convert(const uint8_t **data, int frames);
   void configure_resampler(const AVFrame &frame);
+  void note_error(int error);
   [[noreturn]] void fail_decoding(int error) const;
 
   QString path_;
@@ -46,7 +47,6 @@ private:
   bool decoder_ended_ = false;
   long long frames_decoded_ = 0;
   int errors_ = 0;
-  int errors_in_a_row_ = 0;
   int last_error_ = 0;
 };
 
