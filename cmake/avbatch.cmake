@@ -2,13 +2,19 @@
 # library made of every source file in its folder, so adding a file needs no
 # edit of the build files.
 
+# The sources below DIR, less those matching the EXCLUDE regex (if any).
+function(avbatch_sources out dir exclude)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  if(exclude)
+    list(FILTER sources EXCLUDE REGEX "${exclude}")
+  endif()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
 # avbatch_library(NAME DIR [LINK lib...] [EXCLUDE regex])
 function(avbatch_library name dir)
   cmake_parse_arguments(ARG "" "EXCLUDE" "LINK" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
-  if(ARG_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
-  endif()
+  avbatch_sources(sources ${dir} "${ARG_EXCLUDE}")
   if(NOT sources)
     # A subsystem whose first file has not been written yet.
     add_library(${name} INTERFACE)
@@ -27,10 +33,7 @@ endfunction()
 # shared one with a QCoreApplication.
 function(avbatch_test name dir)
   cmake_parse_arguments(ARG "" "EXCLUDE" "LINK" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
-  if(ARG_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
-  endif()
+  avbatch_sources(sources ${dir} "${ARG_EXCLUDE}")
   if(NOT sources)
     return()
   endif()

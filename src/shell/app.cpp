@@ -26,6 +26,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <initializer_list>
+
 namespace avbatch {
 
 const QString APP_TITLE = QStringLiteral("岚溪音视频批量提取替换工具  https://avbatch.example.org");
@@ -85,6 +88,30 @@ QListWidget *make_list(int lines) {
   l->setFrameShape(QFrame::NoFrame);
   l->setFixedHeight(l->fontMetrics().lineSpacing() * lines + 2 * 1 + 4);
   return l;
+}
+
+// A plain row of buttons from the left edge, 6 pixels apart.
+struct ButtonSpec {
+  QString text;
+  std::function<void()> action;
+};
+
+QFrame *button_row(std::initializer_list<ButtonSpec> buttons) {
+  QFrame *row = make_frame("Blue.TFrame");
+  auto *h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(0);
+  bool first = true;
+  for (const ButtonSpec &spec : buttons) {
+    QPushButton *b = make_button(spec.text);
+    QObject::connect(b, &QPushButton::clicked, row, spec.action);
+    if (!first)
+      h->addSpacing(6);
+    h->addWidget(b);
+    first = false;
+  }
+  h->addStretch(1);
+  return row;
 }
 
 // Stacks rows top to bottom with the empty space the design asks for above
@@ -244,25 +271,10 @@ void App::_build_ui() {
   }
 
   // 3: video buttons
-  {
-    QFrame *row = make_frame("Blue.TFrame");
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    QPushButton *add = make_button(QStringLiteral("添加文件"));
-    connect(add, &QPushButton::clicked, this, [this] { _add_files(vlist_main); });
-    QPushButton *folder = make_button(QStringLiteral("添加文件夹"));
-    connect(folder, &QPushButton::clicked, this, [this] { _add_folder(vlist_main); });
-    QPushButton *clear = make_button(QStringLiteral("清空"));
-    connect(clear, &QPushButton::clicked, this, [this] { _clear_list(vlist_main); });
-    h->addWidget(add);
-    h->addSpacing(6);
-    h->addWidget(folder);
-    h->addSpacing(6);
-    h->addWidget(clear);
-    h->addStretch(1);
-    rows.add(row, 8, 8);
-  }
+  rows.add(button_row({{QStringLiteral("添加文件"), [this] { _add_files(vlist_main); }},
+                       {QStringLiteral("添加文件夹"), [this] { _add_folder(vlist_main); }},
+                       {QStringLiteral("清空"), [this] { _clear_list(vlist_main); }}}),
+           8, 8);
 
   // 4: extraction row, a grid whose column 6 takes all spare width
   {
@@ -333,25 +345,10 @@ void App::_build_ui() {
   rows.add(audio_box, 4, 2);
 
   // 8: audio buttons
-  {
-    QFrame *row = make_frame("Blue.TFrame");
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    QPushButton *add = make_button(QStringLiteral("添加音频"));
-    connect(add, &QPushButton::clicked, this, &App::_add_audios);
-    QPushButton *folder = make_button(QStringLiteral("添加文件夹"));
-    connect(folder, &QPushButton::clicked, this, &App::_add_audio_folder);
-    QPushButton *clear = make_button(QStringLiteral("清空音频"));
-    connect(clear, &QPushButton::clicked, this, [this] { _clear_list(audio_box); });
-    h->addWidget(add);
-    h->addSpacing(6);
-    h->addWidget(folder);
-    h->addSpacing(6);
-    h->addWidget(clear);
-    h->addStretch(1);
-    rows.add(row, 0, 8);
-  }
+  rows.add(button_row({{QStringLiteral("添加音频"), [this] { _add_audios(); }},
+                       {QStringLiteral("添加文件夹"), [this] { _add_audio_folder(); }},
+                       {QStringLiteral("清空音频"), [this] { _clear_list(audio_box); }}}),
+           0, 8);
 
   // 9: replacement row; Stop is the rightmost widget, the command just left of it
   {

@@ -50,6 +50,15 @@ struct Gauge {
   }
 };
 
+// A job that runs until `release` is set.
+Job held_until(const std::atomic<bool> &release, const QString &text) {
+  return [&release, text] {
+    while (!release)
+      QThread::msleep(5);
+    return text;
+  };
+}
+
 TEST(BatchWindow, TenJobsRunOnAtMostFourWorkersWithOneLogLineEach) {
   Runner r;
   Gauge g;
@@ -168,12 +177,7 @@ TEST(BatchWindow, EachBatchStartsWithAnEmptyLogAndABarAtZero) {
   r.app._run_batch({g.job("first", 1), g.job("first", 1)}, 2);
   ASSERT_TRUE(r.ended());
   std::atomic<bool> release{false};
-  r.app._run_batch({[&] {
-                     while (!release)
-                       QThread::msleep(5);
-                     return QStringLiteral("second");
-                   }},
-                   1);
+  r.app._run_batch({held_until(release, "second")}, 1);
   EXPECT_TRUE(r.app.log->toPlainText().isEmpty());
   EXPECT_EQ(r.app.pbar->value(), 0);
   EXPECT_EQ(r.app.pbar->maximum(), 1);
@@ -185,12 +189,7 @@ TEST(BatchWindow, EachBatchStartsWithAnEmptyLogAndABarAtZero) {
 TEST(BatchWindow, ACommandDuringABatchIsRefusedWithANotice) {
   Runner r;
   std::atomic<bool> release{false};
-  r.app._run_batch({[&] {
-                     while (!release)
-                       QThread::msleep(5);
-                     return QStringLiteral("first");
-                   }},
-                   1);
+  r.app._run_batch({held_until(release, "first")}, 1);
   Gauge g;
   EXPECT_FALSE(r.app._run_batch({g.job("second", 1)}, 1));
   ASSERT_EQ(r.seam->boxes.size(), 1);
