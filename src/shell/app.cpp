@@ -1,6 +1,5 @@
 #include "shell/app.h"
 
-#include "media_ops/ffmpeg_tool.h"
 #include "shell/app_style.h"
 
 #include <QAbstractItemView>
@@ -409,10 +408,6 @@ void App::_build_ui() {
   rows.add(dnd_hint, 4, 0, 0, Qt::AlignRight);
 }
 
-void App::_wire_dnd() {
-  // Drop targets come with the input-list handling.
-}
-
 // ---------------------------------------------------------------- settings
 
 QString App::out_dir_var() const {
@@ -467,40 +462,7 @@ void App::_open_out_dir() {
   seam_->open_folder(abs);
 }
 
-// ------------------------------------------------------------- input lists
-
-void App::_add_files(QListWidget *) {}
-void App::_add_folder(QListWidget *) {}
-void App::_add_audios() {}
-void App::_add_audio_folder() {}
-
-void App::_clear_list(QListWidget *list) {
-  list->clear();
-}
-
 // ---------------------------------------------------------------- commands
-
-bool App::_ensure_ffmpeg() {
-  if (ensure_ffmpeg_located())
-    return true;
-  seam_->show_error(root, QString::fromUtf8(MISSING_FFMPEG_TITLE), missing_ffmpeg_message());
-  return false;
-}
-
-void App::on_extract() {
-  if (!_ensure_ffmpeg())
-    return;
-}
-
-void App::on_mute_from_main() {
-  if (!_ensure_ffmpeg())
-    return;
-}
-
-void App::on_replace() {
-  if (!_ensure_ffmpeg())
-    return;
-}
 
 void App::on_stop() {
   _stop_event->set();

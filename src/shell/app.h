@@ -3,11 +3,13 @@
 #include "batch/batch_runner.h"
 #include "batch/job.h"
 #include "batch/msg_queue.h"
+#include "media_files/media_path.h"
 #include "shell/ui_seam.h"
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,16 +65,26 @@ public:
   void _open_out_dir();
 
   // --- input lists ---
+  // Sets the output folder text to the suggestion for the first of `paths`.
+  void _auto_set_out_dir_from_paths(const QStringList &paths);
   void _add_files(QListWidget *list);
   void _add_folder(QListWidget *list);
   void _add_audios();
   void _add_audio_folder();
   void _clear_list(QListWidget *list);
 
+  // --- drops; `items` are the dropped entries (paths or file URLs) ---
+  void drop_to_listbox(const QStringList &items, QListWidget *list,
+                       const std::function<bool(const MediaPath &)> &filt);
+  void _drop_audios(const QStringList &items);
+  void drop_out_dir(const QStringList &items);
+
   // --- commands ---
   // True when the FFmpeg tool is located (searching again while it is not);
   // otherwise shows the missing-tool message and gives false.
   bool _ensure_ffmpeg();
+  // The video list's rows as existing videos, folders expanded, repeats gone.
+  QList<MediaPath> _collect_videos() const;
   void on_extract();
   void on_mute_from_main();
   void on_replace();

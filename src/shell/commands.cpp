@@ -1,0 +1,76 @@
+// The three commands: each makes sure the FFmpeg tool is there, reads the
+// lists and settings once, plans one job per video and starts the batch.
+
+#include "batch/planning.h"
+#include "batch/settings.h"
+#include "media_files/extensions.h"
+#include "media_files/path_intake.h"
+#include "media_ops/ffmpeg_tool.h"
+#include "shell/app.h"
+
+#include <QListWidget>
+
+namespace avbatch {
+
+namespace {
+
+QStringList rows(const QListWidget *list) {
+  QStringList texts;
+  for (int i = 0; i < list->count(); ++i)
+    texts << list->item(i)->text();
+  return texts;
+}
+
+const QString NO_VIDEOS = QStringLiteral("请先添加视频文件。");
+
+} // namespace
+
+bool App::_ensure_ffmpeg() {
+  if (ensure_ffmpeg_located())
+    return true;
+  seam_->show_error(root, QString::fromUtf8(MISSING_FFMPEG_TITLE), missing_ffmpeg_message());
+  return false;
+}
+
+QList<MediaPath> App::_collect_videos() const {
+  return norm_list(rows(vlist_main), is_video);
+}
+
+void App::on_extract() {
+  if (!_ensure_ffmpeg())
+    return;
+  const QList<MediaPath> videos = _collect_videos();
+  if (videos.isEmpty()) {
+    seam_->show_warning(root, QStringLiteral("提示"), NO_VIDEOS);
+    return;
+  }
+  const MediaPath out_dir = read_out_dir(out_dir_var());
+  const QString fmt = read_extract_fmt(extract_fmt());
+  const QString bitrate = extract_bitrate().trimmed();
+  const int samplerate = read_samplerate(extract_samplerate());
+  std::vector<Job> jobs = plan_extract_jobs(videos, out_dir, fmt, bitrate, samplerate);
+  const int total = static_cast<int>(jobs.size());
+  _run_batch(std::move(jobs), total);
+}
+
+void App::on_mute_from_main() {
+  if (!_ensure_ffmpeg())
+    return;
+  const QList<MediaPath> videos = _collect_videos();
+  if (videos.isEmpty()) {
+    seam_->show_warning(root, QStringLiteral("提示"), NO_VIDEOS);
+    return;
+  }
+  const MediaPath out_dir = read_out_dir(out_dir_var());
+  const QString mode = read_video_mode(video_out_mode());
+  std::vector<Job> jobs = plan_mute_jobs(videos, out_dir, mode);
+  const int total = static_cast<int>(jobs.size());
+  _run_batch(std::move(jobs), total);
+}
+
+void App::on_replace() {
+  if (!_ensure_ffmpeg())
+    return;
+}
+
+} // namespace avbatch

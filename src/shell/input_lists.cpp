@@ -1,0 +1,186 @@
+// The two input lists and the output folder text: the list buttons, the drop
+// targets and the output folder suggested when videos are added.
+
+#include "media_files/extensions.h"
+#include "media_files/natural_order.h"
+#include "media_files/output_paths.h"
+#include "media_files/path_intake.h"
+#include "shell/app.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QUrl>
+
+namespace avbatch {
+
+namespace {
+
+const QStringList VIDEO_FILTERS{
+    QStringLiteral("视频 (*.mp4 *.mkv *.mov *.avi *.m4v *.wmv *.flv *.webm)"),
+    QStringLiteral("所有文件 (*.*)")};
+const QStringList AUDIO_FILTERS{
+    QStringLiteral("音频 (*.mp3 *.wav *.m4a *.aac *.flac *.ogg *.opus *.wma)"),
+    QStringLiteral("所有文件 (*.*)")};
+
+void append_rows(QListWidget *list, const QList<MediaPath> &paths) {
+  for (const MediaPath &p : paths)
+    list->addItem(p.text());
+}
+
+// The path as an absolute path with links resolved, or its own text when
+// that cannot be done.
+QString resolved_text(const MediaPath &p) {
+  const std::optional<MediaPath> r = resolve_path(p);
+  return r ? r->text() : p.text();
+}
+
+// The entries of a drop: local files as paths, other URLs as their text, a
+// plain text as one entry per line.
+QStringList drop_items(const QMimeData *mime) {
+  QStringList items;
+  if (mime->hasUrls()) {
+    for (const QUrl &url : mime->urls())
+      items << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+  } else if (mime->hasText()) {
+    for (const QString &line : mime->text().split('\n', Qt::SkipEmptyParts))
+      if (!line.trimmed().isEmpty())
+        items << line.trimmed();
+  }
+  return items;
+}
+
+// Makes a widget a drop target for files: a drag of files or text is
+// accepted as it passes, and the drop goes to `handler`. The widget's own
+// handling of drops (a line edit inserting text) never runs.
+class DropTarget : public QObject {
+public:
+  DropTarget(QWidget *watched, std::function<void(const QStringList &)> handler)
+      : QObject(watched), handler_(std::move(handler)) {
+    watched->setAcceptDrops(true);
+    watched->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto *e = static_cast<QDropEvent *>(event);
+      if (e->mimeData()->hasUrls() || e->mimeData()->hasText())
+        e->acceptProposedAction();
+      else
+        e->ignore();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto *e = static_cast<QDropEvent *>(event);
+      e->acceptProposedAction();
+      handler_(drop_items(e->mimeData()));
+      return true;
+    }
+    default:
+      return false;
+    }
+  }
+
+private:
+  std::function<void(const QStringList &)> handler_;
+};
+
+} // namespace
+
+void App::_auto_set_out_dir_from_paths(const QStringList &paths) {
+  if (paths.isEmpty())
+    return;
+  const MediaPath first(paths.first());
+  const MediaPath base = QFileInfo(first.qt_text()).isDir() ? first : first.parent();
+  set_out_dir_var(resolved_text(suggest_sub_outdir(base)));
+}
+
+void App::_add_files(QListWidget *list) {
+  const QStringList chosen =
+      seam_->choose_files(root, QStringLiteral("选择视频文件"), VIDEO_FILTERS);
+  if (chosen.isEmpty())
+    return;
+  try {
+    _auto_set_out_dir_from_paths({chosen.first()});
+  } catch (...) {
+    // The suggestion is a nicety; the files are still added.
+  }
+  for (const QString &f : chosen)
+    if (is_video(MediaPath(f)))
+      list->addItem(f);
+}
+
+void App::_add_folder(QListWidget *list) {
+  const QString folder = seam_->choose_folder(root, QStringLiteral("选择视频文件夹"));
+  if (folder.isEmpty())
+    return;
+  try {
+    _auto_set_out_dir_from_paths({folder});
+  } catch (...) {
+  }
+  append_rows(list, sorted_by_name(walk_files(MediaPath(folder), is_video)));
+}
+
+void App::_add_audios() {
+  for (const QString &f : seam_->choose_files(root, QStringLiteral("选择音频文件"), AUDIO_FILTERS))
+    if (is_audio(MediaPath(f)))
+      audio_box->addItem(f);
+}
+
+void App::_add_audio_folder() {
+  const QString folder = seam_->choose_folder(root, QStringLiteral("选择音频文件夹"));
+  if (folder.isEmpty())
+    return;
+  append_rows(audio_box, sorted_by_name(walk_files(MediaPath(folder), is_audio)));
+}
+
+void App::_clear_list(QListWidget *list) {
+  list->clear();
+}
+
+void App::drop_to_listbox(const QStringList &items, QListWidget *list,
+                          const std::function<bool(const MediaPath &)> &filt) {
+  if (list == vlist_main) {
+    const QList<MediaPath> existing = parse_drop_paths(items);
+    if (!existing.isEmpty())
+      _auto_set_out_dir_from_paths({existing.first().text()});
+  }
+  append_rows(list, sorted_by_name(norm_list(items, filt)));
+}
+
+void App::_drop_audios(const QStringList &items) {
+  append_rows(audio_box, sorted_by_name(norm_list(items, is_audio)));
+}
+
+void App::drop_out_dir(const QStringList &items) {
+  const QList<MediaPath> existing = parse_drop_paths(items);
+  if (existing.isEmpty())
+    return;
+  const MediaPath first = existing.first();
+  const MediaPath folder = QFileInfo(first.qt_text()).isDir() ? first : first.parent();
+  set_out_dir_var(resolved_text(folder));
+}
+
+void App::_wire_dnd() {
+  // Only the two lists and the output folder entry take drops; the other
+  // text fields would otherwise take dropped text as typing.
+  for (QLineEdit *e : root->findChildren<QLineEdit *>())
+    e->setAcceptDrops(false);
+  log->setAcceptDrops(false);
+  if (!use_dnd_)
+    return;
+  new DropTarget(vlist_main->viewport(), [this](const QStringList &items) {
+    drop_to_listbox(items, vlist_main, is_video);
+  });
+  new DropTarget(audio_box->viewport(), [this](const QStringList &items) { _drop_audios(items); });
+  new DropTarget(out_dir_entry, [this](const QStringList &items) { drop_out_dir(items); });
+}
+
+} // namespace avbatch
