@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QUrl>
 
+#include <cctype>
 #include <stdexcept>
 
 namespace avbatch {
@@ -46,6 +46,25 @@ QStringView strip(QStringView t, PathFlavour flavour) {
   return t;
 }
 
+// Percent-decoding of a URL's path: each "%" followed by two hex digits is
+// one byte, the bytes read as UTF-8. Unlike QUrl::fromPercentEncoding, a "%"
+// without two hex digits stays as it is instead of eating what follows.
+QString percent_decoded(QStringView text) {
+  const QByteArray in = text.toUtf8();
+  QByteArray out;
+  out.reserve(in.size());
+  for (qsizetype i = 0; i < in.size(); ++i) {
+    if (in[i] == '%' && i + 2 < in.size() && isxdigit(static_cast<unsigned char>(in[i + 1])) &&
+        isxdigit(static_cast<unsigned char>(in[i + 2]))) {
+      out.append(static_cast<char>(QByteArray::fromHex(in.mid(i + 1, 2)).at(0)));
+      i += 2;
+    } else {
+      out.append(in[i]);
+    }
+  }
+  return QString::fromUtf8(out);
+}
+
 // The path of a file URL ("file://host/path?query#fragment"), or an empty
 // text when it has none. The host is ignored.
 QString file_url_path(QStringView url, PathFlavour flavour) {
@@ -63,7 +82,7 @@ QString file_url_path(QStringView url, PathFlavour flavour) {
     return QString();
   while (path.startsWith(u'/'))
     path = path.mid(1);
-  const QString decoded = QUrl::fromPercentEncoding(path.toUtf8());
+  const QString decoded = percent_decoded(path);
   // Windows URLs carry a drive letter after the slash; elsewhere the slash is
   // the root and must stay.
   return flavour == PathFlavour::Windows ? decoded : QStringLiteral("/") + decoded;

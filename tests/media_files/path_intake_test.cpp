@@ -41,6 +41,10 @@ TEST(CoercePath, TableOfTexts) {
       {Posix, "file://host/home/u/My%20Videos/%E7%AC%AC1%E9%9B%86.mp4?x=1#f",
        QString::fromUtf8("/home/u/My Videos/第1集.mp4")},
       {Posix, "\"file:///tmp/a%23b.mp4\"", "/tmp/a#b.mp4"},
+      // A percent sign without two hex digits after it is an ordinary character.
+      {Posix, "file:///tmp/100%.mp4", "/tmp/100%.mp4"},
+      {Posix, "file:///tmp/a%zz%2.mp4", "/tmp/a%zz%2.mp4"},
+      {Posix, "file:///tmp/%e7%ac%ac1%", QString::fromUtf8("/tmp/第1%")},
       {Posix, "FILE:///home/u/a.mp4", "FILE:/home/u/a.mp4"}, // not a URL
       {Posix, "file:///", "/"},
       {Posix, "", std::nullopt},
