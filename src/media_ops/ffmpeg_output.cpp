@@ -17,6 +17,12 @@ QString new_temp_name(const MediaPath &out_path) {
   return out_path.stem() + QStringLiteral(".part-") + marker + QStringLiteral(".mp4");
 }
 
+// Something stands under that name, a dangling link too.
+bool occupied(const MediaPath &p) {
+  const QFileInfo info(p.qt_text());
+  return info.exists() || info.isSymLink();
+}
+
 } // namespace
 
 TempOutput::TempOutput(const MediaPath &out_path, OutputClaims *claims)
@@ -35,10 +41,12 @@ MediaPath TempOutput::commit() {
   if (!QFileInfo(temp_.qt_text()).isFile())
     throw std::runtime_error(
         QStringLiteral("FFmpeg 未生成输出文件：%1").arg(out_.text()).toStdString());
-  // QFile::rename never replaces an existing file.
+  // QFile::rename never replaces an existing file, but onto a dangling link
+  // it falls back to copying through the link, wherever that points: a link
+  // under the name counts as taken before the rename is tried.
   MediaPath target = out_;
-  if (!QFile::rename(temp_.qt_text(), target.qt_text())) {
-    if (!QFileInfo::exists(target.qt_text()) && !QFileInfo(target.qt_text()).isSymLink())
+  if (occupied(target) || !QFile::rename(temp_.qt_text(), target.qt_text())) {
+    if (!occupied(target))
       throw std::runtime_error(
           QStringLiteral("无法将临时文件改名为输出文件：%1").arg(target.text()).toStdString());
     target = _unique_path(out_, claims_);

@@ -58,6 +58,18 @@ TEST(TempOutput, CommitNeverWritesOverAFileThatTookTheNameMeanwhile) {
   EXPECT_EQ(read_all(tmp.file("Talk_mute_1.mp4")), "video");
 }
 
+TEST(TempOutput, CommitNeverWritesThroughALinkThatTookTheNameMeanwhile) {
+  TempDir tmp;
+  QDir().mkpath(tmp.file("elsewhere"));
+  const MediaPath out(tmp.file("Talk_mute.mp4"));
+  TempOutput temp(out);
+  test::write_file(temp.path().qt_text(), "video");
+  ASSERT_TRUE(QFile::link(tmp.file("elsewhere/target.mp4"), out.qt_text()));
+  EXPECT_EQ(temp.commit(), MediaPath(tmp.file("Talk_mute_1.mp4")));
+  EXPECT_EQ(read_all(tmp.file("Talk_mute_1.mp4")), "video");
+  EXPECT_FALSE(QFile::exists(tmp.file("elsewhere/target.mp4")));
+}
+
 TEST(TempOutput, CommitWithoutAFileFromTheToolIsAFailure) {
   TempDir tmp;
   TempOutput temp(MediaPath(tmp.file("Talk_mute.mp4")));
