@@ -1,0 +1,366 @@
+#include "media_ops/replace_audio.h"
+
+#include "media_files/output_claims.h"
+#include "media_ops/clip/media_file.h"
+#include "media_ops/fakes/fake_tools.h"
+#include "media_ops/ffmpeg_tool.h"
+#include "media_ops/tool_texts.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace avbatch {
+namespace {
+
+using test::TempDir;
+
+QStringList folder_entries(const QString &dir) {
+  return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QStringList read_lines(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    return {};
+  return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The name the temporary audio file of a video with this stem must have.
+QRegularExpression temp_audio_name(const QString &stem) {
+  return QRegularExpression("^" + QRegularExpression::escape(stem) +
+                            "_tmp_audio_[0-9a-f]{8}\\.m4a$");
+}
+
+// Every sample of an audio file, mono at 44100 Hz, decoded by the clip layer.
+std::vector<float> decode_mono(const QString &path) {
+  std::vector<float> all;
+  auto stream = clip::open_audio(path)->open(44100, 1);
+  float block[4096];
+  while (const std::size_t n = stream->read(block, 4096))
+    all.insert(all.end(), block, block + n);
+  return all;
+}
+
+float peak(const std::vector<float> &s, std::size_t from, std::size_t to) {
+  float most = 0;
+  for (std::size_t i = from; i < std::min(to, s.size()); ++i)
+    most = std::max(most, std::abs(s[i]));
+  return most;
+}
+
+test::VideoSpec spec_of(double seconds, bool audio) {
+  test::VideoSpec spec;
+  spec.seconds = seconds;
+  spec.audio = audio;
+  return spec;
+}
+
+// Media made once for the suite: videos of 1.2 s with and without sound of
+// their own, a raw H.264 stream that states no length, tones of 1 s and 2 s.
+class ReplaceAudio : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    media = new TempDir;
+    test::make_video(media_file("clip.mp4"), spec_of(1.2, true));
+    test::make_video(media_file("quiet.mkv"), spec_of(1.2, false));
+    test::run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-c:v",
+                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "h264",
+                      media_file("raw.h264")});
+    test::make_tone(media_file("tone.wav"), 1.0, 44100, 2, 440);
+    test::make_tone(media_file("long.wav"), 2.0, 44100, 2, 660);
+  }
+  static void TearDownTestSuite() {
+    delete media;
+    media = nullptr;
+  }
+  static QString media_file(const QString &name) { return media->file(name); }
+  static QList<MediaPath> tone() { return {MediaPath(media_file("tone.wav"))}; }
+
+  void TearDown() override { set_ffmpeg_bin(std::nullopt); }
+
+  // A fake ffmpeg that records its arguments, one a line, writes something
+  // at its last argument (the output), prints the file `stderr_file` (when
+  // given) to its error stream and exits with `status`.
+  QString fake_tool(int status, const QString &stderr_file = {}) {
+    QString body = QString("{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; "
+                           "done; } > '%1'\n"
+                           "eval \"last=\\${$#}\"\n"
+                           "printf 'not a real video' > \"$last\"\n")
+                       .arg(args_log);
+    if (!stderr_file.isEmpty())
+      body += QString("cat '%1' >&2\n").arg(stderr_file);
+    body += QString("exit %1").arg(status);
+    const QString tool = test::write_script(tmp.file("tools/ffmpeg"), body);
+    set_ffmpeg_bin(tool);
+    return tool;
+  }
+
+  static TempDir *media;
+  TempDir tmp;
+  QString args_log = tmp.file("args.log");
+};
+
+TempDir *ReplaceAudio::media = nullptr;
+
+TEST(ReplaceAudioCommand, CompatAndFidelityVectors) {
+  EXPECT_EQ(replace_audio_command("/t/ffmpeg", "/in/a b.mkv", "/out/a b_tmp_audio_0123abcd.m4a",
+                                  "/out/a b.mp4", true),
+            (QStringList{"/t/ffmpeg",   "-y",         "-i",
+                         "/in/a b.mkv", "-i",         "/out/a b_tmp_audio_0123abcd.m4a",
+                         "-map",        "0:v:0",      "-map",
+                         "1:a:0",       "-c:v",       "libx264",
+                         "-preset",     "medium",     "-crf",
+                         "18",          "-pix_fmt",   "yuv420p",
+                         "-c:a",        "aac",        "-shortest",
+                         "-movflags",   "+faststart", "/out/a b.mp4"}));
+  EXPECT_EQ(replace_audio_command("ffmpeg", "in.mkv", "t.m4a", "out.mp4", false),
+            (QStringList{"ffmpeg", "-y", "-i", "in.mkv", "-i", "t.m4a", "-map", "0:v:0", "-map",
+                         "1:a:0", "-c:v", "copy", "-c:a", "aac", "-shortest", "-movflags",
+                         "+faststart", "out.mp4"}));
+}
+
+TEST(TempAudioPath, StemRandomDigitsAndM4aInTheOutputFolder) {
+  const MediaPath a = _temp_audio_path(MediaPath("/in/My Clip.v2.MOV"), MediaPath("/out/dir"));
+  const MediaPath b = _temp_audio_path(MediaPath("/in/My Clip.v2.MOV"), MediaPath("/out/dir"));
+  EXPECT_EQ(a.parent(), MediaPath("/out/dir"));
+  EXPECT_TRUE(temp_audio_name("My Clip.v2").match(a.name()).hasMatch()) << a.text().toStdString();
+  EXPECT_NE(a, b) << "each job draws its own digits";
+}
+
+TEST_F(ReplaceAudio, RealToolGivesOneVideoAndOneAacStreamInBothModes) {
+  set_ffmpeg_bin(std::nullopt); // the bare name, found on the search path
+  QDir().mkpath(tmp.file("src"));
+  const QString own = test::make_video(tmp.file("src/Talk.mkv"), spec_of(1.2, true));
+  const struct {
+    const char *why;
+    QString video;
+    QString out_dir;
+    const char *mode;
+    QString text;
+  } cases[] = {
+      {"own sound replaced, picture copied", media_file("clip.mp4"), tmp.file("out1"), "fidelity",
+       "替换完成（优先保真）：clip.mp4"},
+      {"sound added, picture re-encoded", media_file("quiet.mkv"), tmp.file("out2"), "compat",
+       "替换完成（兼容重编码）：quiet.mp4"},
+      {"sound added, picture copied", media_file("quiet.mkv"), tmp.file("out3"), "fidelity",
+       "替换完成（优先保真）：quiet.mp4"},
+      {"in the video's own folder, re-encoded", own, tmp.file("src"), "compat",
+       "替换完成（兼容重编码）：Talk_replace_audio.mp4"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(replace_audio_one(c.video, tone(), c.out_dir, 1.5, c.mode), c.text) << c.why;
+    const QString name = c.text.section(QStringLiteral("："), 1);
+    const QString out = QDir(c.out_dir).filePath(name);
+    const auto video_streams = test::probe_streams(out, "video");
+    const auto audio_streams = test::probe_streams(out, "audio");
+    ASSERT_EQ(video_streams.size(), 1) << c.why;
+    ASSERT_EQ(audio_streams.size(), 1) << c.why;
+    EXPECT_EQ(video_streams[0]["codec_name"].toString(), "h264") << c.why;
+    EXPECT_EQ(audio_streams[0]["codec_name"].toString(), "aac") << c.why;
+    EXPECT_NEAR(test::probe_duration(out), 1.2, 0.1) << c.why;
+    // No temporary audio or video is left beside the output.
+    QStringList expected{name};
+    if (c.out_dir == tmp.file("src"))
+      expected = QStringList{"Talk.mkv", name};
+    EXPECT_EQ(folder_entries(c.out_dir), expected) << c.why;
+  }
+}
+
+TEST_F(ReplaceAudio, FadeOnlyWhenSetAndShorterThanTheVideo) {
+  // A failing run in fidelity mode keeps the temporary audio, which shows
+  // what was encoded.
+  fake_tool(1);
+  const double video_seconds = *clip::open_video(media_file("clip.mp4")).duration();
+  ASSERT_NEAR(video_seconds, 1.2, 0.05);
+  const struct {
+    const char *why;
+    const char *audio;
+    std::optional<double> fade;
+    bool faded;
+    double length; // of the encoded audio
+  } cases[] = {
+      {"short audio looped past the video, faded", "tone.wav", 0.5, true, video_seconds + 0.1},
+      {"long audio cut to the video, faded", "long.wav", 0.5, true, video_seconds},
+      {"fade longer than the video", "tone.wav", 1.5, false, video_seconds + 0.1},
+      {"fade as long as the video", "tone.wav", video_seconds, false, video_seconds + 0.1},
+      {"fade 0", "tone.wav", 0.0, false, video_seconds + 0.1},
+      {"negative fade", "tone.wav", -1.0, false, video_seconds + 0.1},
+      {"no fade given", "tone.wav", std::nullopt, false, video_seconds + 0.1},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    const QString out_dir = tmp.file(QString("out%1").arg(++n));
+    replace_audio_one(media_file("clip.mp4"), {MediaPath(media_file(c.audio))}, out_dir, c.fade,
+                      "fidelity");
+    const QStringList left = folder_entries(out_dir);
+    ASSERT_EQ(left.size(), 1) << c.why;
+    const QString temp_audio = QDir(out_dir).filePath(left.front());
+    EXPECT_NEAR(clip::open_audio(temp_audio)->duration(), c.length, 0.03) << c.why;
+
+    const std::vector<float> s = decode_mono(temp_audio);
+    ASSERT_GT(s.size(), 44100u) << c.why;
+    EXPECT_GT(peak(s, 4410, 13230), 0.08) << c.why << ": loud before any fade";
+    const float tail = peak(s, s.size() - 2205, s.size()); // the last 50 ms
+    if (c.faded)
+      EXPECT_LT(tail, 0.03) << c.why;
+    else
+      EXPECT_GT(tail, 0.08) << c.why;
+  }
+}
+
+TEST_F(ReplaceAudio, VideoWithoutALengthIsSkippedBeforeAnyAudioWork) {
+  fake_tool(0);
+  ASSERT_FALSE(clip::open_video(media_file("raw.h264")).duration().has_value());
+  // The audio list is not even looked at: an empty one gives no failure.
+  for (const QList<MediaPath> &audio : {tone(), QList<MediaPath>{}}) {
+    EXPECT_EQ(replace_audio_one(media_file("raw.h264"), audio, tmp.file("out")),
+              "跳过（时长异常）：raw.h264");
+    EXPECT_TRUE(QFileInfo(tmp.file("out")).isDir());
+    EXPECT_TRUE(folder_entries(tmp.file("out")).isEmpty());
+    EXPECT_FALSE(QFile::exists(args_log)) << "the tool is not run";
+  }
+}
+
+TEST_F(ReplaceAudio, ToolFailureTextsAndWhatHappensToTheTemporaryAudio) {
+  QString error_text = "  \n";
+  for (int i = 0; error_text.size() < 5000; ++i)
+    error_text += QString("[line %1] Could not write header\n").arg(i, 4, 10, QChar('0'));
+  error_text = error_text.left(5000) + "\n\n";
+  test::write_file(tmp.file("stderr.txt"), error_text.toUtf8());
+  const QString tail = error_text.trimmed().right(800);
+  ASSERT_EQ(tail.size(), 800);
+  fake_tool(1, tmp.file("stderr.txt"));
+
+  const QString compat_dir = tmp.file("compat");
+  EXPECT_EQ(replace_audio_one(media_file("clip.mp4"), tone(), compat_dir, 1.5, "compat"),
+            "替换失败（兼容重编码出错）：clip.mp4\n" + tail);
+  EXPECT_TRUE(folder_entries(compat_dir).isEmpty())
+      << folder_entries(compat_dir).join(", ").toStdString();
+
+  const QString fidelity_dir = tmp.file("fidelity");
+  EXPECT_EQ(replace_audio_one(media_file("clip.mp4"), tone(), fidelity_dir, 1.5, "fidelity"),
+            "替换失败（优先保真 mux 出错）：clip.mp4\n" + tail + "\n" +
+                QString::fromUtf8(ADVICE_LINE));
+  // Only the temporary audio stays; the broken video the tool wrote does not.
+  const QStringList left = folder_entries(fidelity_dir);
+  ASSERT_EQ(left.size(), 1) << left.join(", ").toStdString();
+  EXPECT_TRUE(temp_audio_name("clip").match(left.front()).hasMatch()) << left.front().toStdString();
+}
+
+TEST_F(ReplaceAudio, ToolThatCannotStartFailsAfterTheAudioIsWritten) {
+  set_ffmpeg_bin(tmp.file("nowhere/ffmpeg"));
+  const struct {
+    const char *mode;
+    bool temp_audio_left;
+  } cases[] = {{"compat", false}, {"fidelity", true}};
+  for (const auto &c : cases) {
+    const QString out_dir = tmp.file(c.mode);
+    try {
+      replace_audio_one(media_file("clip.mp4"), tone(), out_dir, 1.5, c.mode);
+      ADD_FAILURE() << c.mode << ": no failure";
+    } catch (const std::runtime_error &e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).contains(tmp.file("nowhere/ffmpeg")))
+          << c.mode << ": " << e.what();
+    }
+    const QStringList left = folder_entries(out_dir);
+    if (c.temp_audio_left) {
+      ASSERT_EQ(left.size(), 1) << c.mode;
+      EXPECT_TRUE(temp_audio_name("clip").match(left.front()).hasMatch()) << c.mode;
+    } else {
+      EXPECT_TRUE(left.isEmpty()) << c.mode << ": " << left.join(", ").toStdString();
+    }
+  }
+}
+
+TEST_F(ReplaceAudio, TheToolGetsTheVideoTheTemporaryAudioAndATemporaryOutput) {
+  const QString tool = fake_tool(0);
+  const struct {
+    const char *mode;
+    bool compat;
+    int elements;
+    const char *text;
+  } cases[] = {{"Compat", true, 24, "替换完成（兼容重编码）：quiet.mp4"},
+               {"兼容", false, 18, "替换完成（优先保真）：quiet_1.mp4"}};
+  const QString out_dir = tmp.file("new/deeper/out");
+  const QString video = media_file("quiet.mkv");
+  for (const auto &c : cases) {
+    EXPECT_EQ(replace_audio_one(video, tone(), out_dir, 1.5, QString::fromUtf8(c.mode)),
+              QString::fromUtf8(c.text))
+        << c.mode;
+    const QStringList args = read_lines(args_log);
+    ASSERT_EQ(args.size(), c.elements) << c.mode;
+    const QString prefix = QDir::toNativeSeparators(out_dir) + QDir::separator();
+    const QString audio = args[5];
+    EXPECT_TRUE(audio.startsWith(prefix)) << audio.toStdString();
+    EXPECT_TRUE(temp_audio_name("quiet").match(audio.mid(prefix.size())).hasMatch())
+        << audio.toStdString();
+    const QString out = args.last();
+    EXPECT_TRUE(out.startsWith(prefix) && out.endsWith(".mp4")) << out.toStdString();
+    EXPECT_EQ(args,
+              replace_audio_command(tool, QDir::toNativeSeparators(video), audio, out, c.compat))
+        << c.mode;
+    EXPECT_FALSE(QFile::exists(audio)) << c.mode << ": temporary audio removed";
+    EXPECT_FALSE(QFile::exists(out)) << c.mode << ": temporary output renamed";
+  }
+  EXPECT_EQ(folder_entries(out_dir), (QStringList{"quiet.mp4", "quiet_1.mp4"}));
+}
+
+TEST_F(ReplaceAudio, NamesClaimedByTheBatchAreNotHandedOutAgain) {
+  fake_tool(0);
+  OutputClaims claims;
+  // Another job of the batch holds quiet.mp4 but has not written it yet.
+  ASSERT_TRUE(claims.try_claim(MediaPath(tmp.file("out/quiet.mp4"))));
+  EXPECT_EQ(
+      replace_audio_one(media_file("quiet.mkv"), tone(), tmp.file("out"), 1.5, "fidelity", &claims),
+      "替换完成（优先保真）：quiet_1.mp4");
+  EXPECT_TRUE(claims.is_claimed(MediaPath(tmp.file("out/quiet_1.mp4"))));
+}
+
+TEST_F(ReplaceAudio, AudioFailuresPassOnAndTheToolIsNotRun) {
+  fake_tool(0);
+  // An audio file whose codec the libraries do not know: it opens, but
+  // encoding it fails.
+  test::run_ffmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", tmp.file("odd.mka")});
+  QFile f(tmp.file("odd.mka"));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  QByteArray bytes = f.readAll();
+  ASSERT_TRUE(bytes.contains("A_AAC"));
+  f.seek(0);
+  f.write(bytes.replace("A_AAC", "A_ZZZ"));
+  f.close();
+
+  const struct {
+    const char *why;
+    QList<MediaPath> audio;
+    QString message; // contained in the failure's message
+  } cases[] = {
+      {"no audio file", {}, "未选择音频文件。"},
+      {"audio file missing", {MediaPath(tmp.file("gone.wav"))}, "gone.wav"},
+      {"audio that cannot be decoded", {MediaPath(tmp.file("odd.mka"))}, "odd.mka"},
+  };
+  for (const auto &c : cases) {
+    const QString out_dir = tmp.file("out");
+    try {
+      replace_audio_one(media_file("clip.mp4"), c.audio, out_dir, 1.5, "compat");
+      ADD_FAILURE() << c.why << ": no failure";
+    } catch (const std::runtime_error &e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.message)) << c.why << ": " << e.what();
+    }
+    EXPECT_TRUE(folder_entries(out_dir).isEmpty()) << c.why;
+    EXPECT_FALSE(QFile::exists(args_log)) << c.why << ": the tool is not run";
+  }
+}
+
+} // namespace
+} // namespace avbatch
