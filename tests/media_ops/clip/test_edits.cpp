@@ -144,6 +144,25 @@ TEST_F(Edits, CutKeepsTheStartUpToTheEnd) {
   EXPECT_EQ(read_all(cut(loop(source, 10.0), 3.0), rate, 1).size(), 24000u);
 }
 
+TEST_F(Edits, CutOfAFileThatEndsEarlyLastsAsLongAsItStates) {
+  // The MP3's header still states the full length; only part of it is left.
+  // A bed cut from it must still last its stated length, or the video laid
+  // over it would be cut short and its fade-out never heard.
+  const QString path = tone("short.mp3", 1.0);
+  const QByteArray bytes = read_bytes(path);
+  write_file(path, bytes.left(bytes.size() / 2));
+  const ClipPtr source = open_audio(path);
+  const auto real = read_all(source, rate, 1);
+  ASSERT_LT(real.size(), 5000u);
+
+  const ClipPtr bed = cut(source, 0.9);
+  EXPECT_DOUBLE_EQ(bed->duration(), 0.9);
+  const auto samples = read_all(bed, rate, 1);
+  ASSERT_EQ(samples.size(), 7200u);
+  EXPECT_TRUE(std::equal(real.begin(), real.end(), samples.begin()));
+  EXPECT_EQ(peak(samples, real.size(), samples.size()), 0.0f);
+}
+
 TEST_F(Edits, FadeOutEndsInSilence) {
   const ClipPtr source = open_audio(tone("a.wav", 2.0));
   const auto plain = read_all(source, rate, 1);
