@@ -66,25 +66,38 @@ test::VideoSpec spec_of(double seconds, bool audio) {
   return spec;
 }
 
-// Media made once for the suite: videos of 1.2 s with and without sound of
-// their own, a raw H.264 stream that states no length, tones of 1 s and 2 s.
+// Media shared by the suite, each made when a test first asks for it (CTest
+// runs every test in a process of its own): videos of 1.2 s with and without
+// sound of their own, a raw H.264 stream that states no length, tones of 1 s
+// and 2 s.
 class ReplaceAudio : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    media = new TempDir;
-    test::make_video(media_file("clip.mp4"), spec_of(1.2, true));
-    test::make_video(media_file("quiet.mkv"), spec_of(1.2, false));
-    test::run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-c:v",
-                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "h264",
-                      media_file("raw.h264")});
-    test::make_tone(media_file("tone.wav"), 1.0, 44100, 2, 440);
-    test::make_tone(media_file("long.wav"), 2.0, 44100, 2, 660);
-  }
   static void TearDownTestSuite() {
     delete media;
     media = nullptr;
   }
-  static QString media_file(const QString &name) { return media->file(name); }
+  static QString media_file(const QString &name) {
+    if (!media)
+      media = new TempDir;
+    const QString path = media->file(name);
+    if (QFile::exists(path))
+      return path;
+    if (name == "clip.mp4")
+      test::make_video(path, spec_of(1.2, true));
+    else if (name == "quiet.mkv")
+      test::make_video(path, spec_of(1.2, false));
+    else if (name == "raw.h264")
+      test::run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-c:v",
+                        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "h264",
+                        path});
+    else if (name == "tone.wav")
+      test::make_tone(path, 1.0, 44100, 2, 440);
+    else if (name == "long.wav")
+      test::make_tone(path, 2.0, 44100, 2, 660);
+    else
+      throw std::logic_error("no such test media");
+    return path;
+  }
   static QList<MediaPath> tone() { return {MediaPath(media_file("tone.wav"))}; }
 
   void TearDown() override { set_ffmpeg_bin(std::nullopt); }
