@@ -3,6 +3,7 @@
 #include "media_files/output_claims.h"
 #include "media_ops/extract_audio.h"
 #include "media_ops/mute_video.h"
+#include "media_ops/replace_audio.h"
 
 #include <memory>
 
@@ -24,6 +25,20 @@ std::vector<Job> plan_mute_jobs(const QList<MediaPath> &videos, const MediaPath 
   std::vector<Job> jobs;
   for (const MediaPath &video : videos)
     jobs.push_back([=] { return mute_video_one(video, out_dir, mode, claims.get()); });
+  return jobs;
+}
+
+std::vector<Job> plan_replace_jobs(const std::vector<std::pair<MediaPath, MediaPath>> &pairs,
+                                   const MediaPath &out_dir, double fade_out_sec,
+                                   const QString &mode) {
+  auto claims = std::make_shared<OutputClaims>();
+  std::vector<Job> jobs;
+  for (const auto &[video, audio] : pairs) {
+    const QList<MediaPath> audios{audio};
+    jobs.push_back([=] {
+      return replace_audio_one(video, audios, out_dir, fade_out_sec, mode, claims.get());
+    });
+  }
   return jobs;
 }
 

@@ -23,4 +23,10 @@ std::vector<Job> plan_extract_jobs(const QList<MediaPath> &videos, const MediaPa
 std::vector<Job> plan_mute_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
                                 const QString &mode);
 
+// One replacement job per (video, audio file) pair; each job gets a list of
+// exactly that one audio file.
+std::vector<Job> plan_replace_jobs(const std::vector<std::pair<MediaPath, MediaPath>> &pairs,
+                                   const MediaPath &out_dir, double fade_out_sec,
+                                   const QString &mode);
+
 } // namespace avbatch

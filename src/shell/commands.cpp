@@ -1,9 +1,11 @@
 // The three commands: each makes sure the FFmpeg tool is there, reads the
 // lists and settings once, plans one job per video and starts the batch.
 
+#include "batch/pairing.h"
 #include "batch/planning.h"
 #include "batch/settings.h"
 #include "media_files/extensions.h"
+#include "media_files/natural_order.h"
 #include "media_files/path_intake.h"
 #include "media_ops/ffmpeg_tool.h"
 #include "shell/app.h"
@@ -71,6 +73,26 @@ void App::on_mute_from_main() {
 void App::on_replace() {
   if (!_ensure_ffmpeg())
     return;
+  QList<MediaPath> videos = _collect_videos();
+  if (videos.isEmpty()) {
+    seam_->show_warning(root, QStringLiteral("提示"), NO_VIDEOS);
+    return;
+  }
+  QList<MediaPath> audios = norm_list(rows(audio_box), is_audio);
+  if (audios.isEmpty()) {
+    seam_->show_warning(root, QStringLiteral("提示"), QStringLiteral("请添加至少一个音频文件。"));
+    return;
+  }
+  const MediaPath out_dir = read_out_dir(out_dir_var());
+  const double fade = read_fade_out(fade_out_var());
+  const QString mode = read_video_mode(video_out_mode());
+  videos = sorted_by_name(videos);
+  audios = sorted_by_name(audios);
+  const auto pairs = pair_videos_with_audios(videos, audios, random_assign_var(), loop_assign_var(),
+                                             pairing_rng());
+  std::vector<Job> jobs = plan_replace_jobs(pairs, out_dir, fade, mode);
+  const int total = static_cast<int>(jobs.size());
+  _run_batch(std::move(jobs), total);
 }
 
 } // namespace avbatch

@@ -22,7 +22,6 @@ protected:
   test::TempDir tmp;
 
   QString video(const QString &rel, bool audio = true) {
-    QDir().mkpath(QFileInfo(tmp.file(rel)).absolutePath());
     test::VideoSpec spec;
     spec.seconds = 1;
     spec.audio = audio;
@@ -98,6 +97,42 @@ TEST_F(Commands, SilentCopiesInCompatModeFromTheLabel) {
   EXPECT_EQ(log_lines(), QStringList{QStringLiteral("静音完成（兼容重编码）：talk.mp4")});
   EXPECT_EQ(test::probe_streams(tmp.file("out/talk.mp4"), "video").size(), 1);
   EXPECT_TRUE(test::probe_streams(tmp.file("out/talk.mp4"), "audio").isEmpty());
+}
+
+TEST_F(Commands, ReplacementWarnsForMissingVideosFirstThenForMissingAudio) {
+  app.on_replace();
+  const QString v = video("v.mp4");
+  app.vlist_main->addItem(v);
+  app.audio_box->addItem(tmp.file("gone.mp3"));
+  app.on_replace();
+  ASSERT_EQ(seam->boxes.size(), 2);
+  EXPECT_EQ(seam->boxes[0].text, QStringLiteral("请先添加视频文件。"));
+  EXPECT_EQ(seam->boxes[1].title, QStringLiteral("提示"));
+  EXPECT_EQ(seam->boxes[1].text, QStringLiteral("请添加至少一个音频文件。"));
+  EXPECT_FALSE(app.batch_running());
+}
+
+TEST_F(Commands, ReplacementPairsInNaturalOrderAndLeavesExtraVideosOut) {
+  const QString v10 = video("in/ep10.mp4"), v2 = video("in/ep2.mp4", false),
+                v1 = video("in/ep1.mkv");
+  const QString a2 = test::make_tone(tmp.file("a/song2.mp3"), 0.4);
+  const QString a1 = test::make_tone(tmp.file("a/song1.wav"), 2.0);
+  app.vlist_main->addItems({v10, v2, v1});
+  app.audio_box->addItems({a2, a1});
+  app.set_out_dir_var(tmp.file("out"));
+  app.fade_out_entry->setText("abc"); // falls back to 1.5 s
+  app.workers = 1;
+  app.on_replace();
+  EXPECT_EQ(app.status(), QStringLiteral("开始处理 2 个任务…"));
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(log_lines(), QStringList({QStringLiteral("替换完成（优先保真）：ep1.mp4"),
+                                      QStringLiteral("替换完成（优先保真）：ep2.mp4")}));
+  EXPECT_FALSE(QFileInfo::exists(tmp.file("out/ep10.mp4")));
+  for (const char *name : {"out/ep1.mp4", "out/ep2.mp4"}) {
+    EXPECT_EQ(test::probe_streams(tmp.file(name), "audio").size(), 1) << name;
+    EXPECT_NEAR(test::probe_duration(tmp.file(name)), 1.0, 0.15) << name;
+  }
+  EXPECT_EQ(QDir(tmp.file("out")).entryList(QDir::Files).size(), 2); // no temporary files left
 }
 
 } // namespace

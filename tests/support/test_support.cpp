@@ -44,6 +44,7 @@ void run_ffmpeg(const QStringList &args) {
 }
 
 QString make_video(const QString &path, const VideoSpec &spec) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
   const QString secs = QString::number(spec.seconds);
   QStringList args{
       "-f", "lavfi", "-i",
@@ -70,6 +71,7 @@ QString make_video(const QString &path, const VideoSpec &spec) {
 
 QString make_tone(const QString &path, double seconds, int sample_rate, int channels,
                   int frequency) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
   run_ffmpeg({"-f", "lavfi", "-i",
               QString("sine=frequency=%1:sample_rate=%2:duration=%3")
                   .arg(frequency)

@@ -38,6 +38,8 @@ struct VideoSpec {
   int height = 240;
 };
 
+// Both makers create the file's folder when it is missing.
+
 // Writes a small test video (testsrc picture, H.264) at path; the container
 // follows the extension. Returns path.
 QString make_video(const QString &path, const VideoSpec &spec = {});
