@@ -1,3 +1,4 @@
+#include "media_files/pending_files.h"
 #include "media_ops/ffmpeg_tool.h"
 #include "media_ops/process_runner.h"
 #include "shell/app.h"
@@ -25,6 +26,7 @@ int main(int argc, char **argv) {
   // window and the workers' shared state are left for the system to reclaim
   // rather than torn down under a running worker. No tool outlives us.
   avbatch::kill_running_tools();
+  avbatch::remove_pending_files();
   std::fflush(nullptr);
   std::_Exit(rc);
 }

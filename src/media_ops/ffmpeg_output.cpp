@@ -30,6 +30,7 @@ TempOutput::TempOutput(const MediaPath &out_path, OutputClaims *claims)
   do {
     temp_ = out_path.with_name(new_temp_name(out_path));
   } while (QFileInfo::exists(temp_.qt_text()));
+  pending_ = std::make_unique<PendingFile>(temp_.qt_text());
 }
 
 TempOutput::~TempOutput() {

@@ -5,6 +5,9 @@
 // only a successful run moves it to the output's name.
 
 #include "media_files/media_path.h"
+#include "media_files/pending_files.h"
+
+#include <memory>
 
 namespace avbatch {
 
@@ -34,6 +37,7 @@ private:
   MediaPath out_;
   MediaPath temp_;
   OutputClaims *claims_;
+  std::unique_ptr<PendingFile> pending_; // removed if the program ends while the tool runs
   bool committed_ = false;
 };
 

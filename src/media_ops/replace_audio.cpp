@@ -2,6 +2,7 @@
 
 #include "media_files/output_paths.h"
 #include "media_files/path_intake.h"
+#include "media_files/pending_files.h"
 #include "media_ops/audio_bed.h"
 #include "media_ops/clip/edits.h"
 #include "media_ops/clip/encode.h"
@@ -90,6 +91,9 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
   const MediaPath out_path = build_out_video_path(
       video_path, out_dir, QStringLiteral("_replace_audio"), QStringLiteral(".mp4"), claims);
   const MediaPath temp_audio = _temp_audio_path(video_path, out_dir);
+  // Only if the program ends while this job runs; otherwise the rules
+  // below decide what becomes of the temporary audio.
+  const PendingFile pending_audio(temp_audio.qt_text());
 
   {
     // The video is only read for its length; it is released before the

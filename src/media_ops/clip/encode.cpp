@@ -1,5 +1,7 @@
 #include "media_ops/clip/encode.h"
 
+#include "media_files/pending_files.h"
+
 #include "media_ops/clip/clip_error.h"
 #include "media_ops/clip/libav_ptr.h"
 
@@ -28,14 +30,7 @@ constexpr int free_frame_size = 4096;
 // The temporary file beside the target; removed unless kept.
 class TemporaryFile {
 public:
-  explicit TemporaryFile(const QString &target) {
-    const QFileInfo info(target);
-    QString name = "." + info.completeBaseName() + ".part-" +
-                   QUuid::createUuid().toString(QUuid::Id128).left(8);
-    if (!info.suffix().isEmpty())
-      name += "." + info.suffix();
-    path_ = info.dir().filePath(name);
-  }
+  explicit TemporaryFile(const QString &target) : path_(name_beside(target)), pending_(path_) {}
   TemporaryFile(const TemporaryFile &) = delete;
   TemporaryFile &operator=(const TemporaryFile &) = delete;
   ~TemporaryFile() {
@@ -46,7 +41,17 @@ public:
   void keep() { kept_ = true; }
 
 private:
+  static QString name_beside(const QString &target) {
+    const QFileInfo info(target);
+    QString name = "." + info.completeBaseName() + ".part-" +
+                   QUuid::createUuid().toString(QUuid::Id128).left(8);
+    if (!info.suffix().isEmpty())
+      name += "." + info.suffix();
+    return info.dir().filePath(name);
+  }
+
   QString path_;
+  PendingFile pending_; // removed if the program ends while it is written
   bool kept_ = false;
 };
 
