@@ -166,7 +166,10 @@ TEST(UniquePath, AfterAllNumberedNamesTheProcessIdThenAFailure) {
   for (int i = 1; i <= 9999; ++i)
     touch(tmp.file(QString("Talk_%1.mp4").arg(i)));
   const QString pid_name = QString("Talk_%1.mp4").arg(QCoreApplication::applicationPid());
-  EXPECT_EQ(_unique_path(MediaPath(tmp.file("Talk.mp4"))), MediaPath(tmp.file(pid_name)));
+  // A process id of 9999 or less names one of the numbered files, taken
+  // already (a fresh machine hands out small ids).
+  if (QCoreApplication::applicationPid() > 9999)
+    EXPECT_EQ(_unique_path(MediaPath(tmp.file("Talk.mp4"))), MediaPath(tmp.file(pid_name)));
 
   touch(tmp.file(pid_name));
   try {
