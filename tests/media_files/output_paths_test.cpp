@@ -168,8 +168,9 @@ TEST(UniquePath, AfterAllNumberedNamesTheProcessIdThenAFailure) {
   const QString pid_name = QString("Talk_%1.mp4").arg(QCoreApplication::applicationPid());
   // A process id of 9999 or less names one of the numbered files, taken
   // already (a fresh machine hands out small ids).
-  if (QCoreApplication::applicationPid() > 9999)
+  if (QCoreApplication::applicationPid() > 9999) {
     EXPECT_EQ(_unique_path(MediaPath(tmp.file("Talk.mp4"))), MediaPath(tmp.file(pid_name)));
+  }
 
   touch(tmp.file(pid_name));
   try {
