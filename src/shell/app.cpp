@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -75,8 +76,12 @@ QComboBox *make_readonly_combo(const QStringList &values, int width_chars) {
   auto *cb = new QComboBox;
   cb->setEditable(false);
   cb->addItems(values);
-  cb->setMinimumContentsLength(width_chars);
-  cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  // The text field is `width_chars` average characters wide, like the
+  // entries; the style adds its frame and the arrow around it.
+  QStyleOptionComboBox opt;
+  opt.initFrom(cb);
+  const QSize field(chars(cb, width_chars), cb->fontMetrics().height());
+  cb->setFixedWidth(cb->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, field, cb).width());
   return cb;
 }
 

@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -167,6 +169,22 @@ TEST(MainWindow, ExtraHeightGoesToTheLogAndExtraWidthToTheExtractionSpacer) {
   // The two command buttons stay at the right edge.
   EXPECT_EQ(w.geom(w.app.mute_btn).right(), mute.right() + 200);
   EXPECT_EQ(w.geom(w.app.mute_btn).width(), mute.width());
+}
+
+TEST(MainWindow, ComboboxTextFieldsAreAsWideAsTheirCharacterCounts) {
+  Window w;
+  const struct {
+    QComboBox *cb;
+    int chars;
+  } cases[] = {{w.app.extract_fmt_cb, 8}, {w.app.video_mode_cb, 22}};
+  for (const auto &c : cases) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(c.cb);
+    const QRect field = c.cb->style()->subControlRect(QStyle::CC_ComboBox, &opt,
+                                                      QStyle::SC_ComboBoxEditField, c.cb);
+    const int avg = c.cb->fontMetrics().averageCharWidth();
+    EXPECT_NEAR(field.width(), c.chars * avg, avg) << c.chars << " characters";
+  }
 }
 
 TEST(MainWindow, BrowseReplacesTheFolderOnlyWhenOneIsChosen) {
