@@ -85,11 +85,18 @@ QComboBox *make_readonly_combo(const QStringList &values, int width_chars) {
   return cb;
 }
 
+// Lists and the log scroll with the wheel and the keys only, without bars.
+void hide_scroll_bars(QAbstractScrollArea *area) {
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
 // A list with a fixed height of `lines` text lines.
 QListWidget *make_list(int lines) {
   auto *l = new QListWidget;
   l->setSelectionMode(QAbstractItemView::ExtendedSelection);
   l->setFrameShape(QFrame::NoFrame);
+  hide_scroll_bars(l);
   l->setFixedHeight(l->fontMetrics().lineSpacing() * lines + 2 * 1 + 4);
   return l;
 }
@@ -400,6 +407,7 @@ void App::_build_ui() {
     v->addSpacing(2);
     log = new QPlainTextEdit;
     log->setFrameShape(QFrame::NoFrame);
+    hide_scroll_bars(log);
     log->setMinimumHeight(log->fontMetrics().lineSpacing() * 6 + 10);
     log->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     v->addWidget(log, 1);

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
@@ -185,6 +186,29 @@ TEST(MainWindow, ComboboxTextFieldsAreAsWideAsTheirCharacterCounts) {
     const int avg = c.cb->fontMetrics().averageCharWidth();
     EXPECT_NEAR(field.width(), c.chars * avg, avg) << c.chars << " characters";
   }
+}
+
+TEST(MainWindow, ListsAndLogShowNoScrollBarsAndTheLogStillFollowsItsEnd) {
+  Window w;
+  const QString long_row = QString("/very/long/folder/name").repeated(20) + "/clip.mp4";
+  for (int i = 0; i < 30; ++i) {
+    w.app.vlist_main->addItem(long_row);
+    w.app.audio_box->addItem(long_row);
+  }
+  std::vector<Job> jobs;
+  for (int i = 0; i < 60; ++i)
+    jobs.push_back([i] { return QStringLiteral("提取完成：%1.mp3").arg(i); });
+  w.app._run_batch(std::move(jobs), 60);
+  ASSERT_TRUE(test::wait_until([&] { return !w.app.batch_running(); }));
+  QApplication::processEvents();
+  for (QAbstractScrollArea *area :
+       std::initializer_list<QAbstractScrollArea *>{w.app.vlist_main, w.app.audio_box, w.app.log}) {
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << area->metaObject()->className();
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << area->metaObject()->className();
+  }
+  QScrollBar *bar = w.app.log->verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST(MainWindow, BrowseReplacesTheFolderOnlyWhenOneIsChosen) {
