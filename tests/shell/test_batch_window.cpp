@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -33,16 +34,25 @@ struct Runner {
   }
 };
 
-// Jobs that count how many of them run at the same time.
+// Jobs that count how many of them run at the same time. A job may be held
+// until a number of jobs have started or until `release` is set, so that the
+// tests do not depend on how fast threads start on a loaded machine.
 struct Gauge {
   std::atomic<int> now{0}, peak{0}, started{0};
-  Job job(QString text, int ms) {
-    return [this, text, ms] {
+  std::atomic<bool> release{false};
+
+  Job job(QString text, int ms, int hold_until_started = 0, bool hold_until_released = false) {
+    return [this, text, ms, hold_until_started, hold_until_released] {
       ++started;
       int n = ++now;
       int p = peak.load();
       while (n > p && !peak.compare_exchange_weak(p, n)) {
       }
+      QElapsedTimer t;
+      t.start();
+      while ((started < hold_until_started || (hold_until_released && !release)) &&
+             t.elapsed() < 10000)
+        QThread::msleep(2);
       QThread::msleep(ms);
       --now;
       return text;
@@ -64,7 +74,7 @@ TEST(BatchWindow, TenJobsRunOnAtMostFourWorkersWithOneLogLineEach) {
   Gauge g;
   std::vector<Job> jobs;
   for (int i = 0; i < 10; ++i)
-    jobs.push_back(g.job(QStringLiteral("提取完成：%1.mp3").arg(i), 80));
+    jobs.push_back(g.job(QStringLiteral("提取完成：%1.mp3").arg(i), 20, 4));
   ASSERT_TRUE(r.app._run_batch(jobs, 10));
   EXPECT_EQ(r.app.status(), QStringLiteral("开始处理 10 个任务…"));
   EXPECT_EQ(r.app.pbar->maximum(), 10);
@@ -116,10 +126,11 @@ TEST(BatchWindow, StopWithWaitingJobsSkipsThemAndOpensNothing) {
   Gauge g;
   std::vector<Job> jobs;
   for (int i = 0; i < 12; ++i)
-    jobs.push_back(g.job(QString("done %1").arg(i), 300));
+    jobs.push_back(g.job(QString("done %1").arg(i), 0, 0, true));
   r.app._run_batch(jobs, 12);
   ASSERT_TRUE(wait_until([&] { return g.started.load() == 4; }));
   r.app.on_stop();
+  g.release = true;
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(g.started.load(), 4); // the running four finish, nothing else starts
   EXPECT_EQ(r.app.status(), QStringLiteral("已停止（已完成 4 个，剩余跳过）"));
@@ -135,10 +146,11 @@ TEST(BatchWindow, StopAfterTheLastJobWasHandedOutEndsAsDone) {
   Gauge g;
   std::vector<Job> jobs;
   for (int i = 0; i < 3; ++i)
-    jobs.push_back(g.job("x", 300));
+    jobs.push_back(g.job("x", 0, 0, true));
   r.app._run_batch(jobs, 3);
   ASSERT_TRUE(wait_until([&] { return g.started.load() == 3; }));
   r.app.on_stop();
+  g.release = true;
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(r.app.status(), QStringLiteral("完成"));
   EXPECT_EQ(r.log_lines().size(), 3);
