@@ -135,6 +135,8 @@ private:
   QListWidget *_build_file_list(QBoxLayout *parent, const QString &hint);
   void _wire_dnd();
   void _finish_batch();
+  QList<MediaPath> _videos_for_command();
+  void _start_batch(std::vector<Job> jobs);
 
   bool use_dnd_;
   std::unique_ptr<UiSeam> seam_;

@@ -38,46 +38,46 @@ QList<MediaPath> App::_collect_videos() const {
   return norm_list(rows(vlist_main), is_video);
 }
 
-void App::on_extract() {
+// The first steps of every command: the tool must be there, and at least one
+// video; otherwise the user is told and nothing is returned.
+QList<MediaPath> App::_videos_for_command() {
   if (!_ensure_ffmpeg())
-    return;
-  const QList<MediaPath> videos = _collect_videos();
-  if (videos.isEmpty()) {
+    return {};
+  QList<MediaPath> videos = _collect_videos();
+  if (videos.isEmpty())
     seam_->show_warning(root, QStringLiteral("提示"), NO_VIDEOS);
+  return videos;
+}
+
+void App::_start_batch(std::vector<Job> jobs) {
+  const int total = static_cast<int>(jobs.size());
+  _run_batch(std::move(jobs), total);
+}
+
+void App::on_extract() {
+  const QList<MediaPath> videos = _videos_for_command();
+  if (videos.isEmpty())
     return;
-  }
   const MediaPath out_dir = read_out_dir(out_dir_var());
   const QString fmt = read_extract_fmt(extract_fmt());
   const QString bitrate = extract_bitrate().trimmed();
   const int samplerate = read_samplerate(extract_samplerate());
-  std::vector<Job> jobs = plan_extract_jobs(videos, out_dir, fmt, bitrate, samplerate);
-  const int total = static_cast<int>(jobs.size());
-  _run_batch(std::move(jobs), total);
+  _start_batch(plan_extract_jobs(videos, out_dir, fmt, bitrate, samplerate));
 }
 
 void App::on_mute_from_main() {
-  if (!_ensure_ffmpeg())
+  const QList<MediaPath> videos = _videos_for_command();
+  if (videos.isEmpty())
     return;
-  const QList<MediaPath> videos = _collect_videos();
-  if (videos.isEmpty()) {
-    seam_->show_warning(root, QStringLiteral("提示"), NO_VIDEOS);
-    return;
-  }
   const MediaPath out_dir = read_out_dir(out_dir_var());
   const QString mode = read_video_mode(video_out_mode());
-  std::vector<Job> jobs = plan_mute_jobs(videos, out_dir, mode);
-  const int total = static_cast<int>(jobs.size());
-  _run_batch(std::move(jobs), total);
+  _start_batch(plan_mute_jobs(videos, out_dir, mode));
 }
 
 void App::on_replace() {
-  if (!_ensure_ffmpeg())
+  QList<MediaPath> videos = _videos_for_command();
+  if (videos.isEmpty())
     return;
-  QList<MediaPath> videos = _collect_videos();
-  if (videos.isEmpty()) {
-    seam_->show_warning(root, QStringLiteral("提示"), NO_VIDEOS);
-    return;
-  }
   QList<MediaPath> audios = norm_list(rows(audio_box), is_audio);
   if (audios.isEmpty()) {
     seam_->show_warning(root, QStringLiteral("提示"), QStringLiteral("请添加至少一个音频文件。"));
@@ -90,9 +90,7 @@ void App::on_replace() {
   audios = sorted_by_name(audios);
   const auto pairs = pair_videos_with_audios(videos, audios, random_assign_var(), loop_assign_var(),
                                              pairing_rng());
-  std::vector<Job> jobs = plan_replace_jobs(pairs, out_dir, fade, mode);
-  const int total = static_cast<int>(jobs.size());
-  _run_batch(std::move(jobs), total);
+  _start_batch(plan_replace_jobs(pairs, out_dir, fade, mode));
 }
 
 } // namespace avbatch

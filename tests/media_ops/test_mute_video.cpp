@@ -34,19 +34,10 @@ class MuteVideo : public ::testing::Test {
 protected:
   void TearDown() override { set_ffmpeg_bin(std::nullopt); }
 
-  // A fake ffmpeg that records its arguments, one a line, writes something
-  // at its last argument (the output) and exits with `status`, printing
-  // the file `stderr_file` (when given) to its error stream.
+  // A fake ffmpeg (see write_recording_tool), located as the program's tool.
   QString fake_tool(int status, const QString &stderr_file = {}) {
-    QString body = QString("{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; "
-                           "done; } > '%1'\n"
-                           "eval \"last=\\${$#}\"\n"
-                           "printf 'not a real video' > \"$last\"\n")
-                       .arg(args_log);
-    if (!stderr_file.isEmpty())
-      body += QString("cat '%1' >&2\n").arg(stderr_file);
-    body += QString("exit %1").arg(status);
-    const QString tool = test::write_script(tmp.file("tools/ffmpeg"), body);
+    const QString tool =
+        test::write_recording_tool(tmp.file("tools/ffmpeg"), args_log, status, stderr_file);
     set_ffmpeg_bin(tool);
     return tool;
   }
