@@ -16,10 +16,7 @@ namespace {
 
 using namespace test;
 
-QStringList folder_entries(const QString &dir) {
-  return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
-
+using test::folder_entries;
 QJsonObject only_audio_stream(const QString &path) {
   const auto streams = probe_streams(path, "audio");
   if (streams.size() != 1)

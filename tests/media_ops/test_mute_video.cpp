@@ -18,16 +18,8 @@ namespace {
 
 using test::TempDir;
 
-QStringList folder_entries(const QString &dir) {
-  return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
-
-QStringList read_lines(const QString &path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly))
-    return {};
-  return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-}
+using test::folder_entries;
+using test::read_lines;
 
 // Each test names its own tool; afterwards nothing is located.
 class MuteVideo : public ::testing::Test {

@@ -25,16 +25,8 @@ namespace {
 
 using test::TempDir;
 
-QStringList folder_entries(const QString &dir) {
-  return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
-
-QStringList read_lines(const QString &path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly))
-    return {};
-  return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-}
+using test::folder_entries;
+using test::read_lines;
 
 // The name the temporary audio file of a video with this stem must have.
 QRegularExpression temp_audio_name(const QString &stem) {

@@ -106,6 +106,17 @@ void write_file(const QString &path, const QByteArray &bytes) {
     throw std::runtime_error(("cannot write " + path).toStdString());
 }
 
+QStringList folder_entries(const QString &dir) {
+  return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QStringList read_lines(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    return {};
+  return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
 QString write_script(const QString &path, const QString &body) {
   write_file(path, ("#!/bin/sh\n" + body + "\n").toUtf8());
   QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup |

@@ -61,6 +61,12 @@ double probe_duration(const QString &path);
 
 void write_file(const QString &path, const QByteArray &bytes);
 
+// The names in a folder, hidden ones included, sorted by name.
+QStringList folder_entries(const QString &dir);
+
+// The non-empty lines of a UTF-8 text file; empty when it cannot be read.
+QStringList read_lines(const QString &path);
+
 // Writes a POSIX shell script and makes it executable; used as a fake tool.
 QString write_script(const QString &path, const QString &body);
 
