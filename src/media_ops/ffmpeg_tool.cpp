@@ -160,7 +160,11 @@ void set_ffmpeg_bin(const std::optional<QString> &path) {
 
 QString ffmpeg_tool_path() {
   const std::optional<QString> bin = ffmpeg_bin();
-  return bin && !bin->isEmpty() ? *bin : QStringLiteral("ffmpeg");
+  if (!bin || bin->isEmpty())
+    return QStringLiteral("ffmpeg");
+  // A relative FFMPEG_EXE was probed from the current folder; a bare name
+  // handed to the process runner would be looked up on the search path.
+  return QFileInfo(*bin).isRelative() ? QFileInfo(*bin).absoluteFilePath() : *bin;
 }
 
 void locate_ffmpeg_at_startup(const ToolPlaces &places) {

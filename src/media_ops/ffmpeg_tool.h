@@ -50,7 +50,8 @@ std::optional<QString> resolve_ffmpeg_exe(const ToolPlaces &places = ToolPlaces:
 std::optional<QString> ffmpeg_bin();
 void set_ffmpeg_bin(const std::optional<QString> &path);
 
-// The program the jobs run: ffmpeg_bin() when set and not empty, else the
+// The program the jobs run: ffmpeg_bin() when set and not empty (a relative
+// one made absolute from the current folder, where it was probed), else the
 // bare name "ffmpeg" (looked up on the search path).
 QString ffmpeg_tool_path();
 

@@ -1,6 +1,7 @@
 #include "media_ops/ffmpeg_tool.h"
 
 #include "media_ops/fakes/fake_tools.h"
+#include "media_ops/process_runner.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -185,6 +186,21 @@ TEST(FfmpegToolPath, FallsBackToTheBareNameWhenNothingIsLocated) {
   EXPECT_EQ(ffmpeg_tool_path(), "ffmpeg");
   set_ffmpeg_bin("/opt/tools/ffmpeg");
   EXPECT_EQ(ffmpeg_tool_path(), "/opt/tools/ffmpeg");
+  set_ffmpeg_bin(std::nullopt);
+}
+
+TEST(FfmpegToolPath, ARelativeToolFromFfmpegExeRunsFromTheCurrentFolderLikeItsProbe) {
+  // FFMPEG_EXE=myffmpeg was probed as ./myffmpeg; running the bare name would
+  // look it up on the search path instead.
+  TempDir tmp;
+  const QString tool = test::write_working_tool(tmp.file("myffmpeg"));
+  const QString old = QDir::currentPath();
+  QDir::setCurrent(tmp.path());
+  EXPECT_TRUE(_is_working_ffmpeg("myffmpeg"));
+  set_ffmpeg_bin("myffmpeg");
+  EXPECT_EQ(ffmpeg_tool_path(), tool);
+  EXPECT_EQ(_run_subprocess({ffmpeg_tool_path(), "-version"}).exit_status, 0);
+  QDir::setCurrent(old);
   set_ffmpeg_bin(std::nullopt);
 }
 
