@@ -102,8 +102,6 @@ public:
   // Whether a batch has workers that have not yet reported their end.
   bool batch_running() const { return _workers_left > 0; }
 
-  UiSeam &seam() { return *seam_; }
-
   // --- widgets (held for the commands and for tests) ---
   QWidget *root = nullptr;
   QLineEdit *out_dir_entry = nullptr;

@@ -32,8 +32,15 @@ void append_rows(QListWidget *list, const QList<MediaPath> &paths) {
     list->addItem(p.text());
 }
 
+// The path itself when it is a folder, else the folder that holds it (also
+// when nothing exists there).
+MediaPath folder_of(const MediaPath &p) {
+  return QFileInfo(p.qt_text()).isDir() ? p : p.parent();
+}
+
 // The path as an absolute path with links resolved, or its own text when
-// that cannot be done.
+// that cannot be done (the suggestion then shows the unresolved text; it
+// never fails).
 QString resolved_text(const MediaPath &p) {
   const std::optional<MediaPath> r = resolve_path(p);
   return r ? r->text() : p.text();
@@ -98,8 +105,7 @@ void App::_auto_set_out_dir_from_paths(const QStringList &paths) {
   if (paths.isEmpty())
     return;
   const MediaPath first(paths.first());
-  const MediaPath base = QFileInfo(first.qt_text()).isDir() ? first : first.parent();
-  set_out_dir_var(resolved_text(suggest_sub_outdir(base)));
+  set_out_dir_var(resolved_text(suggest_sub_outdir(folder_of(first))));
 }
 
 void App::_add_files(QListWidget *list) {
@@ -107,11 +113,7 @@ void App::_add_files(QListWidget *list) {
       seam_->choose_files(root, QStringLiteral("选择视频文件"), VIDEO_FILTERS);
   if (chosen.isEmpty())
     return;
-  try {
-    _auto_set_out_dir_from_paths({chosen.first()});
-  } catch (...) {
-    // The suggestion is a nicety; the files are still added.
-  }
+  _auto_set_out_dir_from_paths({chosen.first()});
   for (const QString &f : chosen)
     if (is_video(MediaPath(f)))
       list->addItem(f);
@@ -121,10 +123,7 @@ void App::_add_folder(QListWidget *list) {
   const QString folder = seam_->choose_folder(root, QStringLiteral("选择视频文件夹"));
   if (folder.isEmpty())
     return;
-  try {
-    _auto_set_out_dir_from_paths({folder});
-  } catch (...) {
-  }
+  _auto_set_out_dir_from_paths({folder});
   append_rows(list, sorted_by_name(walk_files(MediaPath(folder), is_video)));
 }
 
@@ -164,8 +163,7 @@ void App::drop_out_dir(const QStringList &items) {
   if (existing.isEmpty())
     return;
   const MediaPath first = existing.first();
-  const MediaPath folder = QFileInfo(first.qt_text()).isDir() ? first : first.parent();
-  set_out_dir_var(resolved_text(folder));
+  set_out_dir_var(resolved_text(folder_of(first)));
 }
 
 void App::_wire_dnd() {
