@@ -28,7 +28,7 @@ std::vector<Job> plan_mute_jobs(const QList<MediaPath> &videos, const MediaPath 
   return jobs;
 }
 
-std::vector<Job> plan_replace_jobs(const std::vector<std::pair<MediaPath, MediaPath>> &pairs,
+std::vector<Job> plan_replace_jobs(const std::vector<VideoAudioPair> &pairs,
                                    const MediaPath &out_dir, double fade_out_sec,
                                    const QString &mode) {
   auto claims = std::make_shared<OutputClaims>();

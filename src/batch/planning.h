@@ -6,13 +6,12 @@
 // ever write one output file.
 
 #include "batch/job.h"
+#include "batch/pairing.h"
 #include "media_files/media_path.h"
 
 #include <QList>
 #include <QString>
 
-#include <random>
-#include <utility>
 #include <vector>
 
 namespace avbatch {
@@ -25,7 +24,7 @@ std::vector<Job> plan_mute_jobs(const QList<MediaPath> &videos, const MediaPath 
 
 // One replacement job per (video, audio file) pair; each job gets a list of
 // exactly that one audio file.
-std::vector<Job> plan_replace_jobs(const std::vector<std::pair<MediaPath, MediaPath>> &pairs,
+std::vector<Job> plan_replace_jobs(const std::vector<VideoAudioPair> &pairs,
                                    const MediaPath &out_dir, double fade_out_sec,
                                    const QString &mode);
 
