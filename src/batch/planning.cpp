@@ -1,6 +1,7 @@
 #include "batch/planning.h"
 
 #include "media_files/output_claims.h"
+#include "media_files/output_paths.h"
 #include "media_ops/extract_audio.h"
 #include "media_ops/mute_video.h"
 #include "media_ops/replace_audio.h"
@@ -9,36 +10,70 @@
 
 namespace avbatch {
 
-std::vector<Job> plan_extract_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
-                                   const QString &fmt, const QString &bitrate, int samplerate) {
-  auto claims = std::make_shared<OutputClaims>();
-  std::vector<Job> jobs;
-  for (const MediaPath &video : videos)
-    jobs.push_back(
-        [=] { return extract_audio_one(video, out_dir, fmt, bitrate, samplerate, claims.get()); });
-  return jobs;
+namespace {
+
+OutputTarget target_for(const MediaPath &path, bool replaces_own_result, DiskCheck disk,
+                        const std::shared_ptr<OutputClaims> &claims) {
+  OnTaken on_taken = OnTaken::NumberOn;
+  if (disk == DiskCheck::AsIfEmpty)
+    on_taken = OnTaken::Keep;
+  else if (replaces_own_result)
+    on_taken = OnTaken::Replace;
+  return OutputTarget{path, on_taken, claims};
 }
 
-std::vector<Job> plan_mute_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
-                                const QString &mode) {
-  auto claims = std::make_shared<OutputClaims>();
-  std::vector<Job> jobs;
-  for (const MediaPath &video : videos)
-    jobs.push_back([=] { return mute_video_one(video, out_dir, mode, claims.get()); });
-  return jobs;
-}
+} // namespace
 
-std::vector<Job> plan_replace_jobs(const std::vector<VideoAudioPair> &pairs,
-                                   const MediaPath &out_dir, double fade_out_sec,
-                                   const QString &mode) {
+std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
+                                          const QString &fmt, const QString &bitrate,
+                                          int samplerate, DiskCheck disk) {
   auto claims = std::make_shared<OutputClaims>();
-  std::vector<Job> jobs;
-  for (const auto &[video, audio] : pairs) {
-    const QList<MediaPath> audios{audio};
-    jobs.push_back([=] {
-      return replace_audio_one(video, audios, out_dir, fade_out_sec, mode, claims.get());
-    });
+  std::vector<PlannedJob> plan;
+  for (const MediaPath &video : videos) {
+    const MediaPath plain = build_out_name(video, out_dir, "." + fmt.toLower());
+    const MediaPath name = claim_output_name(plain, *claims, disk);
+    const OutputTarget target = target_for(name, name == plain, disk, claims);
+    plan.push_back({video, name, std::nullopt,
+                    [=] { return extract_audio_one(video, target, fmt, bitrate, samplerate); }});
   }
+  return plan;
+}
+
+std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
+                                       const QString &mode, DiskCheck disk) {
+  auto claims = std::make_shared<OutputClaims>();
+  std::vector<PlannedJob> plan;
+  for (const MediaPath &video : videos) {
+    const MediaPath name = plan_out_video_path(video, out_dir, QStringLiteral("_mute"),
+                                               QStringLiteral(".mp4"), *claims, disk);
+    const OutputTarget target = target_for(name, false, disk, claims);
+    plan.push_back(
+        {video, name, std::nullopt, [=] { return mute_video_one(video, target, mode); }});
+  }
+  return plan;
+}
+
+std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pairs,
+                                          const MediaPath &out_dir, double fade_out_sec,
+                                          const QString &mode, DiskCheck disk) {
+  auto claims = std::make_shared<OutputClaims>();
+  std::vector<PlannedJob> plan;
+  for (const auto &[video, audio] : pairs) {
+    const MediaPath name = plan_out_video_path(video, out_dir, QStringLiteral("_replace_audio"),
+                                               QStringLiteral(".mp4"), *claims, disk);
+    const OutputTarget target = target_for(name, false, disk, claims);
+    const QList<MediaPath> audios{audio};
+    plan.push_back({video, name, audio,
+                    [=] { return replace_audio_one(video, audios, target, fade_out_sec, mode); }});
+  }
+  return plan;
+}
+
+std::vector<Job> jobs_of(const std::vector<PlannedJob> &plan) {
+  std::vector<Job> jobs;
+  jobs.reserve(plan.size());
+  for (const PlannedJob &p : plan)
+    jobs.push_back(p.run);
   return jobs;
 }
 

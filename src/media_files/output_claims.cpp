@@ -1,9 +1,12 @@
 #include "media_files/output_claims.h"
 
+#include <QFileInfo>
+
 namespace avbatch {
 
 QString OutputClaims::key(const MediaPath &p) {
-  return QString::number(int(p.flavour())) + u'|' + p.absolute().lexically_folded().compare_key();
+  return QString::number(int(p.flavour())) + u'|' +
+         p.absolute().lexically_folded().text().toCaseFolded();
 }
 
 bool OutputClaims::try_claim(const MediaPath &p) {
@@ -34,15 +37,19 @@ MediaPath OutputClaims::claim_chosen(const std::function<MediaPath(const Claimed
   return chosen;
 }
 
-MediaPath claim_output_name(const MediaPath &p, OutputClaims &claims) {
-  return claims.claim_chosen([&p](const OutputClaims::ClaimedTest &claimed) {
+MediaPath claim_output_name(const MediaPath &p, OutputClaims &claims, DiskCheck disk) {
+  return claims.claim_chosen([&p, disk](const OutputClaims::ClaimedTest &claimed) {
     if (!claimed(p))
       return p;
+    auto on_disk = [disk](const MediaPath &c) {
+      const QFileInfo info(c.qt_text());
+      return disk == DiskCheck::Look && (info.exists() || info.isSymLink());
+    };
     const QString stem = p.stem();
     const QString ext = p.extension();
     for (qint64 i = 1;; ++i) {
       const MediaPath candidate = p.with_name(stem + u'_' + QString::number(i) + ext);
-      if (!claimed(candidate))
+      if (!claimed(candidate) && !on_disk(candidate))
         return candidate;
     }
   });

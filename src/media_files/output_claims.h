@@ -18,8 +18,9 @@ namespace avbatch {
 
 class OutputClaims {
 public:
-  // Paths are compared as absolute paths with ".." folded, without regard to
-  // letter case on the Windows flavour.
+  // Paths are compared as absolute paths with ".." folded and without regard
+  // to letter case on every platform: on the file systems that ignore case
+  // (Windows, macOS, FAT drives anywhere) Trip.mp3 and trip.mp3 are one file.
   bool try_claim(const MediaPath &p);
   void release(const MediaPath &p);
   bool is_claimed(const MediaPath &p) const;
@@ -38,10 +39,17 @@ private:
   QSet<QString> claimed_;
 };
 
-// The name for an output that is written whatever stands on disk (an
-// extracted audio file): `p` when no job of the batch claimed it, else the
-// first of stem_1.ext, stem_2.ext, ... that none claimed. The disk is not
-// consulted. The returned name is claimed.
-MediaPath claim_output_name(const MediaPath &p, OutputClaims &claims);
+// Whether a name chosen for an output also has to be free on disk, or only
+// among the batch's own names (a batch planned as if its output folder were
+// empty, so that machines sharing one folder agree on every name).
+enum class DiskCheck { Look, AsIfEmpty };
+
+// The name for an extracted audio file: `p` when no job of the batch claimed
+// it (a file already there is an earlier result and is replaced), else the
+// first of stem_1.ext, stem_2.ext, ... that no job claimed and, with
+// DiskCheck::Look, that nothing on disk stands under: a numbered name never
+// replaces a file. The returned name is claimed.
+MediaPath claim_output_name(const MediaPath &p, OutputClaims &claims,
+                            DiskCheck disk = DiskCheck::Look);
 
 } // namespace avbatch

@@ -28,8 +28,11 @@ bool occupied(const MediaPath &p) {
   return info.exists() || info.isSymLink();
 }
 
-MediaPath choose_free(const MediaPath &p, const OutputClaims::ClaimedTest *claimed) {
-  auto taken = [claimed](const MediaPath &c) { return (claimed && (*claimed)(c)) || occupied(c); };
+MediaPath choose_free(const MediaPath &p, const OutputClaims::ClaimedTest *claimed,
+                      DiskCheck disk = DiskCheck::Look) {
+  auto taken = [claimed, disk](const MediaPath &c) {
+    return (claimed && (*claimed)(c)) || (disk == DiskCheck::Look && occupied(c));
+  };
   if (!taken(p))
     return p;
   const QString stem = p.stem();
@@ -85,18 +88,35 @@ MediaPath build_out_name(const MediaPath &src, const MediaPath &out_dir, const Q
   return out_dir.joined(src.stem() + suffix);
 }
 
+namespace {
+
+QString wanted_video_name(const MediaPath &src, const MediaPath &out_dir,
+                          const QString &same_dir_suffix, const QString &force_ext) {
+  if (_same_dir(out_dir, src.parent()))
+    return src.stem() + same_dir_suffix + force_ext;
+  if (src.extension().toLower() == force_ext.toLower())
+    return src.name();
+  return src.stem() + force_ext;
+}
+
+} // namespace
+
 MediaPath build_out_video_path(const MediaPath &src, const MediaPath &out_dir,
                                const QString &same_dir_suffix, const QString &force_ext,
                                OutputClaims *claims) {
   safe_mkdir(out_dir);
-  QString wanted;
-  if (_same_dir(out_dir, src.parent()))
-    wanted = src.stem() + same_dir_suffix + force_ext;
-  else if (src.extension().toLower() == force_ext.toLower())
-    wanted = src.name();
-  else
-    wanted = src.stem() + force_ext;
-  return _unique_path(out_dir.joined(wanted), claims);
+  return _unique_path(out_dir.joined(wanted_video_name(src, out_dir, same_dir_suffix, force_ext)),
+                      claims);
+}
+
+MediaPath plan_out_video_path(const MediaPath &src, const MediaPath &out_dir,
+                              const QString &same_dir_suffix, const QString &force_ext,
+                              OutputClaims &claims, DiskCheck disk) {
+  const MediaPath wanted =
+      out_dir.joined(wanted_video_name(src, out_dir, same_dir_suffix, force_ext));
+  return claims.claim_chosen([&wanted, disk](const OutputClaims::ClaimedTest &claimed) {
+    return choose_free(wanted, &claimed, disk);
+  });
 }
 
 bool _same_dir(const MediaPath &a, const MediaPath &b) {

@@ -3,14 +3,13 @@
 // Names of the output files and the suggested output folder.
 
 #include "media_files/media_path.h"
+#include "media_files/output_claims.h"
 
 #include <QString>
 
 #include <optional>
 
 namespace avbatch {
-
-class OutputClaims;
 
 // `out_dir` joined with the stem of `src` followed by `suffix`
 // (Trip.final.MOV, ".mp3" -> Trip.final.mp3). Touches nothing on disk.
@@ -25,6 +24,13 @@ MediaPath build_out_video_path(const MediaPath &src, const MediaPath &out_dir,
                                const QString &same_dir_suffix,
                                const QString &force_ext = QStringLiteral(".mp4"),
                                OutputClaims *claims = nullptr);
+
+// The name build_out_video_path would give, decided when a batch is planned:
+// nothing is created, claimed names count as taken and the result is
+// claimed; with DiskCheck::AsIfEmpty the disk is not consulted at all.
+MediaPath plan_out_video_path(const MediaPath &src, const MediaPath &out_dir,
+                              const QString &same_dir_suffix, const QString &force_ext,
+                              OutputClaims &claims, DiskCheck disk = DiskCheck::Look);
 
 // `p` made absolute with every link in it followed as far as the path exists;
 // the part that does not exist is appended as it stands, ".." folded. Nothing

@@ -8,14 +8,30 @@
 
 namespace avbatch {
 
+QString skipped_taken_text(const MediaPath &video_path, const MediaPath &output) {
+  return QStringLiteral("跳过（输出文件 %1 已存在）：").arg(output.name()) + video_path.name();
+}
+
 QString extract_audio_one(const MediaPath &video_path, const MediaPath &out_dir, const QString &fmt,
                           const QString &bitrate, std::optional<int> samplerate,
                           OutputClaims *claims) {
+  const MediaPath plain = build_out_name(video_path, out_dir, "." + fmt.toLower());
+  OutputTarget target{plain, OnTaken::Replace, nullptr};
+  if (claims) {
+    target = borrowed_target(claim_output_name(plain, *claims), claims);
+    if (target.path == plain)
+      target.on_taken = OnTaken::Replace;
+  }
+  return extract_audio_one(video_path, target, fmt, bitrate, samplerate);
+}
+
+QString extract_audio_one(const MediaPath &video_path, const OutputTarget &target,
+                          const QString &fmt, const QString &bitrate,
+                          std::optional<int> samplerate) {
   const QString format = fmt.toLower();
-  safe_mkdir(out_dir);
-  MediaPath out_path = build_out_name(video_path, out_dir, "." + format);
-  if (claims)
-    out_path = claim_output_name(out_path, *claims);
+  if (target.on_taken == OnTaken::Keep && output_name_taken(target.path))
+    return skipped_taken_text(video_path, target.path);
+  safe_mkdir(target.path.parent());
 
   const clip::VideoClip video = clip::open_video(video_path.qt_text());
   if (!video.audio())
@@ -27,8 +43,12 @@ QString extract_audio_one(const MediaPath &video_path, const MediaPath &out_dir,
     options.codec = QStringLiteral("pcm_s16le");
   else
     options.bitrate = bitrate;
-  clip::encode(video.audio(), out_path.qt_text(), options);
-  return QStringLiteral("提取完成：") + out_path.name();
+  TempOutput temp(target);
+  clip::encode_in_place(video.audio(), temp.path().qt_text(), options);
+  const std::optional<MediaPath> written = temp.commit();
+  if (!written)
+    return skipped_taken_text(video_path, target.path);
+  return QStringLiteral("提取完成：") + written->name();
 }
 
 } // namespace avbatch

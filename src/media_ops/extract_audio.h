@@ -4,14 +4,13 @@
 // file in the output folder.
 
 #include "media_files/media_path.h"
+#include "media_ops/temp_output.h"
 
 #include <QString>
 
 #include <optional>
 
 namespace avbatch {
-
-class OutputClaims;
 
 // Writes the first audio track of `video_path` to `out_dir` (created when
 // missing) as the video's stem + "." + `fmt` in lower case, and returns
@@ -29,5 +28,17 @@ QString extract_audio_one(const MediaPath &video_path, const MediaPath &out_dir,
                           const QString &bitrate = QStringLiteral("192k"),
                           std::optional<int> samplerate = std::nullopt,
                           OutputClaims *claims = nullptr);
+
+// The same job with its output decided when the batch was planned: writes to
+// `target` (its folder created when missing), and moves the finished file
+// there as `target.on_taken` says. With OnTaken::Keep and the name already
+// taken, writes nothing and returns skipped_taken_text().
+QString extract_audio_one(const MediaPath &video_path, const OutputTarget &target,
+                          const QString &fmt, const QString &bitrate,
+                          std::optional<int> samplerate);
+
+// "跳过（输出文件 <output name> 已存在）：<video name>": a job planned not to
+// write over anything found its name taken.
+QString skipped_taken_text(const MediaPath &video_path, const MediaPath &output);
 
 } // namespace avbatch

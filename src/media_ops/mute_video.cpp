@@ -2,9 +2,10 @@
 
 #include "media_files/output_paths.h"
 #include "media_files/path_intake.h"
-#include "media_ops/ffmpeg_output.h"
+#include "media_ops/extract_audio.h"
 #include "media_ops/ffmpeg_tool.h"
 #include "media_ops/process_runner.h"
+#include "media_ops/temp_output.h"
 #include "media_ops/tool_texts.h"
 
 namespace avbatch {
@@ -22,17 +23,27 @@ QString mute_video_one(const MediaPath &video_path, const MediaPath &out_dir, co
   safe_mkdir(out_dir);
   const MediaPath out_path = build_out_video_path(video_path, out_dir, QStringLiteral("_mute"),
                                                   QStringLiteral(".mp4"), claims);
+  return mute_video_one(video_path, borrowed_target(out_path, claims), mode);
+}
+
+QString mute_video_one(const MediaPath &video_path, const OutputTarget &target,
+                       const QString &mode) {
+  if (target.on_taken == OnTaken::Keep && output_name_taken(target.path))
+    return skipped_taken_text(video_path, target.path);
+  safe_mkdir(target.path.parent());
   const QString tool = ffmpeg_tool_path();
   const bool compat = is_compat_mode(mode);
 
-  TempOutput temp(out_path, claims);
-  const RunResult run =
-      _run_subprocess(mute_video_command(tool, video_path.text(), temp.path().text(), compat));
+  TempOutput temp(target);
+  const RunResult run = _run_subprocess(
+      mute_video_command(tool, tool_file_arg(video_path), tool_file_arg(temp.path()), compat));
   if (run.exit_status == 0) {
-    const MediaPath written = temp.commit();
+    const std::optional<MediaPath> written = temp.commit();
+    if (!written)
+      return skipped_taken_text(video_path, target.path);
     return (compat ? QStringLiteral("静音完成（兼容重编码）：")
                    : QStringLiteral("静音完成（优先保真）：")) +
-           written.name();
+           written->name();
   }
   const QString first_line = (compat ? QStringLiteral("静音失败（兼容重编码出错）：")
                                      : QStringLiteral("静音失败（优先保真 copy 出错）：")) +

@@ -4,13 +4,12 @@
 // one run of the ffmpeg program.
 
 #include "media_files/media_path.h"
+#include "media_ops/temp_output.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace avbatch {
-
-class OutputClaims;
 
 // The ffmpeg command for a silent copy of `video` written to `out`: the
 // video stream copied unchanged, or with `compat` re-encoded to H.264
@@ -31,5 +30,10 @@ QStringList mute_video_command(const QString &tool, const QString &video, const 
 QString mute_video_one(const MediaPath &video_path, const MediaPath &out_dir,
                        const QString &mode = QStringLiteral("fidelity"),
                        OutputClaims *claims = nullptr);
+
+// The same job with its output decided when the batch was planned (see
+// extract_audio_one with a target).
+QString mute_video_one(const MediaPath &video_path, const OutputTarget &target,
+                       const QString &mode);
 
 } // namespace avbatch

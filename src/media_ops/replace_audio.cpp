@@ -7,9 +7,10 @@
 #include "media_ops/clip/edits.h"
 #include "media_ops/clip/encode.h"
 #include "media_ops/clip/media_file.h"
-#include "media_ops/ffmpeg_output.h"
+#include "media_ops/extract_audio.h"
 #include "media_ops/ffmpeg_tool.h"
 #include "media_ops/process_runner.h"
+#include "media_ops/temp_output.h"
 #include "media_ops/tool_texts.h"
 
 #include <QFile>
@@ -18,6 +19,9 @@
 namespace avbatch {
 
 namespace {
+
+// The longest file name common file systems take, in bytes of UTF-8.
+constexpr int max_name_bytes = 255;
 
 // Removes a file if it is there; any failure is ignored.
 void remove_quietly(const MediaPath &p) {
@@ -52,7 +56,7 @@ void write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
   options.codec = QStringLiteral("aac");
   options.bitrate = QStringLiteral("192k");
   options.sample_rate = 44100;
-  clip::encode(bed, temp_audio.qt_text(), options);
+  clip::encode_in_place(bed, temp_audio.qt_text(), options);
 }
 
 } // namespace
@@ -80,8 +84,13 @@ QStringList replace_audio_command(const QString &tool, const QString &video, con
 
 MediaPath _temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir) {
   const QString digits = QUuid::createUuid().toString(QUuid::Id128).left(8).toLower();
-  return out_dir.joined(video_path.stem() + QStringLiteral("_tmp_audio_") + digits +
-                        QStringLiteral(".m4a"));
+  const QString name =
+      video_path.stem() + QStringLiteral("_tmp_audio_") + digits + QStringLiteral(".m4a");
+  // A long stem would make the name too long for the file system (255 bytes)
+  // although the output's own name fits: such a video gets a short name.
+  if (name.toUtf8().size() <= max_name_bytes)
+    return out_dir.joined(name);
+  return out_dir.joined(QStringLiteral("avbatch_tmp_audio_") + digits + QStringLiteral(".m4a"));
 }
 
 QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
@@ -90,6 +99,17 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
   safe_mkdir(out_dir);
   const MediaPath out_path = build_out_video_path(
       video_path, out_dir, QStringLiteral("_replace_audio"), QStringLiteral(".mp4"), claims);
+  return replace_audio_one(video_path, audio_paths, borrowed_target(out_path, claims), fade_out_sec,
+                           mode);
+}
+
+QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
+                          const OutputTarget &target, std::optional<double> fade_out_sec,
+                          const QString &mode) {
+  if (target.on_taken == OnTaken::Keep && output_name_taken(target.path))
+    return skipped_taken_text(video_path, target.path);
+  const MediaPath out_dir = target.path.parent();
+  safe_mkdir(out_dir);
   const MediaPath temp_audio = _temp_audio_path(video_path, out_dir);
   // Only if the program ends while this job runs; otherwise the rules
   // below decide what becomes of the temporary audio.
@@ -109,16 +129,19 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
   const bool compat = is_compat_mode(mode);
 
   const RemoveOnExit cleanup(temp_audio, compat);
-  TempOutput temp_out(out_path, claims);
-  const RunResult run = _run_subprocess(replace_audio_command(
-      tool, video_path.text(), temp_audio.text(), temp_out.path().text(), compat));
+  TempOutput temp_out(target);
+  const RunResult run = _run_subprocess(
+      replace_audio_command(tool, tool_file_arg(video_path), tool_file_arg(temp_audio),
+                            tool_file_arg(temp_out.path()), compat));
   if (run.exit_status == 0) {
     if (!compat)
       remove_quietly(temp_audio);
-    const MediaPath written = temp_out.commit();
+    const std::optional<MediaPath> written = temp_out.commit();
+    if (!written)
+      return skipped_taken_text(video_path, target.path);
     return (compat ? QStringLiteral("替换完成（兼容重编码）：")
                    : QStringLiteral("替换完成（优先保真）：")) +
-           written.name();
+           written->name();
   }
   // After a failed run in fidelity mode the temporary audio file is kept.
   const QString first_line = (compat ? QStringLiteral("替换失败（兼容重编码出错）：")

@@ -4,6 +4,7 @@
 // audio files and fitted to the video's length, written as an MP4 file.
 
 #include "media_files/media_path.h"
+#include "media_ops/temp_output.h"
 
 #include <QList>
 #include <QString>
@@ -12,8 +13,6 @@
 #include <optional>
 
 namespace avbatch {
-
-class OutputClaims;
 
 // The ffmpeg command that puts the first video stream of `video` and the
 // first audio stream of `audio` into `out`, the audio encoded to AAC and the
@@ -25,7 +24,8 @@ QStringList replace_audio_command(const QString &tool, const QString &video, con
 
 // A fresh name for the job's temporary audio file in `out_dir`: the video's
 // stem + "_tmp_audio_" + the first 8 hexadecimal digits (lower case) of a
-// new random UUID + ".m4a". Touches nothing on disk.
+// new random UUID + ".m4a"; when that name is longer than 255 bytes,
+// "avbatch_tmp_audio_" + those digits + ".m4a". Touches nothing on disk.
 MediaPath _temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir);
 
 // Gives `video_path` the audio of `audio_paths` (see _concat_or_loop_audios)
@@ -55,5 +55,12 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
                           const MediaPath &out_dir, std::optional<double> fade_out_sec = 1.5,
                           const QString &mode = QStringLiteral("fidelity"),
                           OutputClaims *claims = nullptr);
+
+// The same job with its output decided when the batch was planned (see
+// extract_audio_one with a target). The temporary audio file goes to the
+// target's folder.
+QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
+                          const OutputTarget &target, std::optional<double> fade_out_sec,
+                          const QString &mode);
 
 } // namespace avbatch

@@ -62,7 +62,7 @@ void App::on_extract() {
   const QString fmt = read_extract_fmt(extract_fmt());
   const QString bitrate = extract_bitrate().trimmed();
   const int samplerate = read_samplerate(extract_samplerate());
-  _start_batch(plan_extract_jobs(videos, out_dir, fmt, bitrate, samplerate));
+  _start_batch(jobs_of(plan_extract_jobs(videos, out_dir, fmt, bitrate, samplerate)));
 }
 
 void App::on_mute_from_main() {
@@ -71,7 +71,7 @@ void App::on_mute_from_main() {
     return;
   const MediaPath out_dir = read_out_dir(out_dir_var());
   const QString mode = read_video_mode(video_out_mode());
-  _start_batch(plan_mute_jobs(videos, out_dir, mode));
+  _start_batch(jobs_of(plan_mute_jobs(videos, out_dir, mode)));
 }
 
 void App::on_replace() {
@@ -90,7 +90,7 @@ void App::on_replace() {
   audios = sorted_by_name(audios);
   const auto pairs = pair_videos_with_audios(videos, audios, random_assign_var(), loop_assign_var(),
                                              pairing_rng());
-  _start_batch(plan_replace_jobs(pairs, out_dir, fade, mode));
+  _start_batch(jobs_of(plan_replace_jobs(pairs, out_dir, fade, mode)));
 }
 
 } // namespace avbatch

@@ -26,7 +26,9 @@ TEST(OutputClaims, ComparesAbsoluteCleanedPaths) {
   EXPECT_TRUE(claims.try_claim(MediaPath(tmp.file("out/a.mp4"))));
   EXPECT_FALSE(claims.try_claim(MediaPath("out/a.mp4")));
   EXPECT_TRUE(claims.is_claimed(MediaPath("out/x/../a.mp4")));
-  EXPECT_FALSE(claims.is_claimed(MediaPath("out/A.mp4")));
+  // Letter case aside on every platform: many file systems ignore it.
+  EXPECT_TRUE(claims.is_claimed(MediaPath("out/A.mp4")));
+  EXPECT_FALSE(claims.is_claimed(MediaPath("out/b.mp4")));
   claims.release(MediaPath("./out/a.mp4"));
   EXPECT_FALSE(claims.is_claimed(MediaPath(tmp.file("out/a.mp4"))));
 
@@ -34,16 +36,26 @@ TEST(OutputClaims, ComparesAbsoluteCleanedPaths) {
   EXPECT_TRUE(claims.is_claimed(MediaPath("c:/out/a.MP4", PathFlavour::Windows)));
 }
 
-TEST(OutputClaims, ClaimOutputNameNumbersOnlyAgainstClaims) {
+TEST(OutputClaims, ClaimOutputNameKeepsThePlainNameAndNumbersPastFilesOnDisk) {
   TempDir tmp;
   OutputClaims claims;
   const MediaPath p(tmp.file("Trip.mp3"));
-  touch(p.text()); // an earlier run's file is written over on purpose
+  touch(p.text());               // an earlier run's result: the plain name is still given
+  touch(tmp.file("Trip_1.mp3")); // an unrelated file: never given
   EXPECT_EQ(claim_output_name(p, claims), p);
-  EXPECT_EQ(claim_output_name(p, claims), MediaPath(tmp.file("Trip_1.mp3")));
   EXPECT_EQ(claim_output_name(p, claims), MediaPath(tmp.file("Trip_2.mp3")));
   claims.release(p);
   EXPECT_EQ(claim_output_name(p, claims), p);
+  // Song.mp3 and song.mp3 are one file where letter case is ignored.
+  EXPECT_EQ(claim_output_name(MediaPath(tmp.file("Song.mp3")), claims),
+            MediaPath(tmp.file("Song.mp3")));
+  EXPECT_EQ(claim_output_name(MediaPath(tmp.file("song.mp3")), claims),
+            MediaPath(tmp.file("song_1.mp3")));
+
+  // Planned as if the folder were empty: only the batch's own names count.
+  OutputClaims planned;
+  EXPECT_EQ(claim_output_name(p, planned, DiskCheck::AsIfEmpty), p);
+  EXPECT_EQ(claim_output_name(p, planned, DiskCheck::AsIfEmpty), MediaPath(tmp.file("Trip_1.mp3")));
 }
 
 TEST(OutputClaims, UniquePathTreatsClaimedNamesAsTaken) {

@@ -27,10 +27,12 @@ namespace {
 // Frames per encoder call for encoders that take any frame size (PCM).
 constexpr int free_frame_size = 4096;
 
-// The temporary file beside the target; removed unless kept.
+// The file being written: a temporary name beside the target, or the target
+// itself when the caller already chose a temporary name. Removed unless kept.
 class TemporaryFile {
 public:
-  explicit TemporaryFile(const QString &target) : path_(name_beside(target)), pending_(path_) {}
+  TemporaryFile(const QString &target, bool in_place)
+      : path_(in_place ? target : name_beside(target)), pending_(path_) {}
   TemporaryFile(const TemporaryFile &) = delete;
   TemporaryFile &operator=(const TemporaryFile &) = delete;
   ~TemporaryFile() {
@@ -41,10 +43,11 @@ public:
   void keep() { kept_ = true; }
 
 private:
+  // A short name of its own, so that every target whose name fits the file
+  // system also has a temporary name that fits.
   static QString name_beside(const QString &target) {
     const QFileInfo info(target);
-    QString name = "." + info.completeBaseName() + ".part-" +
-                   QUuid::createUuid().toString(QUuid::Id128).left(8);
+    QString name = ".avbatch-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
     if (!info.suffix().isEmpty())
       name += "." + info.suffix();
     return info.dir().filePath(name);
@@ -97,8 +100,9 @@ int nearest_rate(const AVCodec &codec, int own) {
 
 class Encoding {
 public:
-  Encoding(const ClipPtr &clip, const QString &out_path, const EncodeOptions &options)
-      : clip_(clip), out_path_(out_path), temp_(out_path) {
+  Encoding(const ClipPtr &clip, const QString &out_path, const EncodeOptions &options,
+           bool in_place)
+      : clip_(clip), out_path_(out_path), in_place_(in_place), temp_(out_path, in_place) {
     open_encoder(options);
     open_output();
   }
@@ -155,12 +159,14 @@ public:
     check(avio_closep(&output_->pb));
     output_.reset();
 
-    std::error_code error;
-    std::filesystem::rename(QFileInfo(temp_.path()).filesystemFilePath(),
-                            QFileInfo(out_path_).filesystemFilePath(), error);
-    if (error)
-      fail(QStringLiteral("无法保存文件%1：%2")
-               .arg(where(), QString::fromLocal8Bit(error.message())));
+    if (!in_place_) {
+      std::error_code error;
+      std::filesystem::rename(QFileInfo(temp_.path()).filesystemFilePath(),
+                              QFileInfo(out_path_).filesystemFilePath(), error);
+      if (error)
+        fail(QStringLiteral("无法保存文件%1：%2")
+                 .arg(where(), QString::fromLocal8Bit(error.message())));
+    }
     temp_.keep();
   }
 
@@ -265,6 +271,7 @@ private:
 
   ClipPtr clip_;
   QString out_path_;
+  bool in_place_;
   TemporaryFile temp_; // declared before output_: the file is closed before it is removed
   const AVOutputFormat *format_ = nullptr;
   CodecContextPtr encoder_;
@@ -274,12 +281,25 @@ private:
 
 } // namespace
 
-void encode(const ClipPtr &clip, const QString &out_path, const EncodeOptions &options) {
+namespace {
+
+void encode_file(const ClipPtr &clip, const QString &out_path, const EncodeOptions &options,
+                 bool in_place) {
   silence_libav_logging();
   if (!clip)
     throw ClipError(QStringLiteral("没有可写入%1的音频。").arg(quoted_path(out_path)));
-  Encoding encoding(clip, out_path, options);
+  Encoding encoding(clip, out_path, options, in_place);
   encoding.run();
+}
+
+} // namespace
+
+void encode(const ClipPtr &clip, const QString &out_path, const EncodeOptions &options) {
+  encode_file(clip, out_path, options, false);
+}
+
+void encode_in_place(const ClipPtr &clip, const QString &path, const EncodeOptions &options) {
+  encode_file(clip, path, options, true);
 }
 
 } // namespace avbatch::clip

@@ -27,4 +27,9 @@ struct EncodeOptions {
 // removed and nothing at out_path changes. Throws ClipError.
 void encode(const ClipPtr &clip, const QString &out_path, const EncodeOptions &options = {});
 
+// Encodes the whole clip straight to `path`, a temporary name that the
+// caller chose and will move into place or remove. On failure the partly
+// written file is removed. Throws ClipError.
+void encode_in_place(const ClipPtr &clip, const QString &path, const EncodeOptions &options = {});
+
 } // namespace avbatch::clip

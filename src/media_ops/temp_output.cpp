@@ -1,0 +1,100 @@
+#include "media_ops/temp_output.h"
+
+#include "media_files/no_replace_rename.h"
+#include "media_files/output_paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace avbatch {
+
+namespace {
+
+QString new_temp_name(const MediaPath &out_path) {
+  return QStringLiteral(".avbatch-") + QUuid::createUuid().toString(QUuid::Id128).left(12) +
+         out_path.extension();
+}
+
+[[noreturn]] void move_failed(const MediaPath &target, const QString &reason) {
+  throw std::runtime_error(QStringLiteral("无法将临时文件改名为输出文件：%1（%2）")
+                               .arg(target.text(), reason)
+                               .toStdString());
+}
+
+} // namespace
+
+bool output_name_taken(const MediaPath &p) {
+  const QFileInfo info(p.qt_text());
+  return info.exists() || info.isSymLink();
+}
+
+OutputTarget borrowed_target(const MediaPath &path, OutputClaims *claims) {
+  OutputTarget target{path, OnTaken::NumberOn, nullptr};
+  if (claims)
+    target.claims = std::shared_ptr<OutputClaims>(claims, [](OutputClaims *) {});
+  return target;
+}
+
+QString tool_file_arg(const MediaPath &p) {
+  return p.absolute().text();
+}
+
+TempOutput::TempOutput(OutputTarget target) : target_(std::move(target)) {
+  do {
+    temp_ = target_.path.with_name(new_temp_name(target_.path));
+  } while (output_name_taken(temp_));
+  pending_ = std::make_unique<PendingFile>(temp_.qt_text());
+}
+
+TempOutput::~TempOutput() {
+  if (!committed_)
+    QFile::remove(temp_.qt_text());
+}
+
+std::optional<MediaPath> TempOutput::commit() {
+  if (!QFileInfo(temp_.qt_text()).isFile())
+    throw std::runtime_error(
+        QStringLiteral("FFmpeg 未生成输出文件：%1").arg(target_.path.text()).toStdString());
+
+  if (target_.on_taken == OnTaken::Replace) {
+    // Replaces a file, or a link, under the name itself: a rename never
+    // writes through a link.
+    std::error_code error;
+    std::filesystem::rename(QFileInfo(temp_.qt_text()).filesystemFilePath(),
+                            QFileInfo(target_.path.qt_text()).filesystemFilePath(), error);
+    if (error)
+      move_failed(target_.path, QString::fromLocal8Bit(error.message()));
+    committed_ = true;
+    return target_.path;
+  }
+
+  MediaPath target = target_.path;
+  // Each round either moves the file or finds a name taken by someone else
+  // since the last look; a bounded number of rounds keeps a folder that
+  // fills as fast as we look from holding the job for ever.
+  for (int round = 0; round < 100; ++round) {
+    QString reason;
+    switch (rename_no_replace(temp_.qt_text(), target.qt_text(), &reason)) {
+    case RenameOutcome::Done:
+      committed_ = true;
+      return target;
+    case RenameOutcome::Failed:
+      move_failed(target, reason);
+    case RenameOutcome::Taken:
+      if (target_.on_taken == OnTaken::Keep) {
+        QFile::remove(temp_.qt_text());
+        return std::nullopt;
+      }
+      target = _unique_path(target_.path, target_.claims.get());
+      break;
+    }
+  }
+  move_failed(target, QStringLiteral("名称一再被占用"));
+}
+
+} // namespace avbatch

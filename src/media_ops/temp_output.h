@@ -1,0 +1,73 @@
+#pragma once
+
+// Keeps an unfinished or failed output from standing under a name that looks
+// like a result: the tool or the encoder writes to a short temporary name
+// beside the output, and only a finished file is moved to the output's name,
+// by a move that never writes over a file it was not told to replace.
+
+#include "media_files/media_path.h"
+#include "media_files/output_claims.h"
+#include "media_files/pending_files.h"
+
+#include <memory>
+#include <optional>
+
+namespace avbatch {
+
+// What the final move does when something already stands at the output's
+// name (or appeared there while the job ran).
+enum class OnTaken {
+  Replace,  // the name is the job's own earlier result: replace it
+  NumberOn, // never write over it: take the next free numbered name
+  Keep,     // never write over it and write nothing: the job is skipped
+};
+
+// Where one job's output goes, decided when the batch was planned.
+struct OutputTarget {
+  MediaPath path;
+  OnTaken on_taken = OnTaken::NumberOn;
+  // The batch's names, so that a name taken on numbering on is never one
+  // that another job of the batch was given. May be empty.
+  std::shared_ptr<OutputClaims> claims;
+};
+
+class TempOutput {
+public:
+  // A fresh temporary name in the folder of the target: ".avbatch-", random
+  // hex and the target's extension (which picks the container).
+  explicit TempOutput(OutputTarget target);
+  // Removes the temporary file unless it was committed; never throws.
+  ~TempOutput();
+  TempOutput(const TempOutput &) = delete;
+  TempOutput &operator=(const TempOutput &) = delete;
+
+  const MediaPath &path() const { return temp_; }
+
+  // Moves the finished temporary file into place and returns where it went,
+  // or nothing when the target was taken and OnTaken::Keep holds (the
+  // temporary file is then removed). Throws std::runtime_error naming the
+  // file when the temporary file is missing (the tool wrote nothing) or the
+  // move fails.
+  std::optional<MediaPath> commit();
+
+private:
+  OutputTarget target_;
+  MediaPath temp_;
+  std::unique_ptr<PendingFile> pending_; // removed if the program ends while it is written
+  bool committed_ = false;
+};
+
+// Something stands under that name, a dangling link too.
+bool output_name_taken(const MediaPath &p);
+
+// The target of a job run on its own with a name it chose itself: numbered
+// on when taken, against `claims` when given (the caller keeps them alive
+// for the job's whole run).
+OutputTarget borrowed_target(const MediaPath &path, OutputClaims *claims);
+
+// A file path as the ffmpeg program is given it: absolute, so that a name
+// beginning with "-" or holding "proto:" is never read as an option or a
+// protocol.
+QString tool_file_arg(const MediaPath &p);
+
+} // namespace avbatch

@@ -1,0 +1,104 @@
+#include "batch/batch_runner.h"
+#include "batch/planning.h"
+#include "support/test_support.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace avbatch {
+namespace {
+
+using namespace test;
+
+QStringList names_of(const std::vector<PlannedJob> &plan) {
+  QStringList names;
+  for (const PlannedJob &p : plan)
+    names << p.output.name();
+  return names;
+}
+
+QByteArray read_all(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs a plan as the window does: four workers taking jobs in list order.
+QStringList run_plan(const std::vector<PlannedJob> &plan) {
+  auto batch = std::make_shared<Batch>(jobs_of(plan));
+  StopEvent stop;
+  MsgQueue queue;
+  std::vector<std::thread> workers;
+  for (int i = 0; i < DEFAULT_WORKERS; ++i)
+    workers.emplace_back([&] { worker(*batch, stop, queue); });
+  for (std::thread &w : workers)
+    w.join();
+  QStringList log;
+  while (std::optional<Msg> m = queue.try_take())
+    if (m->kind == Msg::Kind::Result)
+      log << m->text;
+  log.sort();
+  return log;
+}
+
+// Sources sharing one stem: names follow the list order alone, numbered
+// names pass over a file already in the folder, letter case aside, and a
+// job that fails keeps its name from the others.
+TEST(Planning, ExtractionNamesFollowTheListAndNeverTakeAnExistingFile) {
+  TempDir tmp;
+  const MediaPath out(tmp.file("out"));
+  write_file(tmp.file("out/Trip_1.mp3"), "an unrelated file");
+  write_file(tmp.file("out/Trip.mp3"), "an earlier result");
+  const QList<MediaPath> videos{
+      MediaPath(make_video(tmp.file("a/Trip.mp4"), {})),
+      MediaPath(tmp.file("b/Trip.mov")), // not a video: its job fails
+      MediaPath(make_video(tmp.file("c/Trip.mkv"), {})),
+      MediaPath(make_video(tmp.file("d/Other.mp4"), {})),
+      MediaPath(make_video(tmp.file("e/OTHER.mov"), {})),
+  };
+  write_file(videos[1].text(), "not a video");
+
+  const auto plan = plan_extract_jobs(videos, out, "mp3", "192k", 44100);
+  const QStringList expected{"Trip.mp3", "Trip_2.mp3", "Trip_3.mp3", "Other.mp3", "OTHER_1.mp3"};
+  EXPECT_EQ(names_of(plan), expected);
+  EXPECT_EQ(names_of(plan_extract_jobs(videos, out, "mp3", "192k", 44100)), expected);
+
+  const QStringList log = run_plan(plan);
+  ASSERT_EQ(log.size(), 5);
+  EXPECT_TRUE(log[0].startsWith("出错：")) << log[0].toStdString();
+  EXPECT_EQ(log.mid(1), (QStringList{"提取完成：OTHER_1.mp3", "提取完成：Other.mp3",
+                                     "提取完成：Trip.mp3", "提取完成：Trip_3.mp3"}));
+  EXPECT_EQ(read_all(tmp.file("out/Trip_1.mp3")), "an unrelated file");
+  EXPECT_NE(read_all(tmp.file("out/Trip.mp3")), "an earlier result");
+  EXPECT_EQ(folder_entries(out.text()),
+            (QStringList{"OTHER_1.mp3", "Other.mp3", "Trip.mp3", "Trip_1.mp3", "Trip_3.mp3"}));
+}
+
+// A share of a batch spread over machines names its outputs from the plan
+// alone and writes over nothing: a name taken on disk skips its job.
+TEST(Planning, PlannedAsIfEmptyTheNamesIgnoreTheDiskAndATakenNameIsSkipped) {
+  TempDir tmp;
+  const MediaPath out(tmp.file("out"));
+  write_file(tmp.file("out/Trip.mp3"), "another machine's result");
+  const QList<MediaPath> videos{MediaPath(make_video(tmp.file("a/Trip.mp4"), {})),
+                                MediaPath(make_video(tmp.file("b/Trip.mp4"), {}))};
+  const auto plan = plan_extract_jobs(videos, out, "mp3", "192k", 44100, DiskCheck::AsIfEmpty);
+  EXPECT_EQ(names_of(plan), (QStringList{"Trip.mp3", "Trip_1.mp3"}));
+  EXPECT_EQ(run_plan(plan),
+            (QStringList{"提取完成：Trip_1.mp3", "跳过（输出文件 Trip.mp3 已存在）：Trip.mp4"}));
+  EXPECT_EQ(read_all(tmp.file("out/Trip.mp3")), "another machine's result");
+
+  // The video jobs likewise: the disk is not looked at when naming.
+  write_file(tmp.file("out/Trip.mp4"), "x");
+  EXPECT_EQ(names_of(plan_mute_jobs(videos, out, "fidelity", DiskCheck::AsIfEmpty)),
+            (QStringList{"Trip.mp4", "Trip_1.mp4"}));
+  EXPECT_EQ(names_of(plan_mute_jobs(videos, out, "fidelity")),
+            (QStringList{"Trip_1.mp4", "Trip_2.mp4"}));
+  EXPECT_EQ(names_of(plan_replace_jobs({{videos[0], videos[1]}}, out, 1.5, "fidelity")),
+            (QStringList{"Trip_1.mp4"}));
+}
+
+} // namespace
+} // namespace avbatch

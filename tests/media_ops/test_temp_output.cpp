@@ -1,0 +1,137 @@
+#include "media_ops/temp_output.h"
+
+#include "media_files/no_replace_rename.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <optional>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace avbatch {
+namespace {
+
+using test::TempDir;
+
+QByteArray read_all(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+OutputTarget target(const MediaPath &p, OnTaken on_taken = OnTaken::NumberOn) {
+  return OutputTarget{p, on_taken, std::make_shared<OutputClaims>()};
+}
+
+TEST(TempOutput, ShortTemporaryNameBesideTheOutputIsRemovedUnlessCommitted) {
+  TempDir tmp;
+  const QString long_stem(200, QChar(u'长')); // 600 bytes: too long for any name
+  const MediaPath out(tmp.file("Talk_mute.mp4"));
+  QString temp_path;
+  {
+    TempOutput temp(target(out));
+    temp_path = temp.path().qt_text();
+    EXPECT_EQ(temp.path().parent(), out.parent());
+    EXPECT_TRUE(temp.path().name().startsWith(".avbatch-"));
+    EXPECT_EQ(temp.path().extension(), ".mp4");
+    EXPECT_NE(temp.path(), TempOutput(target(out)).path());
+    // The temporary name does not grow with the output's name.
+    EXPECT_EQ(TempOutput(target(out.with_name(long_stem + ".mp3"))).path().name().size(),
+              temp.path().name().size());
+    test::write_file(temp_path, "half written");
+  }
+  EXPECT_FALSE(QFile::exists(temp_path));
+  EXPECT_FALSE(QFile::exists(out.qt_text()));
+}
+
+// What the final move does with a file that stood under the name before the
+// job, or appeared there while it ran.
+TEST(TempOutput, CommitFollowsItsRuleForATakenName) {
+  struct Case {
+    const char *rule;
+    OnTaken on_taken;
+    std::optional<QString> lands_at; // nothing: the job writes nothing
+    QByteArray left_under_name;
+  };
+  const Case cases[] = {
+      {"own earlier result is replaced", OnTaken::Replace, "Talk.mp4", "new"},
+      {"someone else's file is kept, the output numbered on", OnTaken::NumberOn, "Talk_1.mp4",
+       "someone else's"},
+      {"someone else's file is kept, nothing written", OnTaken::Keep, std::nullopt,
+       "someone else's"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rule);
+    TempDir tmp;
+    const MediaPath out(tmp.file("Talk.mp4"));
+    TempOutput temp(target(out, c.on_taken));
+    test::write_file(temp.path().qt_text(), "new");
+    test::write_file(out.qt_text(), "someone else's");
+    const std::optional<MediaPath> landed = temp.commit();
+    EXPECT_EQ(landed.has_value(), c.lands_at.has_value());
+    if (c.lands_at) {
+      EXPECT_EQ(*landed, MediaPath(tmp.file(*c.lands_at)));
+      EXPECT_EQ(read_all(landed->qt_text()), "new");
+    }
+    EXPECT_EQ(read_all(out.qt_text()), c.left_under_name);
+    QStringList expected{"Talk.mp4"};
+    if (c.lands_at && *c.lands_at != "Talk.mp4")
+      expected << *c.lands_at;
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+  }
+}
+
+TEST(TempOutput, NumberingOnSkipsNamesOtherJobsOfTheBatchWereGiven) {
+  TempDir tmp;
+  const MediaPath out(tmp.file("Talk.mp4"));
+  OutputTarget t = target(out);
+  t.claims->try_claim(out);
+  t.claims->try_claim(MediaPath(tmp.file("talk_1.MP4"))); // case aside: one file on many disks
+  TempOutput temp(t);
+  test::write_file(temp.path().qt_text(), "new");
+  test::write_file(out.qt_text(), "someone else's");
+  EXPECT_EQ(temp.commit(), MediaPath(tmp.file("Talk_2.mp4")));
+}
+
+TEST(TempOutput, CommitNeverWritesThroughALinkThatTookTheNameMeanwhile) {
+  for (OnTaken on_taken : {OnTaken::NumberOn, OnTaken::Replace}) {
+    TempDir tmp;
+    QDir().mkpath(tmp.file("elsewhere"));
+    const MediaPath out(tmp.file("Talk_mute.mp4"));
+    TempOutput temp(target(out, on_taken));
+    test::write_file(temp.path().qt_text(), "video");
+    ASSERT_TRUE(QFile::link(tmp.file("elsewhere/target.mp4"), out.qt_text()));
+    const std::optional<MediaPath> landed = temp.commit();
+    ASSERT_TRUE(landed);
+    EXPECT_EQ(read_all(landed->qt_text()), "video");
+    EXPECT_FALSE(QFile::exists(tmp.file("elsewhere/target.mp4")));
+  }
+}
+
+TEST(TempOutput, CommitWithoutAFileFromTheToolIsAFailure) {
+  TempDir tmp;
+  TempOutput temp(target(MediaPath(tmp.file("Talk_mute.mp4"))));
+  EXPECT_THROW(temp.commit(), std::runtime_error);
+  EXPECT_TRUE(QDir(tmp.path()).isEmpty());
+}
+
+TEST(NoReplaceRename, RefusesAnExistingNameAndMovesOtherwise) {
+  TempDir tmp;
+  test::write_file(tmp.file("a"), "a");
+  test::write_file(tmp.file("b"), "b");
+  EXPECT_EQ(rename_no_replace(tmp.file("a"), tmp.file("b")), RenameOutcome::Taken);
+  EXPECT_EQ(read_all(tmp.file("b")), "b");
+  ASSERT_TRUE(QFile::link(tmp.file("nowhere"), tmp.file("dangling")));
+  EXPECT_EQ(rename_no_replace(tmp.file("a"), tmp.file("dangling")), RenameOutcome::Taken);
+  EXPECT_EQ(rename_no_replace(tmp.file("a"), tmp.file("c")), RenameOutcome::Done);
+  EXPECT_EQ(read_all(tmp.file("c")), "a");
+  EXPECT_FALSE(QFile::exists(tmp.file("a")));
+  QString reason;
+  EXPECT_EQ(rename_no_replace(tmp.file("a"), tmp.file("d"), &reason), RenameOutcome::Failed);
+  EXPECT_FALSE(reason.isEmpty());
+}
+
+} // namespace
+} // namespace avbatch
