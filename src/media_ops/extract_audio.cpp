@@ -6,7 +6,29 @@
 #include "media_ops/clip/encode.h"
 #include "media_ops/clip/media_file.h"
 
+#include <QRegularExpression>
+
+#include <stdexcept>
+
 namespace avbatch {
+
+QString encoder_bitrate(const QString &text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty())
+    return t; // the encoder's own default
+  static const QRegularExpression form(QStringLiteral("^(\\d+(?:\\.\\d+)?)([kKmM]?)$"));
+  const QRegularExpressionMatch m = form.match(t);
+  const double value = m.hasMatch() ? m.captured(1).toDouble() : 0;
+  if (!(value > 0))
+    throw std::runtime_error(
+        QStringLiteral("比特率“%1”无效：请在「比特率：」中填写如 128k、192k、320k 的值。")
+            .arg(t)
+            .toStdString());
+  // Nobody means 192 bit/s: a bare number below 1000 is in kbit/s.
+  if (m.captured(2).isEmpty() && value < 1000)
+    return t + u'k';
+  return t;
+}
 
 QString skipped_taken_text(const MediaPath &video_path, const MediaPath &output) {
   return QStringLiteral("跳过（输出文件 %1 已存在）：").arg(output.name()) + video_path.name();
@@ -31,6 +53,7 @@ QString extract_audio_one(const MediaPath &video_path, const OutputTarget &targe
   const QString format = fmt.toLower();
   if (target.on_taken == OnTaken::Keep && output_name_taken(target.path))
     return skipped_taken_text(video_path, target.path);
+  ensure_name_fits(target.path);
   safe_mkdir(target.path.parent());
 
   const clip::VideoClip video = clip::open_video(video_path.qt_text());
@@ -42,7 +65,7 @@ QString extract_audio_one(const MediaPath &video_path, const OutputTarget &targe
   if (format == QStringLiteral("wav"))
     options.codec = QStringLiteral("pcm_s16le");
   else
-    options.bitrate = bitrate;
+    options.bitrate = encoder_bitrate(bitrate);
   TempOutput temp(target);
   clip::encode_in_place(video.audio(), temp.path().qt_text(), options);
   const std::optional<MediaPath> written = temp.commit();

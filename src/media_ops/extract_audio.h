@@ -37,6 +37,13 @@ QString extract_audio_one(const MediaPath &video_path, const OutputTarget &targe
                           const QString &fmt, const QString &bitrate,
                           std::optional<int> samplerate);
 
+// The bitrate text of the window as the encoder takes it: empty stays empty
+// (the encoder's default), "192k", "1.5M" and "128000" stay as they are,
+// and a bare number below 1000 means kbit/s ("192" -> "192k"). Anything
+// else ("abc", "-5", "0") throws std::runtime_error with a Chinese message
+// that names the entry.
+QString encoder_bitrate(const QString &text);
+
 // "跳过（输出文件 <output name> 已存在）：<video name>": a job planned not to
 // write over anything found its name taken.
 QString skipped_taken_text(const MediaPath &video_path, const MediaPath &output);

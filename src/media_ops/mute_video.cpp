@@ -30,6 +30,7 @@ QString mute_video_one(const MediaPath &video_path, const OutputTarget &target,
                        const QString &mode) {
   if (target.on_taken == OnTaken::Keep && output_name_taken(target.path))
     return skipped_taken_text(video_path, target.path);
+  ensure_name_fits(target.path);
   safe_mkdir(target.path.parent());
   const QString tool = ffmpeg_tool_path();
   const bool compat = is_compat_mode(mode);

@@ -108,6 +108,7 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
                           const QString &mode) {
   if (target.on_taken == OnTaken::Keep && output_name_taken(target.path))
     return skipped_taken_text(video_path, target.path);
+  ensure_name_fits(target.path);
   const MediaPath out_dir = target.path.parent();
   safe_mkdir(out_dir);
   const MediaPath temp_audio = _temp_audio_path(video_path, out_dir);

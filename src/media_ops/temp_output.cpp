@@ -33,6 +33,25 @@ bool output_name_taken(const MediaPath &p) {
   return info.exists() || info.isSymLink();
 }
 
+void ensure_name_fits(const MediaPath &p) {
+  constexpr int limit = 255;
+#ifdef Q_OS_WIN
+  const int length = int(p.name().size());
+  const QString unit = QStringLiteral("个字符");
+#else
+  const int length = int(p.name().toUtf8().size());
+  const QString unit = QStringLiteral("字节");
+#endif
+  if (length > limit)
+    throw std::runtime_error(
+        QStringLiteral("输出文件名过长（%1 %2，文件系统最多允许 %3 %2），无法写入：%4")
+            .arg(length)
+            .arg(unit)
+            .arg(limit)
+            .arg(p.name())
+            .toStdString());
+}
+
 OutputTarget borrowed_target(const MediaPath &path, OutputClaims *claims) {
   OutputTarget target{path, OnTaken::NumberOn, nullptr};
   if (claims)

@@ -60,6 +60,11 @@ private:
 // Something stands under that name, a dangling link too.
 bool output_name_taken(const MediaPath &p);
 
+// Throws std::runtime_error with a Chinese message when the name of `p` is
+// longer than file systems take (255 bytes of UTF-8; 255 UTF-16 units on
+// Windows), before the job spends any work on a file it could not write.
+void ensure_name_fits(const MediaPath &p);
+
 // The target of a job run on its own with a name it chose itself: numbered
 // on when taken, against `claims` when given (the caller keeps them alive
 // for the job's whole run).

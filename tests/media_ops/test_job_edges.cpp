@@ -1,0 +1,97 @@
+// What the three jobs do with settings and names that real users type and
+// have: bitrates without a unit, and names near the file system's limit.
+
+#include "media_ops/extract_audio.h"
+#include "media_ops/ffmpeg_tool.h"
+#include "media_ops/mute_video.h"
+#include "media_ops/replace_audio.h"
+#include "support/test_support.h"
+
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace avbatch {
+namespace {
+
+using namespace test;
+
+TEST(EncoderBitrate, ABareNumberBelow1000IsKbitAndNonsenseIsRefused) {
+  const struct {
+    const char *typed;
+    const char *given; // nullptr: refused
+  } cases[] = {
+      {"192", "192k"},      {" 320 ", "320k"}, {"192k", "192k"}, {"320K", "320K"},
+      {"128000", "128000"}, {"1.5M", "1.5M"},  {"", ""},         {"96.5", "96.5k"},
+      {"abc", nullptr},     {"-5", nullptr},   {"0", nullptr},   {"192kbps", nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    if (c.given) {
+      EXPECT_EQ(encoder_bitrate(c.typed), QString(c.given));
+    } else {
+      try {
+        encoder_bitrate(c.typed);
+        ADD_FAILURE() << "accepted";
+      } catch (const std::runtime_error &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("「比特率：」"));
+      }
+    }
+  }
+}
+
+TEST(EncoderBitrate, ABareNumberReachesTheEncoderAsKbit) {
+  TempDir tmp;
+  const QString video = make_video(tmp.file("Trip.mp4"), {});
+  EXPECT_EQ(extract_audio_one(video, tmp.file("out"), "mp3", "192", 44100),
+            QStringLiteral("提取完成：Trip.mp3"));
+  const int rate =
+      probe_streams(tmp.file("out/Trip.mp3"), "audio").front()["bit_rate"].toString().toInt();
+  EXPECT_EQ(rate, 192000);
+}
+
+// Temporary names are short whatever the output's: a stem of 232 bytes
+// (Chinese, 3 bytes a character, plus letters) still fits every job's
+// output, and an output name too long for the file system fails plainly.
+class LongNames : public ::testing::Test {
+protected:
+  void SetUp() override {
+    set_ffmpeg_bin(QStandardPaths::findExecutable("ffmpeg"));
+    stem = QString(76, QChar(u'视')) + "abcd"; // 228 + 4 = 232 bytes
+    ASSERT_EQ(stem.toUtf8().size(), 232);
+  }
+  void TearDown() override { set_ffmpeg_bin(std::nullopt); }
+  TempDir tmp;
+  QString stem;
+};
+
+TEST_F(LongNames, A232ByteStemWorksInAllThreeJobs) {
+  const QString video = make_video(tmp.file("in/" + stem + ".mkv"), {});
+  const QString tone = make_tone(tmp.file("tone.mp3"), 1.0);
+  const QString out = tmp.file("out");
+  EXPECT_EQ(extract_audio_one(video, out, "mp3"), "提取完成：" + stem + ".mp3");
+  EXPECT_EQ(mute_video_one(video, out), "静音完成（优先保真）：" + stem + ".mp4");
+  // Output and source in one folder: the longest name of the three.
+  EXPECT_EQ(replace_audio_one(video, {tone}, tmp.file("in"), 0.5),
+            "替换完成（优先保真）：" + stem + "_replace_audio.mp4");
+  EXPECT_EQ(folder_entries(out), (QStringList{stem + ".mp3", stem + ".mp4"}));
+  EXPECT_EQ(folder_entries(tmp.file("in")),
+            (QStringList{stem + ".mkv", stem + "_replace_audio.mp4"}));
+}
+
+TEST_F(LongNames, AnOutputNameTooLongForTheFileSystemFailsSayingSo) {
+  const QString long_stem = QString(80, QChar(u'视')); // 240 bytes
+  const QString video = make_video(tmp.file("in/" + long_stem + ".mkv"), {});
+  try {
+    replace_audio_one(video, {make_tone(tmp.file("tone.mp3"), 1.0)}, tmp.file("in"), 0.5);
+    ADD_FAILURE() << "a name of 258 bytes was accepted";
+  } catch (const std::runtime_error &e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("输出文件名过长（258 字节")) << e.what();
+  }
+  EXPECT_EQ(folder_entries(tmp.file("in")), QStringList{long_stem + ".mkv"});
+}
+
+} // namespace
+} // namespace avbatch
