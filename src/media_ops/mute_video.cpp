@@ -4,18 +4,40 @@
 #include "media_files/path_intake.h"
 #include "media_ops/extract_audio.h"
 #include "media_ops/ffmpeg_tool.h"
+#include "media_ops/picture_adjust.h"
 #include "media_ops/process_runner.h"
 #include "media_ops/temp_output.h"
 #include "media_ops/tool_texts.h"
 
 namespace avbatch {
 
+namespace {
+
+QString failure_line(const MediaPath &video_path, bool compat) {
+  return (compat ? QStringLiteral("静音失败（兼容重编码出错）：")
+                 : QStringLiteral("静音失败（优先保真 copy 出错）：")) +
+         video_path.name();
+}
+
+} // namespace
+
 QStringList mute_video_command(const QString &tool, const QString &video, const QString &out,
-                               bool compat) {
+                               bool compat, const QStringList &picture_args) {
+  QStringList cmd{tool, "-y", "-i", video, "-c:v"};
   if (compat)
-    return {tool,   "-y", "-i",       video,     "-c:v", "libx264",   "-preset",    "medium",
-            "-crf", "18", "-pix_fmt", "yuv420p", "-an",  "-movflags", "+faststart", out};
-  return {tool, "-y", "-i", video, "-c:v", "copy", "-an", "-movflags", "+faststart", out};
+    cmd << "libx264"
+        << "-preset"
+        << "medium"
+        << "-crf"
+        << "18"
+        << "-pix_fmt"
+        << "yuv420p";
+  else
+    cmd << "copy";
+  cmd << picture_args << "-an"
+      << "-movflags"
+      << "+faststart" << out;
+  return cmd;
 }
 
 QString mute_video_one(const MediaPath &video_path, const MediaPath &out_dir, const QString &mode,
@@ -35,9 +57,15 @@ QString mute_video_one(const MediaPath &video_path, const OutputTarget &target,
   const QString tool = ffmpeg_tool_path();
   const bool compat = is_compat_mode(mode);
 
+  const clip::VideoInfo picture = picture_of(video_path);
+  if (!compat)
+    if (const std::optional<QString> refusal = fidelity_refusal(picture))
+      return tool_failure_text(failure_line(video_path, compat), *refusal, compat);
+
   TempOutput temp(target);
-  const RunResult run = _run_subprocess(
-      mute_video_command(tool, tool_file_arg(video_path), tool_file_arg(temp.path()), compat));
+  const RunResult run = _run_subprocess(mute_video_command(tool, tool_file_arg(video_path),
+                                                           tool_file_arg(temp.path()), compat,
+                                                           picture_adjust(picture, compat).args()));
   if (run.exit_status == 0) {
     const std::optional<MediaPath> written = temp.commit();
     if (!written)
@@ -46,10 +74,7 @@ QString mute_video_one(const MediaPath &video_path, const OutputTarget &target,
                    : QStringLiteral("静音完成（优先保真）：")) +
            written->name();
   }
-  const QString first_line = (compat ? QStringLiteral("静音失败（兼容重编码出错）：")
-                                     : QStringLiteral("静音失败（优先保真 copy 出错）：")) +
-                             video_path.name();
-  return tool_failure_text(first_line, run.stderr_text, compat);
+  return tool_failure_text(failure_line(video_path, compat), run.stderr_text, compat);
 }
 
 } // namespace avbatch

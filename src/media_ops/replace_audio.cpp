@@ -9,6 +9,7 @@
 #include "media_ops/clip/media_file.h"
 #include "media_ops/extract_audio.h"
 #include "media_ops/ffmpeg_tool.h"
+#include "media_ops/picture_adjust.h"
 #include "media_ops/process_runner.h"
 #include "media_ops/temp_output.h"
 #include "media_ops/tool_texts.h"
@@ -22,6 +23,12 @@ namespace {
 
 // The longest file name common file systems take, in bytes of UTF-8.
 constexpr int max_name_bytes = 255;
+
+QString failure_line(const MediaPath &video_path, bool compat) {
+  return (compat ? QStringLiteral("替换失败（兼容重编码出错）：")
+                 : QStringLiteral("替换失败（优先保真 mux 出错）：")) +
+         video_path.name();
+}
 
 // Removes a file if it is there; any failure is ignored.
 void remove_quietly(const MediaPath &p) {
@@ -62,7 +69,8 @@ void write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
 } // namespace
 
 QStringList replace_audio_command(const QString &tool, const QString &video, const QString &audio,
-                                  const QString &out, bool compat) {
+                                  const QString &out, bool compat,
+                                  const QStringList &picture_args) {
   QStringList cmd{tool, "-y", "-i", video, "-i", audio, "-map", "0:v:0", "-map", "1:a:0", "-c:v"};
   if (compat)
     cmd << "libx264"
@@ -74,7 +82,7 @@ QStringList replace_audio_command(const QString &tool, const QString &video, con
         << "yuv420p";
   else
     cmd << "copy";
-  cmd << "-c:a"
+  cmd << picture_args << "-c:a"
       << "aac"
       << "-shortest"
       << "-movflags"
@@ -111,6 +119,12 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
   ensure_name_fits(target.path);
   const MediaPath out_dir = target.path.parent();
   safe_mkdir(out_dir);
+  const bool compat = is_compat_mode(mode);
+  // A picture that cannot be copied fails before any audio is made.
+  const clip::VideoInfo picture = picture_of(video_path);
+  if (!compat)
+    if (const std::optional<QString> refusal = fidelity_refusal(picture))
+      return tool_failure_text(failure_line(video_path, compat), *refusal, compat);
   const MediaPath temp_audio = _temp_audio_path(video_path, out_dir);
   // Only if the program ends while this job runs; otherwise the rules
   // below decide what becomes of the temporary audio.
@@ -127,13 +141,12 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
   }
 
   const QString tool = ffmpeg_tool_path();
-  const bool compat = is_compat_mode(mode);
 
   const RemoveOnExit cleanup(temp_audio, compat);
   TempOutput temp_out(target);
-  const RunResult run = _run_subprocess(
-      replace_audio_command(tool, tool_file_arg(video_path), tool_file_arg(temp_audio),
-                            tool_file_arg(temp_out.path()), compat));
+  const RunResult run = _run_subprocess(replace_audio_command(
+      tool, tool_file_arg(video_path), tool_file_arg(temp_audio), tool_file_arg(temp_out.path()),
+      compat, picture_adjust(picture, compat).args()));
   if (run.exit_status == 0) {
     if (!compat)
       remove_quietly(temp_audio);
@@ -145,10 +158,7 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
            written->name();
   }
   // After a failed run in fidelity mode the temporary audio file is kept.
-  const QString first_line = (compat ? QStringLiteral("替换失败（兼容重编码出错）：")
-                                     : QStringLiteral("替换失败（优先保真 mux 出错）：")) +
-                             video_path.name();
-  return tool_failure_text(first_line, run.stderr_text, compat);
+  return tool_failure_text(failure_line(video_path, compat), run.stderr_text, compat);
 }
 
 } // namespace avbatch

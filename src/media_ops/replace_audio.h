@@ -19,8 +19,10 @@ namespace avbatch {
 // output ending with the shorter stream, index at the front. The video
 // stream is copied unchanged, or with `compat` re-encoded to H.264 (libx264,
 // preset medium, CRF 18, yuv420p): 24 elements with `compat`, 18 without.
+// `picture_args` (see PictureAdjust) follow the video codec's options.
 QStringList replace_audio_command(const QString &tool, const QString &video, const QString &audio,
-                                  const QString &out, bool compat);
+                                  const QString &out, bool compat,
+                                  const QStringList &picture_args = {});
 
 // A fresh name for the job's temporary audio file in `out_dir`: the video's
 // stem + "_tmp_audio_" + the first 8 hexadecimal digits (lower case) of a
@@ -39,6 +41,9 @@ MediaPath _temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir
 // - "跳过（时长异常）：<video name>" when the video states no duration above 0
 //   (nothing is written);
 // - "替换完成（兼容重编码|优先保真）：<output name>" on success;
+// - in fidelity mode, for a picture that MP4 cannot hold as it is, at once
+//   and writing nothing: the failure text below with the reason in Chinese
+//   as its error tail;
 // - on a non-zero exit status of the tool, "替换失败（兼容重编码出错|优先保真
 //   mux 出错）：<video name>", the error tail and, in fidelity mode, the
 //   advice line.
