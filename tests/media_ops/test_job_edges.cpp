@@ -7,6 +7,7 @@
 #include "media_ops/replace_audio.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,22 @@ TEST_F(LongNames, AnOutputNameTooLongForTheFileSystemFailsSayingSo) {
     EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("输出文件名过长（258 字节")) << e.what();
   }
   EXPECT_EQ(folder_entries(tmp.file("in")), QStringList{long_stem + ".mkv"});
+}
+
+// Names the tool could read as an option: a relative output folder "-x" and
+// a video named "-i.mkv", typed in the window relative to the current folder.
+TEST_F(LongNames, NamesBeginningWithADashReachTheToolAsFiles) {
+  const QString old_cwd = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(tmp.path()));
+  make_video(tmp.file("-i.mkv"), {});
+  const QString tone = make_tone(tmp.file("tone.mp3"), 1.0);
+  const QString muted = mute_video_one(MediaPath("-i.mkv"), MediaPath("-x"));
+  const QString replaced = replace_audio_one(MediaPath("-i.mkv"), {tone}, MediaPath("-y"), 0.5);
+  QDir::setCurrent(old_cwd);
+  EXPECT_EQ(muted, "静音完成（优先保真）：-i.mp4");
+  EXPECT_EQ(replaced, "替换完成（优先保真）：-i.mp4");
+  EXPECT_EQ(folder_entries(tmp.file("-x")), QStringList{"-i.mp4"});
+  EXPECT_EQ(folder_entries(tmp.file("-y")), QStringList{"-i.mp4"});
 }
 
 } // namespace
