@@ -1,13 +1,9 @@
-#include "media_files/pending_files.h"
 #include "media_ops/ffmpeg_tool.h"
-#include "media_ops/process_runner.h"
 #include "shell/app.h"
 #include "shell/startup.h"
+#include "shell/termination_signals.h"
 
 #include <QApplication>
-
-#include <cstdio>
-#include <cstdlib>
 
 int main(int argc, char **argv) {
   QApplication qt(argc, argv);
@@ -20,13 +16,9 @@ int main(int argc, char **argv) {
   // 3. The audio clip layer is linked in and needs no loading step.
   // 4. and 5. Build the one window and run until it is closed.
   auto *app = new avbatch::App(use_dnd);
-  const int rc = app->run();
-
-  // Closing the window ends the program at once, also while jobs run: the
-  // window and the workers' shared state are left for the system to reclaim
-  // rather than torn down under a running worker. No tool outlives us.
-  avbatch::kill_running_tools();
-  avbatch::remove_pending_files();
-  std::fflush(nullptr);
-  std::_Exit(rc);
+  // Closing the window, or a termination signal, ends the program at once,
+  // also while jobs run: the tools are killed and the temporary files
+  // removed; the window and the workers' shared state are left for the
+  // system to reclaim rather than torn down under a running worker.
+  avbatch::run_window_program(*app);
 }

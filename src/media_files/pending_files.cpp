@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <condition_variable>
 #include <mutex>
 #include <set>
 
@@ -14,6 +15,9 @@ std::mutex &registry_mutex() {
   return m;
 }
 
+// Set once the program is ending; guarded by registry_mutex().
+bool closed = false;
+
 std::multiset<QString> &registry() {
   static std::multiset<QString> files;
   return files;
@@ -22,15 +26,27 @@ std::multiset<QString> &registry() {
 } // namespace
 
 PendingFile::PendingFile(QString path) : path_(std::move(path)) {
-  std::lock_guard lock(registry_mutex());
+  std::unique_lock lock(registry_mutex());
+  if (closed) {
+    // Never woken: the process ends while this job waits here.
+    static std::condition_variable never;
+    never.wait(lock, [] { return false; });
+  }
   registry().insert(path_);
 }
 
 PendingFile::~PendingFile() {
   std::lock_guard lock(registry_mutex());
+  if (closed)
+    return;
   auto it = registry().find(path_);
   if (it != registry().end())
     registry().erase(it);
+}
+
+void close_pending_files() {
+  std::lock_guard lock(registry_mutex());
+  closed = true;
 }
 
 void remove_pending_files() {

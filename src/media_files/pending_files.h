@@ -22,6 +22,13 @@ private:
   QString path_;
 };
 
+// The first step of the way out of the program, before the tools are killed:
+// from now on a file stays registered when its job ends (a job whose tool was
+// just killed would otherwise take its temporary file off the list, or keep
+// it by its own rules), and a job that registers another file waits for ever,
+// so it never writes one. Never undone: the process ends next.
+void close_pending_files();
+
 // Removes every registered file that exists. Only for the way out of the
 // program, after the tools have been killed.
 void remove_pending_files();

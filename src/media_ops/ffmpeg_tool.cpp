@@ -1,6 +1,6 @@
 #include "media_ops/ffmpeg_tool.h"
 
-#include "media_ops/process_runner.h"
+#include "media_ops/tool_process.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -109,8 +109,16 @@ QStringList _iter_ffmpeg_candidates(const ToolPlaces &places) {
   return candidates;
 }
 
+bool _is_allowed_tool_file(const QString &p, PathFlavour flavour) {
+  if (flavour == PathFlavour::Posix)
+    return true;
+  // Windows runs a .bat or .cmd file through cmd.exe, which would parse the
+  // file names in the command line again; only a program file is run.
+  return p.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive);
+}
+
 bool _is_working_ffmpeg(const QString &p) {
-  if (p.isEmpty())
+  if (p.isEmpty() || !_is_allowed_tool_file(p))
     return false;
   const QFileInfo info(p);
   if (!info.exists() || !info.isFile())
@@ -123,10 +131,13 @@ bool _is_working_ffmpeg(const QString &p) {
   // Absolute, so that a bare relative name means the file in the current
   // folder and is never looked up on the search path.
   proc.start(info.absoluteFilePath(), {QStringLiteral("-version")});
-  if (proc.waitForStarted(deadline.remainingTime()) &&
-      proc.waitForFinished(deadline.remainingTime()))
-    return proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
+  if (proc.waitForStarted(deadline.remainingTime())) {
+    _adopt_started_tool(proc);
+    if (proc.waitForFinished(deadline.remainingTime()))
+      return proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
+  }
   if (proc.state() != QProcess::NotRunning) {
+    _kill_tool_tree(proc.processId());
     proc.kill();
     proc.waitForFinished(-1);
   }

@@ -3,6 +3,8 @@
 // Finding a working ffmpeg program, remembering it for the whole process, and
 // telling the user where to put one when none is found.
 
+#include "media_files/media_path.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -35,9 +37,15 @@ QString _ffmpeg_bin_name();
 // ffmpeg/E, then E.
 QStringList _iter_ffmpeg_candidates(const ToolPlaces &places = ToolPlaces::current());
 
-// True when an existing regular file stands at p (links followed) and running
-// it with "-version" ends with exit status 0 within 2 seconds. A probe still
-// running then is killed. Every failure gives false, silently.
+// Whether a tool at p may be run at all on a system of the given flavour: on
+// Windows only a name ending in ".exe" (any letter case), never a batch file;
+// elsewhere any file.
+bool _is_allowed_tool_file(const QString &p, PathFlavour flavour = native_flavour());
+
+// True when p is an allowed tool file (above), an existing regular file stands
+// at p (links followed) and running it with "-version" ends with exit status
+// 0 within 2 seconds. A probe still running then is killed, together with
+// whatever it started. Every failure gives false, silently.
 bool _is_working_ffmpeg(const QString &p);
 
 // The first working tool, as text: FFMPEG_EXE (when present and not empty),

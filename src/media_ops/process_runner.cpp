@@ -1,17 +1,14 @@
 #include "media_ops/process_runner.h"
 
+#include "media_ops/tool_process.h"
+
 #include <QProcess>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
-
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#else
-#include <csignal>
-#include <sys/types.h>
-#endif
 
 namespace avbatch {
 
@@ -22,26 +19,20 @@ namespace {
 // QProcess objects: it signals the process ids.
 struct ToolRegistry {
   std::mutex mutex;
+  std::condition_variable ended; // a tool left `pids`
   std::set<qint64> pids;
   bool closed = false; // the program is ending: no more starts
 };
+
+// How long the way out waits for killed tools to end. They die at once; only
+// a tool stuck in the kernel (a hung network drive) could take longer.
+constexpr std::chrono::seconds KILLED_TOOLS_WAIT{5};
 
 ToolRegistry &registry() {
   // Never destroyed: worker threads may still be inside _run_subprocess while
   // the program's static objects are torn down.
   static ToolRegistry *r = new ToolRegistry;
   return *r;
-}
-
-void kill_pid(qint64 pid) {
-#ifdef Q_OS_WIN
-  if (HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid))) {
-    TerminateProcess(h, 1);
-    CloseHandle(h);
-  }
-#else
-  ::kill(static_cast<pid_t>(pid), SIGKILL);
-#endif
 }
 
 std::runtime_error start_failure(const QString &program, const QProcess &proc) {
@@ -53,12 +44,14 @@ std::runtime_error start_failure(const QString &program, const QProcess &proc) {
 
 } // namespace
 
-void _prepare_tool_process(QProcess &process) {
-  process.setInputChannelMode(QProcess::ForwardedInputChannel);
-#ifdef Q_OS_WIN
-  process.setCreateProcessArgumentsModifier(
-      [](QProcess::CreateProcessArguments *args) { args->flags |= CREATE_NO_WINDOW; });
-#endif
+QString _decode_tool_output(const QByteArray &bytes, QStringDecoder fallback) {
+  // Stateless: a sequence cut off at the end counts as invalid instead of
+  // being kept for a next call that never comes.
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(bytes);
+  if (!utf8.hasError())
+    return text;
+  return fallback.decode(bytes);
 }
 
 QString _normalize_line_ends(QString text) {
@@ -88,6 +81,7 @@ RunResult _run_subprocess(const QStringList &cmd) {
     proc.start(program, cmd.mid(1));
     if (!proc.waitForStarted(-1))
       throw start_failure(program, proc);
+    _adopt_started_tool(proc);
     pid = proc.processId();
     registry().pids.insert(pid);
   }
@@ -95,13 +89,14 @@ RunResult _run_subprocess(const QStringList &cmd) {
   proc.waitForFinished(-1);
   if (proc.state() != QProcess::NotRunning) {
     // Only an internal error ends the wait early; never leave the tool behind.
-    proc.kill();
+    _kill_tool_tree(pid);
     proc.waitForFinished(-1);
   }
   {
     std::lock_guard lock(registry().mutex);
     registry().pids.erase(pid);
   }
+  registry().ended.notify_all();
 
   RunResult result;
   const int code = proc.exitCode();
@@ -109,16 +104,18 @@ RunResult _run_subprocess(const QStringList &cmd) {
     result.exit_status = code;
   else
     result.exit_status = code > 0 ? -code : (code == 0 ? -1 : code);
-  result.stdout_text = _normalize_line_ends(QString::fromLocal8Bit(proc.readAllStandardOutput()));
-  result.stderr_text = _normalize_line_ends(QString::fromLocal8Bit(proc.readAllStandardError()));
+  result.stdout_text = _normalize_line_ends(_decode_tool_output(proc.readAllStandardOutput()));
+  result.stderr_text = _normalize_line_ends(_decode_tool_output(proc.readAllStandardError()));
   return result;
 }
 
 void kill_running_tools() {
-  std::lock_guard lock(registry().mutex);
+  std::unique_lock lock(registry().mutex);
   registry().closed = true;
   for (qint64 pid : registry().pids)
-    kill_pid(pid);
+    _kill_tool_tree(pid);
+  // Each tool leaves the set once the thread that runs it has seen it end.
+  registry().ended.wait_for(lock, KILLED_TOOLS_WAIT, [] { return registry().pids.empty(); });
 }
 
 int running_tool_count() {

@@ -3,10 +3,10 @@
 // Running outside tools (ffmpeg) as child processes: from an argument vector,
 // never through a shell, with both output streams captured as text.
 
+#include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
-
-class QProcess;
 
 namespace avbatch {
 
@@ -19,26 +19,30 @@ struct RunResult {
 
 // Runs cmd (cmd[0] is the program: a path, or a bare name looked up on the
 // search path) and waits, without a time limit, until it ends. Both streams
-// are read side by side and captured in full; standard input is inherited.
-// The text is decoded in the system's encoding; CR LF and a lone CR each
-// become LF. A non-zero exit status is part of the result, not a failure.
-// Throws std::runtime_error when the tool cannot be started (nothing at the
+// are read side by side and captured in full; standard input is the null
+// device (see _prepare_tool_process). The text is decoded by
+// _decode_tool_output; CR LF and a lone CR each become LF. A non-zero exit status is part of the
+// result, not a failure. Throws std::runtime_error when the tool cannot be started (nothing at the
 // path, not executable) or when the program is ending (see
 // kill_running_tools). Safe to call from any thread, with or without an event
 // loop.
 RunResult _run_subprocess(const QStringList &cmd);
 
-// Kills every tool that _run_subprocess started and that is still running,
-// and refuses every later start: the program is ending and no tool may
-// outlive it. Call it on the way out (window closed, before exit).
+// Kills every tool that _run_subprocess started and that is still running
+// (with whatever it started), refuses every later start, and waits until the
+// killed tools have ended (a few seconds at most), so that their temporary
+// files can be removed next: the program is ending and no tool may outlive it.
+// Call it on the way out of the program.
 void kill_running_tools();
 
 // How many tools started by _run_subprocess are running now.
 int running_tool_count();
 
-// Settings every tool process gets: standard input inherited, and on Windows
-// no console window.
-void _prepare_tool_process(QProcess &process);
+// A tool's output as text: UTF-8 when the bytes are valid UTF-8 (ffmpeg
+// writes file names in UTF-8 on every platform), else decoded as a whole by
+// `fallback`, the system's encoding unless given (GBK on a Chinese Windows).
+QString _decode_tool_output(const QByteArray &bytes,
+                            QStringDecoder fallback = QStringDecoder(QStringDecoder::System));
 
 // Folds CR LF and lone CR to LF.
 QString _normalize_line_ends(QString text);

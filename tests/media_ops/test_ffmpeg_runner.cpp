@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QStringEncoder>
 #include <QThread>
 
 #include <cstdio>
@@ -40,6 +41,48 @@ TEST(RunSubprocess, PassesEveryElementAsOneArgumentWithoutAShell) {
   const RunResult r = _run_subprocess({tool, "a b", "$HOME", "*", "; exit 9", "视频 1.mp4"});
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.stdout_text, "[a b]\n[$HOME]\n[*]\n[; exit 9]\n[视频 1.mp4]\n");
+}
+
+// ffmpeg writes file names in UTF-8 on every platform, while other text may
+// come in the system's encoding (GBK on a Chinese Windows). GB18030 stands in
+// for the system's encoding here: this system's is UTF-8.
+TEST(DecodeToolOutput, Utf8WhenTheBytesAreValidUtf8ElseTheFallbackForTheWholeText) {
+  const QString name = QStringLiteral("无法打开“旅行 视频.mp4”：No such file");
+  const QByteArray gbk = QStringEncoder("GB18030").encode(name);
+  const QByteArray utf8 = name.toUtf8();
+  ASSERT_NE(gbk, utf8);
+  const QByteArray cut_utf8 = utf8.left(utf8.indexOf(QStringLiteral("视").toUtf8()) + 2);
+  struct Case {
+    const char *rule;
+    QByteArray bytes;
+    QString expected;
+  } cases[] = {
+      {"valid UTF-8 is UTF-8", utf8, name},
+      {"plain ASCII", "Error: bad\n", "Error: bad\n"},
+      {"GBK bytes in the fallback", gbk, name},
+      {"UTF-8 followed by one GBK part: all in the fallback", utf8 + gbk,
+       QStringDecoder("GB18030").decode(utf8 + gbk)},
+      {"a character cut off at the end is not valid UTF-8", cut_utf8,
+       QStringDecoder("GB18030").decode(cut_utf8)},
+      {"nothing", QByteArray(), QString()},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(_decode_tool_output(c.bytes, QStringDecoder("GB18030")).toStdString(),
+              c.expected.toStdString())
+        << c.rule;
+}
+
+TEST(RunSubprocess, Utf8FileNamesComeThroughIntactAndOtherBytesInTheSystemEncoding) {
+  TempDir tmp;
+  const QString name = QStringLiteral("输出/旅行 视频_1.mp4: Permission denied");
+  const QByteArray gbk = QStringEncoder("GB18030").encode(QStringLiteral("出错了"));
+  test::write_file(tmp.file("utf8"), name.toUtf8());
+  test::write_file(tmp.file("gbk"), gbk);
+  const QString tool = test::write_script(
+      tmp.file("tool"), QString("cat '%1' >&2\ncat '%2'").arg(tmp.file("utf8"), tmp.file("gbk")));
+  const RunResult r = _run_subprocess({tool});
+  EXPECT_EQ(r.stderr_text.toStdString(), name.toStdString());
+  EXPECT_EQ(r.stdout_text, QStringDecoder(QStringDecoder::System).decode(gbk));
 }
 
 TEST(RunSubprocess, ToolFloodingBothStreamsCompletes) {

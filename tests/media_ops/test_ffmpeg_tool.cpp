@@ -85,6 +85,44 @@ TEST_F(FfmpegSearch, ProbeGivesUpOnAToolThatNeverEnds) {
   EXPECT_LT(clock.elapsed(), 10000);
 }
 
+// The limit is 2 seconds: a tool that answers in 1.5 s works, one that needs
+// 3 s does not, and the probe does not wait for it.
+TEST_F(FfmpegSearch, ProbeWaitsTwoSecondsForTheAnswerAndNoLonger) {
+  const QString prompt = test::write_script(tmp.file("prompt/ffmpeg"),
+                                            "/bin/sleep 1.5\necho 'ffmpeg version 9.9'\nexit 0");
+  const QString slow = test::write_script(tmp.file("slow/ffmpeg"),
+                                          "/bin/sleep 3\necho 'ffmpeg version 9.9'\nexit 0");
+
+  EXPECT_TRUE(_is_working_ffmpeg(prompt));
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(_is_working_ffmpeg(slow));
+  EXPECT_LT(clock.elapsed(), 2900) << "the probe waited for the slow tool";
+}
+
+// On Windows a batch file would run through cmd.exe, which parses the file
+// names in its command line again: only a program file counts there.
+TEST(AllowedToolFile, OnWindowsOnlyAnExeFileElsewhereAnyFile) {
+  struct Case {
+    const char *path;
+    bool on_windows;
+  } cases[] = {
+      {"C:\\ffmpeg\\bin\\ffmpeg.exe", true},
+      {"D:/tools/FFMPEG.EXE", true},
+      {"ffmpeg.Exe", true},
+      {"C:\\tools\\ffmpeg.bat", false},
+      {"C:\\tools\\ffmpeg.cmd", false},
+      {"C:\\tools\\ffmpeg.CMD", false},
+      {"C:\\tools\\ffmpeg", false},
+      {"C:\\tools\\ffmpeg.bat.", false},
+      {"C:\\tools\\ffmpeg.exe\\", false},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(_is_allowed_tool_file(c.path, PathFlavour::Windows), c.on_windows) << c.path;
+    EXPECT_TRUE(_is_allowed_tool_file(c.path, PathFlavour::Posix)) << c.path;
+  }
+}
+
 TEST_F(FfmpegSearch, EnvironmentVariableWinsOverTheApplicationFolder) {
   const QString from_env = test::write_working_tool(tmp.file("elsewhere/ffmpeg"), log);
   test::write_working_tool(app("ffmpeg/bin/ffmpeg"), log);

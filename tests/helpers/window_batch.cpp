@@ -1,0 +1,36 @@
+// The window program with a replacement batch running, for the tests to end
+// by a signal: the same App and the same way out as the real program, with
+// the dialogs answered by a fake and the tool and inputs given here.
+//
+//   window_batch TOOL OUT_DIR AUDIO VIDEO...
+
+#include "shell/app.h"
+#include "shell/fake_seam.h"
+#include "shell/termination_signals.h"
+
+#include "media_ops/ffmpeg_tool.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication qt(argc, argv);
+  const QStringList args = qt.arguments().mid(1);
+  if (args.size() < 4) {
+    std::fprintf(stderr, "usage: window_batch TOOL OUT_DIR AUDIO VIDEO...\n");
+    return 2;
+  }
+  avbatch::set_ffmpeg_bin(args[0]);
+  auto *app = new avbatch::App(false, std::make_unique<avbatch::test::FakeSeam>());
+  app->set_out_dir_var(args[1]);
+  app->audio_box->addItem(args[2]);
+  app->cb_loop->setChecked(true); // the one audio file serves every video
+  app->vlist_main->addItems(args.mid(3));
+  QTimer::singleShot(0, app, [app] { app->on_replace(); });
+  avbatch::run_window_program(*app);
+}
