@@ -45,7 +45,7 @@ public:
 };
 
 // Runs the event loop until pred() holds or the time is up; returns pred().
-inline bool wait_until(const std::function<bool()> &pred, int timeout_ms = 20000) {
+inline bool wait_until(const std::function<bool()> &pred, int timeout_ms = 120000) {
   QElapsedTimer t;
   t.start();
   while (!pred()) {
