@@ -51,6 +51,11 @@ protected:
     run_ffmpeg(quiet_then_loud +
                QStringList{"-c:a", "libmp3lame", "-q:a", "0", "-write_xing", "0", file("vbr.mp3")});
     run_ffmpeg(quiet_then_loud + QStringList{"-c:a", "aac", "-q:a", "2", file("adts.aac")});
+    // The other way round: loud first, so the guess comes out too short.
+    run_ffmpeg({"-f", "lavfi", "-i", "anoisesrc=duration=4:sample_rate=44100:amplitude=0.8", "-f",
+                "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=4", "-filter_complex",
+                "[1]volume=0.1[a];[0][a]concat=n=2:v=0:a=1", "-c:a", "libmp3lame", "-q:a", "0",
+                "-write_xing", "0", file("loud_first.mp3")});
     // A FLAC whose header tells 10 s, cut off after about a third.
     make_tone(file("whole.flac"), 10.0, 44100, 1);
     const QByteArray flac = read_bytes(file("whole.flac"));
@@ -93,6 +98,7 @@ TEST_F(RealMedia, AudioLengthIsWhatTheFileReallyHolds) {
   } cases[] = {
       {"vbr.mp3", "VBR MP3 without a Xing header: length guessed from the bitrate", true, 0.05},
       {"adts.aac", "ADTS AAC: length guessed from the bitrate", true, 0.05},
+      {"loud_first.mp3", "VBR MP3 loud at first: length guessed too short", true, 0.05},
       {"cut.flac", "FLAC cut off: the header tells more than the data holds", true, 0.11},
       {"half.mp3", "MP3 cut off: its Xing header tells more than the data holds", true, 0.05},
       {"early_sound.mkv", "sound shorter than the file's stated length", true, 0.05},
