@@ -11,7 +11,9 @@
 namespace avbatch {
 
 // The files of `audio_paths`, played in list order, fitted to `duration`
-// seconds:
+// seconds by their true lengths (what their data holds, whatever a header
+// guessed or claimed), so a file shorter than its header states is looped
+// like any short file and a cut is never padded with silence:
 // - one file shorter than `duration`: looped to `duration` + 0.1 s;
 // - one file at least as long: its first `duration` seconds;
 // - several files whose lengths sum to at least `duration`: joined, and cut

@@ -3,6 +3,7 @@
 #include "media_ops/clip/media_file.h"
 #include "support/test_support.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -61,6 +62,28 @@ protected:
     test::make_tone(file("a.wav"), 0.4);
     make_silence(file("b.wav"), 0.6);
     make_silence(file("empty.wav"), 0.0);
+    // 8 s of sound whose header states far more: a quiet tone, then loud
+    // noise, in VBR MP3 without a Xing header and in ADTS AAC (lengths
+    // guessed from the first frames' bitrate, about 24 s), and a FLAC cut
+    // off after 3.5 s of its stated 10.
+    const QStringList quiet_then_loud{"-f",
+                                      "lavfi",
+                                      "-i",
+                                      "sine=frequency=440:sample_rate=44100:duration=2",
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "anoisesrc=duration=6:sample_rate=44100:amplitude=0.8",
+                                      "-filter_complex",
+                                      "[0]volume=0.1[a];[a][1]concat=n=2:v=0:a=1"};
+    test::run_ffmpeg(quiet_then_loud + QStringList{"-c:a", "libmp3lame", "-q:a", "0", "-write_xing",
+                                                   "0", file("vbr.mp3")});
+    test::run_ffmpeg(quiet_then_loud + QStringList{"-c:a", "aac", "-q:a", "2", file("adts.aac")});
+    test::make_tone(file("whole.flac"), 10.0);
+    QFile whole(file("whole.flac"));
+    if (!whole.open(QIODevice::ReadOnly))
+      throw std::runtime_error("cannot read whole.flac");
+    test::write_file(file("cut.flac"), whole.read(whole.size() * 35 / 100));
   }
   static void TearDownTestSuite() {
     delete dir;
@@ -128,6 +151,22 @@ TEST_F(AudioBed, SeveralShortFilesRepeatAsASequence) {
       EXPECT_GT(p, 0.05) << seg.from << " to " << seg.to << " s should sound";
     else
       EXPECT_LT(p, 1e-4) << seg.from << " to " << seg.to << " s should be silent";
+  }
+}
+
+TEST_F(AudioBed, FileShorterThanItsHeaderStatesIsLoopedNotPadded) {
+  // Each file truly holds less than the video lasts, though its header
+  // states more: the bed loops it, so there is sound in every second.
+  const struct {
+    const char *name;
+    double video;
+  } cases[] = {{"vbr.mp3", 20.0}, {"adts.aac", 20.0}, {"cut.flac", 10.0}};
+  for (const auto &c : cases) {
+    const std::vector<float> s = read_mono(_concat_or_loop_audios(files({c.name}), c.video));
+    EXPECT_NEAR(double(s.size()) / RATE, c.video + 0.1, 0.01) << c.name;
+    for (int second = 0; second < int(c.video); ++second)
+      EXPECT_GT(peak_between(s, second, second + 1), 0.005)
+          << c.name << ": no sound in second " << second;
   }
 }
 

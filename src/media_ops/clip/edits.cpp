@@ -141,37 +141,25 @@ private:
   double seconds_;
 };
 
-// Plays at most `limit` frames of the source. A source whose data ends before
-// the length it states (a cut-off file whose header still tells the whole) is
-// followed by silence up to `stated` frames: the cut lasts what its duration()
-// promises, so a fade laid over it ends where it should and a video muxed with
-// it is not cut short.
+// Plays at most `limit` frames of the source.
 class CutStream final : public SampleStream {
 public:
-  CutStream(std::unique_ptr<SampleStream> source, long long limit, long long stated, int channels)
-      : source_(std::move(source)), limit_(limit), stated_(std::min(stated, limit)),
-        channels_(channels) {}
+  CutStream(std::unique_ptr<SampleStream> source, long long limit)
+      : source_(std::move(source)), limit_(limit) {}
   std::size_t read(float *out, std::size_t max_frames) override {
     const long long want = std::min<long long>(limit_ - position_, max_frames);
-    if (want <= 0)
+    if (want <= 0 || !source_)
       return 0;
-    std::size_t n = source_ ? source_->read(out, std::size_t(want)) : 0;
-    if (n == 0) {
+    const std::size_t n = source_->read(out, std::size_t(want));
+    if (n == 0)
       source_.reset(); // its file is released as soon as it ends
-      const long long silence = std::min(stated_ - position_, want);
-      if (silence <= 0)
-        return 0;
-      n = std::size_t(silence);
-      std::fill_n(out, n * channels_, 0.0f);
-    }
     position_ += n;
     return n;
   }
 
 private:
   std::unique_ptr<SampleStream> source_;
-  long long limit_, stated_;
-  int channels_;
+  long long limit_;
   long long position_ = 0;
 };
 
@@ -180,8 +168,7 @@ public:
   CutClip(ClipPtr source, double end) : Wrapper(std::move(source)), end_(end) {}
   double duration() const override { return std::min(end_, source_->duration()); }
   std::unique_ptr<SampleStream> open(int rate, int channels) const override {
-    return std::make_unique<CutStream>(source_->open(rate, channels), frames_of(end_, rate),
-                                       frames_of(duration(), rate), channels);
+    return std::make_unique<CutStream>(source_->open(rate, channels), frames_of(end_, rate));
   }
 
 private:

@@ -22,8 +22,7 @@ ClipPtr join(std::vector<ClipPtr> clips);
 ClipPtr loop(ClipPtr clip, double seconds);
 
 // The clip's part from 0 to `end` seconds (all of it when it is shorter).
-// A source whose data ends before the length it states is followed by
-// silence, so the cut never lasts less than its duration().
+// Never padded: a source that ends early ends the cut there.
 ClipPtr cut(ClipPtr clip, double end);
 
 // The clip with its last `seconds` (counted back from its duration) fading

@@ -164,8 +164,7 @@ public:
       std::filesystem::rename(QFileInfo(temp_.path()).filesystemFilePath(),
                               QFileInfo(out_path_).filesystemFilePath(), error);
       if (error)
-        fail(QStringLiteral("无法保存文件%1：%2")
-                 .arg(where(), QString::fromLocal8Bit(error.message())));
+        fail(QStringLiteral("无法保存文件%1：%2").arg(where(), system_error_reason(error)));
     }
     temp_.keep();
   }
@@ -175,7 +174,7 @@ private:
   QString where() const { return quoted_path(out_path_); }
   void check(int result) const {
     if (result < 0)
-      fail(QStringLiteral("写入%1失败：%2").arg(where(), av_error_text(result)));
+      fail(QStringLiteral("写入%1失败：%2").arg(where(), av_error_reason(result)));
   }
 
   void open_encoder(const EncodeOptions &options) {
@@ -225,14 +224,14 @@ private:
       const int error = av_opt_set(enc, "b", options.bitrate.toUtf8().constData(), 0);
       if (error < 0)
         fail(QStringLiteral("码率“%1”无效，无法写入%2：%3")
-                 .arg(options.bitrate, where(), av_error_text(error)));
+                 .arg(options.bitrate, where(), av_error_reason(error)));
     }
     if (format_->flags & AVFMT_GLOBALHEADER)
       enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const int error = avcodec_open2(enc, codec, nullptr);
     if (error < 0)
       fail(QStringLiteral("编码器“%1”无法按所给设置写入%2：%3")
-               .arg(codec->name, where(), av_error_text(error)));
+               .arg(codec->name, where(), av_error_reason(error)));
   }
 
   void open_output() {
@@ -249,7 +248,7 @@ private:
       const int error = avio_open(&raw->pb, url.constData(), AVIO_FLAG_WRITE);
       if (error < 0)
         fail(QStringLiteral("无法在%1所在的文件夹中写入文件：%2")
-                 .arg(where(), av_error_text(error)));
+                 .arg(where(), av_error_reason(error)));
     }
     check(avformat_write_header(raw, nullptr));
   }

@@ -4,6 +4,10 @@
 
 #include <QFileInfo>
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 #include <algorithm>
 #include <cstring>
 
@@ -23,17 +27,30 @@ bool parameters_known(const AVCodecParameters &par) {
 
 InputContextPtr open_input(const QString &path) {
   silence_libav_logging();
-  const QFileInfo info(path);
-  if (!info.exists())
-    throw ClipError(QStringLiteral("找不到文件%1。").arg(quoted_path(path)));
-  if (!info.isFile())
-    throw ClipError(QStringLiteral("%1不是文件。").arg(quoted_path(path)));
+  // A folder would open as a file and fail with a puzzling reason; a missing
+  // or unreadable file is left to the library, which tells which it is.
+  if (QFileInfo(path).isDir())
+    throw ClipError(
+        QStringLiteral("无法打开媒体文件%1：这是文件夹，不是文件。").arg(quoted_path(path)));
   AVFormatContext *raw = nullptr;
   const int error = avformat_open_input(&raw, file_url(path).constData(), nullptr, nullptr);
   if (error < 0)
     throw ClipError(
-        QStringLiteral("无法打开媒体文件%1：%2").arg(quoted_path(path), av_error_text(error)));
+        QStringLiteral("无法打开媒体文件%1：%2").arg(quoted_path(path), av_error_reason(error)));
   return InputContextPtr(raw);
+}
+
+void find_stream_info(AVFormatContext &format, const QString &path) {
+  const int error = avformat_find_stream_info(&format, nullptr);
+  if (error < 0)
+    throw ClipError(
+        QStringLiteral("无法读取媒体文件%1：%2").arg(quoted_path(path), av_error_reason(error)));
+}
+
+InputContextPtr open_probed_input(const QString &path) {
+  InputContextPtr format = open_input(path);
+  find_stream_info(*format, path);
+  return format;
 }
 
 FileStream::FileStream(const QString &path, int stream_index, int sample_rate, int channels)
@@ -47,12 +64,10 @@ FileStream::FileStream(const QString &path, int stream_index, int sample_rate, i
   // Most containers state the audio parameters in their header; the costly
   // probe of all streams is only needed for those that do not.
   if (!has_stream() || !parameters_known(*format->streams[stream_index]->codecpar)) {
-    const int error = avformat_find_stream_info(format, nullptr);
-    if (error < 0)
-      throw ClipError(
-          QStringLiteral("无法读取%1的流信息：%2").arg(quoted_path(path), av_error_text(error)));
+    find_stream_info(*format, path);
     if (!has_stream())
-      throw ClipError(QStringLiteral("%1中找不到音轨。").arg(quoted_path(path)));
+      throw ClipError(
+          QStringLiteral("无法读取%1的音轨：文件中没有这条音轨。").arg(quoted_path(path)));
   }
   AVStream *stream = format->streams[stream_index];
   for (unsigned i = 0; i < format->nb_streams; ++i)
@@ -131,7 +146,7 @@ bool FileStream::refill() {
     }
     if (result < 0)
       throw ClipError(
-          QStringLiteral("读取%1失败：%2").arg(quoted_path(path_), av_error_text(result)));
+          QStringLiteral("读取%1失败：%2").arg(quoted_path(path_), av_error_reason(result)));
     if (packet_->stream_index == stream_index_) {
       result = avcodec_send_packet(decoder, packet_.get());
       if (result < 0 && result != AVERROR(EAGAIN))
@@ -155,6 +170,12 @@ void FileStream::configure_resampler(const AVFrame &frame) {
       swr_alloc_set_opts2(&raw, out_layout_.get(), AV_SAMPLE_FMT_FLT, out_rate_, usable.get(),
                           AVSampleFormat(frame.format), frame.sample_rate, 0, nullptr);
   SwrPtr resampler(raw);
+  // Mixing down adds channels together: with the matrix normalised so that
+  // no output channel takes more than full scale in all, a loud 5.1 track
+  // never clips once it is stored as whole numbers (as ffmpeg's own
+  // downmix does for such output).
+  if (error >= 0)
+    error = av_opt_set_double(resampler.get(), "rematrix_maxval", 1.0, 0);
   if (error >= 0)
     error = swr_init(resampler.get());
   if (error < 0)
@@ -189,7 +210,7 @@ void FileStream::note_error(int error) {
 
 void FileStream::fail_decoding(int error) const {
   throw ClipError(
-      QStringLiteral("无法解码%1的音轨：%2").arg(quoted_path(path_), av_error_text(error)));
+      QStringLiteral("无法解码%1的音轨：%2").arg(quoted_path(path_), av_error_reason(error)));
 }
 
 } // namespace avbatch::clip::detail

@@ -53,4 +53,11 @@ private:
 // Opens path for reading and returns the context; throws ClipError.
 InputContextPtr open_input(const QString &path);
 
+// Reads enough of the file to know every stream's parameters (and lets the
+// library estimate the lengths); throws ClipError naming path.
+void find_stream_info(AVFormatContext &format, const QString &path);
+
+// open_input followed by find_stream_info.
+InputContextPtr open_probed_input(const QString &path);
+
 } // namespace avbatch::clip::detail

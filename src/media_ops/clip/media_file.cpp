@@ -5,12 +5,25 @@
 #include "media_ops/clip/libav_ptr.h"
 
 #include <algorithm>
+#include <cmath>
+#include <mutex>
 
 namespace avbatch::clip {
 
 using namespace detail;
 
 namespace {
+
+// Packets that end this close to the stated end are taken to reach it.
+constexpr double end_tolerance = 0.2;
+// How far before the stated end the look at a file's end starts reading.
+constexpr double tail_seconds = 2.0;
+
+// Whether the library only guessed the lengths from the bitrate (a VBR MP3
+// without a Xing header, an ADTS .aac, ...); such a guess can be off by far.
+bool estimated(const AVFormatContext &format) {
+  return format.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+}
 
 // Seconds of a stream or file as stated, or a negative value when unknown.
 double stream_seconds(const AVStream &stream) {
@@ -25,35 +38,171 @@ double format_seconds(const AVFormatContext &format) {
   return double(format.duration) / AV_TIME_BASE;
 }
 
-// For a file that states no length: the span of the stream's packets,
-// found by reading them without decoding.
-double scanned_seconds(AVFormatContext &format, int index) {
+// Where a stream starts, in its own time base.
+int64_t stream_start(const AVFormatContext &format, const AVStream &stream) {
+  if (stream.start_time != AV_NOPTS_VALUE)
+    return stream.start_time;
+  if (format.start_time != AV_NOPTS_VALUE)
+    return av_rescale_q(format.start_time, AV_TIME_BASE_Q, stream.time_base);
+  return 0;
+}
+
+// What the packets of one stream cover, gathered without decoding them.
+class PacketSpan {
+public:
+  explicit PacketSpan(const AVStream &stream)
+      : time_base_(stream.time_base), start_(stream.start_time) {
+    // A picture packet that states no duration lasts one frame.
+    AVRational rate = stream.avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+      rate = stream.r_frame_rate;
+    if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0)
+      frame_ = std::max<int64_t>(0, av_rescale_q(1, av_inv_q(rate), time_base_));
+  }
+
+  void add(const AVPacket &packet) {
+    const int64_t duration = packet.duration > 0 ? packet.duration : frame_;
+    summed_ += duration;
+    if (packet.pts == AV_NOPTS_VALUE)
+      return;
+    first_ = first_ == AV_NOPTS_VALUE ? packet.pts : std::min(first_, packet.pts);
+    end_ = end_ == AV_NOPTS_VALUE ? packet.pts + duration : std::max(end_, packet.pts + duration);
+  }
+
+  // Seconds from `start` to the end of the latest packet; negative when no
+  // packet carried a time.
+  double end_after(int64_t start) const {
+    return end_ == AV_NOPTS_VALUE ? -1 : (end_ - start) * av_q2d(time_base_);
+  }
+  // Seconds the packets play: from the stream's start (which leaves out the
+  // encoder's delay that the decoder skips, where the file tells it) to the
+  // end of the latest packet. When they carry no times, the sum of their
+  // durations, or with `timed` set a negative value: the durations of
+  // untimed pictures (a raw H.264 stream) are only the library's guess.
+  double length(bool timed) const {
+    if (end_ == AV_NOPTS_VALUE)
+      return timed ? -1 : summed_ * av_q2d(time_base_);
+    const int64_t from = start_ != AV_NOPTS_VALUE ? std::max(start_, first_) : first_;
+    return std::max<int64_t>(0, end_ - from) * av_q2d(time_base_);
+  }
+
+private:
+  AVRational time_base_;
+  int64_t start_;
+  int64_t frame_ = 0;
+  int64_t first_ = AV_NOPTS_VALUE, end_ = AV_NOPTS_VALUE, summed_ = 0;
+};
+
+// Adds every packet of stream `index` from the current position to the end
+// of the data (or the first damaged spot) to `span`. Only that stream is
+// read; the demuxer drops the others.
+void read_packets(AVFormatContext &format, int index, PacketSpan &span) {
   for (unsigned i = 0; i < format.nb_streams; ++i)
     format.streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
   PacketPtr packet = make_packet();
-  int64_t first = AV_NOPTS_VALUE, end = AV_NOPTS_VALUE, summed = 0;
   while (av_read_frame(&format, packet.get()) >= 0) {
-    if (packet->stream_index == index) {
-      summed += packet->duration;
-      if (packet->pts != AV_NOPTS_VALUE) {
-        if (first == AV_NOPTS_VALUE || packet->pts < first)
-          first = packet->pts;
-        end = std::max(end == AV_NOPTS_VALUE ? packet->pts : end, packet->pts + packet->duration);
-      }
-    }
+    if (packet->stream_index == index)
+      span.add(*packet);
     av_packet_unref(packet.get());
   }
-  const int64_t span = first != AV_NOPTS_VALUE ? std::max(end - first, summed) : summed;
-  return span * av_q2d(format.streams[index]->time_base);
+}
+
+// A stream's length counted from its packets, from the start of the file
+// (see PacketSpan::length for `timed`). Demuxing only: cheap even for a long
+// file, but it reads all of it.
+double counted_seconds(AVFormatContext &format, int index, bool timed = false) {
+  PacketSpan span(*format.streams[index]);
+  read_packets(format, index, span);
+  return span.length(timed);
+}
+
+// Where the stream's packets end, in seconds from its start, read from a
+// little before `stated` to the end of the file: a seek and a few packets.
+// Negative when the seek fails or finds nothing there, as in a file cut off
+// before that point.
+double end_near(AVFormatContext &format, int index, double stated) {
+  const AVStream &stream = *format.streams[index];
+  const int64_t start = stream_start(format, stream);
+  if (stated > tail_seconds) {
+    const auto target =
+        start + int64_t(std::floor((stated - tail_seconds) / av_q2d(stream.time_base)));
+    if (av_seek_frame(&format, index, target, AVSEEK_FLAG_BACKWARD) < 0)
+      return -1;
+  }
+  PacketSpan span(stream);
+  read_packets(format, index, span);
+  return span.end_after(start);
+}
+
+// The true length in seconds of stream `index` of the file at `path`, whose
+// context `format` has been probed and not yet read from:
+// - what the header states, when it states it exactly and the data reaches
+//   that far (a look at the file's end, not a full read);
+// - otherwise the span of the stream's packets, counted by demuxing the file
+//   (no decoding): when the library only estimated the length, when neither
+//   the stream nor the file states one, or when the data ends early.
+double true_seconds(const QString &path, AVFormatContext &format, int index) {
+  const AVStream &stream = *format.streams[index];
+  const double own = stream_seconds(stream);
+  const double stated = own >= 0 ? own : format_seconds(format);
+  if (stated < 0 || estimated(format))
+    return counted_seconds(format, index);
+  const double end = end_near(format, index, stated);
+  if (end >= stated - end_tolerance)
+    // A length of the whole file stands for the longest stream; this one's
+    // own end is where its packets end. A stream's own length holds unless
+    // its data clearly runs past it.
+    return own < 0 || end > stated + end_tolerance ? end : stated;
+  // The data ends before the stated end: count from the start again.
+  InputContextPtr again = open_probed_input(path);
+  if (unsigned(index) >= again->nb_streams)
+    return std::max(end, 0.0);
+  return counted_seconds(*again, index);
+}
+
+struct Probed {
+  InputContextPtr format;
+  int audio = -1; // the audio track a player would choose
+  int video = -1; // the first video stream that is a picture, not cover art
+};
+
+Probed probe(const QString &path) {
+  Probed probed{open_probed_input(path)};
+  AVFormatContext *format = probed.format.get();
+  int first_audio = -1;
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVMediaType type = format->streams[i]->codecpar->codec_type;
+    if (type == AVMEDIA_TYPE_AUDIO && first_audio < 0)
+      first_audio = int(i);
+    if (type == AVMEDIA_TYPE_VIDEO && probed.video < 0 &&
+        !(format->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+      probed.video = int(i);
+  }
+  // The track flagged default, as players and the ffmpeg tool choose it;
+  // av_find_best_stream passes over tracks whose parameters are unknown,
+  // and such a track still counts when it is the only one.
+  const int best = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, probed.video, nullptr, 0);
+  probed.audio = best >= 0 ? best : first_audio;
+  return probed;
 }
 
 class FileClip final : public AudioClip {
 public:
-  FileClip(QString path, int stream_index, double duration, int channels, int sample_rate)
-      : path_(std::move(path)), stream_index_(stream_index), duration_(duration),
-        channels_(channels), sample_rate_(sample_rate) {}
+  // `length` is the true length when it is already known; otherwise it is
+  // found when first asked for, from `stated` when the file cannot be read
+  // again.
+  FileClip(QString path, int stream_index, int channels, int sample_rate, double stated,
+           std::optional<double> length)
+      : path_(std::move(path)), stream_index_(stream_index), channels_(channels),
+        sample_rate_(sample_rate), stated_(stated), length_(length) {}
 
-  double duration() const override { return duration_; }
+  double duration() const override {
+    std::call_once(measured_, [this] {
+      if (!length_)
+        length_ = measure();
+    });
+    return *length_;
+  }
   int channels() const override { return channels_; }
   int sample_rate() const override { return sample_rate_; }
   QString name() const override { return path_; }
@@ -62,49 +211,56 @@ public:
   }
 
 private:
+  double measure() const {
+    try {
+      InputContextPtr format = open_probed_input(path_);
+      if (unsigned(stream_index_) < format->nb_streams)
+        return true_seconds(path_, *format, stream_index_);
+    } catch (const ClipError &) {
+      // Reading the clip will say what is wrong with the file.
+    }
+    return std::max(stated_, 0.0);
+  }
+
   QString path_;
   int stream_index_;
-  double duration_;
   int channels_;
   int sample_rate_;
+  double stated_;
+  mutable std::once_flag measured_;
+  mutable std::optional<double> length_;
 };
 
-struct Probed {
-  InputContextPtr format;
-  int audio = -1; // index of the first audio stream
-  int video = -1; // index of the first video stream
-};
-
-Probed probe(const QString &path) {
-  Probed probed{open_input(path)};
-  AVFormatContext *format = probed.format.get();
-  const int error = avformat_find_stream_info(format, nullptr);
-  if (error < 0)
-    throw ClipError(
-        QStringLiteral("无法读取%1的流信息：%2").arg(quoted_path(path), av_error_text(error)));
-  for (unsigned i = 0; i < format->nb_streams; ++i) {
-    const AVMediaType type = format->streams[i]->codecpar->codec_type;
-    if (type == AVMEDIA_TYPE_AUDIO && probed.audio < 0)
-      probed.audio = int(i);
-    if (type == AVMEDIA_TYPE_VIDEO && probed.video < 0 &&
-        !(format->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
-      probed.video = int(i);
-  }
-  return probed;
-}
-
-ClipPtr audio_clip(const QString &path, Probed &probed) {
+// The clip of the chosen audio track. With `measure` set its true length is
+// found at once, from the probed context; otherwise only when asked for.
+ClipPtr audio_clip(const QString &path, Probed &probed, bool measure) {
   AVFormatContext &format = *probed.format;
   const AVStream &stream = *format.streams[probed.audio];
-  double seconds = stream_seconds(stream);
-  if (seconds < 0)
-    seconds = format_seconds(format);
-  if (seconds < 0)
-    seconds = scanned_seconds(format, probed.audio);
+  const double own = stream_seconds(stream);
+  const double stated = own >= 0 ? own : format_seconds(format);
+  std::optional<double> length;
+  if (measure)
+    length = true_seconds(path, format, probed.audio);
   const AVCodecParameters &par = *stream.codecpar;
   const int channels = par.ch_layout.nb_channels > 0 ? par.ch_layout.nb_channels : 2;
   const int rate = par.sample_rate > 0 ? par.sample_rate : 44100;
-  return std::make_shared<FileClip>(path, probed.audio, seconds, channels, rate);
+  return std::make_shared<FileClip>(path, probed.audio, channels, rate, stated, length);
+}
+
+// The length of the picture of stream `video`: the stream's own when it
+// states one (a video whose sound runs on past its picture is as long as its
+// picture), else the file's, else counted from the times of the picture's
+// packets (a WebM written as it was recorded states none). Lengths the
+// library only guessed from the bitrate are counted too. Negative when the
+// file states none and the packets carry no times.
+double picture_seconds(AVFormatContext &format, int video) {
+  double seconds = -1;
+  if (!estimated(format)) {
+    seconds = stream_seconds(*format.streams[video]);
+    if (seconds < 0)
+      seconds = format_seconds(format);
+  }
+  return seconds >= 0 ? seconds : counted_seconds(format, video, true);
 }
 
 } // namespace
@@ -112,24 +268,25 @@ ClipPtr audio_clip(const QString &path, Probed &probed) {
 VideoClip open_video(const QString &path) {
   Probed probed = probe(path);
   if (probed.audio < 0 && probed.video < 0)
-    throw ClipError(QStringLiteral("%1中没有音频或视频流。").arg(quoted_path(path)));
+    throw ClipError(
+        QStringLiteral("无法打开媒体文件%1：文件中没有音频或视频流。").arg(quoted_path(path)));
+  // A file of sound alone lasts as long as its sound; the sound of a video
+  // is measured only if someone asks for its length.
+  ClipPtr audio = probed.audio >= 0 ? audio_clip(path, probed, probed.video < 0) : nullptr;
+  double seconds = probed.video >= 0 ? picture_seconds(*probed.format, probed.video) : -1;
+  if (seconds < 0 && audio)
+    seconds = audio->duration();
   std::optional<double> duration;
-  double seconds = format_seconds(*probed.format);
-  if (seconds < 0 && probed.video >= 0)
-    seconds = stream_seconds(*probed.format->streams[probed.video]);
   if (seconds >= 0)
     duration = seconds;
-  ClipPtr audio = probed.audio >= 0 ? audio_clip(path, probed) : nullptr;
-  if (!duration && audio)
-    duration = audio->duration();
   return VideoClip(path, duration, std::move(audio));
 }
 
 ClipPtr open_audio(const QString &path) {
   Probed probed = probe(path);
   if (probed.audio < 0)
-    throw ClipError(QStringLiteral("%1中没有音轨。").arg(quoted_path(path)));
-  return audio_clip(path, probed);
+    throw ClipError(QStringLiteral("无法打开音频文件%1：文件中没有音轨。").arg(quoted_path(path)));
+  return audio_clip(path, probed, true);
 }
 
 } // namespace avbatch::clip

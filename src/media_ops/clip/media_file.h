@@ -8,18 +8,22 @@
 
 namespace avbatch::clip {
 
-// A video file as the jobs see it: its length and its first audio track.
-// Holds no open file itself; the audio clip opens the file again whenever it
-// is read.
+// A video file as the jobs see it: its length and its audio track. Holds no
+// open file itself; the audio clip opens the file again whenever it is read.
 class VideoClip {
 public:
   VideoClip(QString path, std::optional<double> duration, ClipPtr audio)
       : path_(std::move(path)), duration_(duration), audio_(std::move(audio)) {}
 
   const QString &path() const { return path_; }
-  // Seconds, as the file states it; absent when it states none.
+  // Seconds the picture lasts: the video stream's own length when it states
+  // one, else the file's, else measured from the picture's packets; for a
+  // file without a picture, the length of its sound. Absent when none of
+  // these can be known.
   std::optional<double> duration() const { return duration_; }
-  // The first audio track, or null when the file has none.
+  // The audio track a player would choose (the one flagged default, as
+  // av_find_best_stream picks it), or null when the file has none. Its
+  // duration() is measured only when asked for.
   const ClipPtr &audio() const { return audio_; }
 
 private:
@@ -34,9 +38,10 @@ private:
 // it is read, so the video's length stays usable.
 VideoClip open_video(const QString &path);
 
-// Opens the first audio track of a file as a clip whose duration() is the
-// track's length. Throws ClipError when the file cannot be read or has no
-// audio track.
+// Opens the audio track a player would choose as a clip whose duration() is
+// the track's true length: the header's when it states it exactly and the
+// data reaches it, else counted from the packets (demuxing only). Throws
+// ClipError when the file cannot be read or has no audio track.
 ClipPtr open_audio(const QString &path);
 
 } // namespace avbatch::clip

@@ -3,10 +3,16 @@
 #include "support/test_support.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+
+#ifdef Q_OS_UNIX
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace avbatch::test {
 
@@ -45,6 +51,102 @@ void patch_file(const QString &path, const QByteArray &from, const QByteArray &t
   if (!bytes.contains(from))
     throw std::runtime_error("patch target not found");
   write_file(path, bytes.replace(from, to));
+}
+
+QString run_ffmpeg_to_pipe(const QStringList &args, const QString &path) {
+  QProcess p;
+  p.setStandardOutputFile(path);
+  p.start("ffmpeg", QStringList{"-y", "-hide_banner", "-loglevel", "error", "-nostdin"} + args +
+                        QStringList{"pipe:1"});
+  if (!p.waitForStarted(-1) || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit ||
+      p.exitCode() != 0)
+    throw std::runtime_error("ffmpeg failed: " + p.readAllStandardError().toStdString());
+  return path;
+}
+
+double pitch_hz(const std::vector<float> &mono, int sample_rate) {
+  // A crossing counts once the signal is clearly past zero, so that coding
+  // noise around zero adds none; the time between the first and the last
+  // crossing leaves out any silence before and after the tone.
+  const float clear = peak(mono, 0, mono.size()) / 8;
+  std::size_t crossings = 0, first = 0, last = 0;
+  int side = 0;
+  for (std::size_t i = 0; i < mono.size(); ++i) {
+    const int now = mono[i] > clear ? 1 : mono[i] < -clear ? -1 : 0;
+    if (now != 0 && side != 0 && now != side) {
+      if (crossings++ == 0)
+        first = i;
+      last = i;
+    }
+    if (now != 0)
+      side = now;
+  }
+  if (crossings < 2)
+    return 0;
+  return (crossings - 1) / 2.0 * sample_rate / double(last - first);
+}
+
+std::size_t full_scale_samples(const std::vector<float> &samples) {
+  return std::count_if(samples.begin(), samples.end(), [](float s) { return std::abs(s) >= 1.0f; });
+}
+
+std::size_t full_scale_samples(const QByteArray &wav16) {
+  std::size_t count = 0;
+  for (qsizetype i = wav_data_offset(wav16); i + 1 < wav16.size(); i += 2) {
+    const auto s = qint16(quint16(quint8(wav16[i])) | quint16(quint8(wav16[i + 1])) << 8);
+    if (s == 32767 || s == -32768)
+      ++count;
+  }
+  return count;
+}
+
+ChildOutcome run_in_child(const std::function<QString()> &setup,
+                          const std::function<QString()> &body) {
+#ifdef Q_OS_UNIX
+  int fds[2];
+  if (::pipe(fds) != 0)
+    throw std::runtime_error("cannot make a pipe");
+  const pid_t pid = ::fork();
+  if (pid < 0)
+    throw std::runtime_error("cannot fork");
+  if (pid == 0) {
+    ::close(fds[0]);
+    QByteArray answer;
+    try {
+      const QString why_not = setup();
+      if (!why_not.isEmpty())
+        answer = "S" + why_not.toUtf8();
+      else
+        answer = "R" + body().toUtf8();
+    } catch (const std::exception &e) {
+      answer = QByteArray("R") + e.what();
+    }
+    const char *at = answer.constData();
+    for (qsizetype left = answer.size(); left > 0;) {
+      const ssize_t n = ::write(fds[1], at, std::size_t(left));
+      if (n <= 0)
+        break;
+      at += n;
+      left -= n;
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  QByteArray answer;
+  char block[4096];
+  for (ssize_t n; (n = ::read(fds[0], block, sizeof block)) > 0;)
+    answer.append(block, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (answer.isEmpty())
+    throw std::runtime_error("the child process gave no answer");
+  return {answer[0] == 'S', QString::fromUtf8(answer.mid(1))};
+#else
+  (void)setup;
+  (void)body;
+  return {true, "needs fork()"};
+#endif
 }
 
 } // namespace avbatch::test

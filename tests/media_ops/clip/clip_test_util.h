@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace avbatch::test {
@@ -28,5 +29,34 @@ QByteArray read_bytes(const QString &path);
 // Rewrites a media file with each occurrence of `from` replaced by `to`
 // (same length), e.g. to name a codec the libraries do not know.
 void patch_file(const QString &path, const QByteArray &from, const QByteArray &to);
+
+// Runs ffmpeg (like run_ffmpeg) with its output written to its standard
+// output, "pipe:1", and stores what it wrote at path: a file written as a
+// stream, the way browser recorders write theirs, whose header states no
+// length. Returns path.
+QString run_ffmpeg_to_pipe(const QStringList &args, const QString &path);
+
+// The frequency in Hz of a steady tone in mono samples at that rate, from
+// its zero crossings.
+double pitch_hz(const std::vector<float> &mono, int sample_rate);
+
+// Samples at full scale or beyond: floats of magnitude 1 or more.
+std::size_t full_scale_samples(const std::vector<float> &samples);
+
+// Samples at full scale (32767 or -32768) in a 16-bit PCM WAV file.
+std::size_t full_scale_samples(const QByteArray &wav16);
+
+// What a check run in a child process of its own gave.
+struct ChildOutcome {
+  bool skipped = false; // setup could not be made; text says why
+  QString text;
+};
+
+// Forks a child process that runs setup and then, when setup returns an
+// empty text, body; the child's own changes (its user, its mounts) end with
+// it. A failure thrown by body gives its message as the text. POSIX only;
+// elsewhere the outcome is skipped.
+ChildOutcome run_in_child(const std::function<QString()> &setup,
+                          const std::function<QString()> &body);
 
 } // namespace avbatch::test

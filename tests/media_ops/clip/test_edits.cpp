@@ -37,6 +37,21 @@ public:
   }
 };
 
+// Plays another clip but states a length of its own.
+class Overstated final : public AudioClip {
+public:
+  Overstated(ClipPtr source, double stated) : source_(std::move(source)), stated_(stated) {}
+  double duration() const override { return stated_; }
+  int channels() const override { return source_->channels(); }
+  int sample_rate() const override { return source_->sample_rate(); }
+  QString name() const override { return source_->name(); }
+  std::unique_ptr<SampleStream> open(int r, int c) const override { return source_->open(r, c); }
+
+private:
+  ClipPtr source_;
+  double stated_;
+};
+
 class Edits : public ::testing::Test {
 protected:
   QString tone(const QString &name, double seconds, int frequency = 440) {
@@ -73,22 +88,17 @@ TEST_F(Edits, LoopRepeatsToTheExactLength) {
     ASSERT_EQ(samples[i], once[i % once.size()]) << "sample " << i;
 }
 
-TEST_F(Edits, LoopWrapsAtTheRealEndOfAFileWhoseHeaderClaimsMore) {
-  // The MP3's header still states the full length; only part of it is left.
-  const QString path = tone("short.mp3", 1.0);
-  const QByteArray bytes = read_bytes(path);
-  write_file(path, bytes.left(bytes.size() / 2));
-
-  const ClipPtr source = open_audio(path);
-  EXPECT_GT(source->duration(), 1.0);
-  const auto real = read_all(source, rate, 1);
-  ASSERT_GT(real.size(), 1000u);
-  ASSERT_LT(real.size(), 5000u);
+TEST_F(Edits, LoopWrapsAtTheRealEndOfAClipThatStatesMore) {
+  // The clip states three times what it holds, as a damaged file may.
+  const ClipPtr real = open_audio(tone("short.wav", 0.3));
+  const ClipPtr source = std::make_shared<Overstated>(real, 0.9);
+  const auto once = read_all(real, rate, 1);
+  ASSERT_EQ(once.size(), 2400u);
 
   const auto samples = read_all(loop(source, 2.5), rate, 1);
   ASSERT_EQ(samples.size(), 20000u);
   for (std::size_t i = 0; i < samples.size(); ++i)
-    ASSERT_EQ(samples[i], real[i % real.size()]) << "sample " << i;
+    ASSERT_EQ(samples[i], once[i % once.size()]) << "sample " << i;
 }
 
 TEST_F(Edits, ZeroLengthClipCannotBeLooped) {
@@ -144,23 +154,14 @@ TEST_F(Edits, CutKeepsTheStartUpToTheEnd) {
   EXPECT_EQ(read_all(cut(loop(source, 10.0), 3.0), rate, 1).size(), 24000u);
 }
 
-TEST_F(Edits, CutOfAFileThatEndsEarlyLastsAsLongAsItStates) {
-  // The MP3's header still states the full length; only part of it is left.
-  // A bed cut from it must still last its stated length, or the video laid
-  // over it would be cut short and its fade-out never heard.
-  const QString path = tone("short.mp3", 1.0);
-  const QByteArray bytes = read_bytes(path);
-  write_file(path, bytes.left(bytes.size() / 2));
-  const ClipPtr source = open_audio(path);
-  const auto real = read_all(source, rate, 1);
-  ASSERT_LT(real.size(), 5000u);
-
-  const ClipPtr bed = cut(source, 0.9);
-  EXPECT_DOUBLE_EQ(bed->duration(), 0.9);
-  const auto samples = read_all(bed, rate, 1);
-  ASSERT_EQ(samples.size(), 7200u);
-  EXPECT_TRUE(std::equal(real.begin(), real.end(), samples.begin()));
-  EXPECT_EQ(peak(samples, real.size(), samples.size()), 0.0f);
+TEST_F(Edits, CutOfAClipThatEndsEarlyIsNotPadded) {
+  // The clip states a second but holds half of it: the cut ends with the
+  // sound, it is never filled up with silence.
+  const ClipPtr real = open_audio(tone("half.wav", 0.5));
+  const auto whole = read_all(real, rate, 1);
+  const auto samples = read_all(cut(std::make_shared<Overstated>(real, 1.0), 0.9), rate, 1);
+  ASSERT_EQ(samples.size(), 4000u);
+  EXPECT_TRUE(std::equal(whole.begin(), whole.end(), samples.begin()));
 }
 
 TEST_F(Edits, FadeOutEndsInSilence) {

@@ -1,0 +1,39 @@
+#include "media_ops/clip/video_info.h"
+
+#include "media_ops/clip/file_stream.h"
+#include "media_ops/clip/libav_ptr.h"
+
+namespace avbatch::clip {
+
+using namespace detail;
+
+namespace {
+
+bool known(AVRational rate) {
+  return rate.num > 0 && rate.den > 0;
+}
+
+} // namespace
+
+VideoInfo probe_video(const QString &path) {
+  const InputContextPtr format = open_probed_input(path);
+  VideoInfo info;
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVStream &stream = *format->streams[i];
+    const AVCodecParameters &par = *stream.codecpar;
+    if (par.codec_type != AVMEDIA_TYPE_VIDEO)
+      continue;
+    info.has_video = true;
+    info.width = par.width;
+    info.height = par.height;
+    info.codec_name = QString::fromUtf8(avcodec_get_name(par.codec_id));
+    info.variable_frame_rate = known(stream.avg_frame_rate) && known(stream.r_frame_rate) &&
+                               av_cmp_q(stream.avg_frame_rate, stream.r_frame_rate) != 0;
+    const AVOutputFormat *mp4 = av_guess_format("mp4", nullptr, nullptr);
+    info.mp4_can_hold = mp4 && avformat_query_codec(mp4, par.codec_id, FF_COMPLIANCE_NORMAL) == 1;
+    break;
+  }
+  return info;
+}
+
+} // namespace avbatch::clip

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace avbatch::clip {
+
+// What the video jobs need to know of a file's picture before they build the
+// ffmpeg tool's command: the first video stream, the one `-map 0:v:0` takes.
+struct VideoInfo {
+  bool has_video = false;
+  // Pixels, as the stream states them; 0 when there is no picture.
+  int width = 0;
+  int height = 0;
+  // The codec's short name as ffmpeg writes it ("h264", "hevc", "vp8");
+  // empty when there is no picture.
+  QString codec_name;
+  // The average frame rate and the base rate are both known and differ:
+  // the picture changes its rate, as phones record.
+  bool variable_frame_rate = false;
+  // An MP4 file can hold the picture as it is (the mp4 muxer knows its
+  // codec), so it can be copied without encoding it again.
+  bool mp4_can_hold = false;
+};
+
+// Reads the header of the media file at path (and what the libraries need
+// to learn its streams' parameters). A file without a picture gives
+// has_video false. Throws ClipError for a file that cannot be opened.
+VideoInfo probe_video(const QString &path);
+
+} // namespace avbatch::clip
