@@ -151,7 +151,7 @@ private:
   void _add_tooltips();      // tooltips.cpp
   void _wire_list_editing(); // list_editing.cpp: removing rows, the rows' menu
   void _wire_log_menu();     // log_menu.cpp
-  void _wire_keys();         // keys.cpp: shortcuts and the tab order
+  void _wire_keys();         // keys.cpp: Ctrl+O, Ctrl+Shift+O, F1
   void _finish_batch();
   QList<MediaPath> _videos_for_command();
   void _start_batch(std::vector<Job> jobs);

@@ -63,9 +63,6 @@ void App::_wire_list_editing() {
       QListWidgetItem *item = list->itemAt(pos);
       if (!item)
         return; // the menu belongs to a row
-      // A right click outside the selection acts on the clicked row alone.
-      if (!item->isSelected())
-        list->setCurrentItem(item);
       const QString row = item->text();
       auto *menu = new QMenu(list);
       menu->setAttribute(Qt::WA_DeleteOnClose);
