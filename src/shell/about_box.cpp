@@ -25,11 +25,17 @@ QString tool_version_line(const QString &tool) {
   }
 }
 
-// The places in the order the search tries them.
-QStringList searched_places(const ToolPlaces &places) {
+// The places in the order the search tries them. FFMPEG_EXE shows its value
+// when that is not simply the tool in use (the program sets it to the tool it
+// found when the user had not).
+QStringList searched_places(const ToolPlaces &places, const std::optional<QString> &in_use) {
   const QString from_env = qEnvironmentVariable("FFMPEG_EXE");
-  QStringList list{from_env.isEmpty() ? QStringLiteral("环境变量 FFMPEG_EXE（未设置）")
-                                      : QStringLiteral("环境变量 FFMPEG_EXE：") + from_env};
+  QString env = QStringLiteral("环境变量 FFMPEG_EXE");
+  if (from_env.isEmpty())
+    env += QStringLiteral("（未设置）");
+  else if (from_env != in_use)
+    env += QStringLiteral("：") + from_env;
+  QStringList list{env};
   for (const QString &candidate : _iter_ffmpeg_candidates(places))
     list << QDir::toNativeSeparators(candidate);
   list << QStringLiteral("系统 PATH 中的 %1").arg(_ffmpeg_bin_name());
@@ -46,14 +52,17 @@ QString about_text(const ToolPlaces &places) {
   if (!address.isEmpty())
     lines << address;
   lines << QString();
-  if (const std::optional<QString> bin = ffmpeg_bin(); bin && !bin->isEmpty()) {
+  std::optional<QString> bin = ffmpeg_bin();
+  if (bin && bin->isEmpty())
+    bin.reset();
+  if (bin) {
     const QString tool = ffmpeg_tool_path();
     lines << QStringLiteral("FFmpeg：") + QDir::toNativeSeparators(tool) << tool_version_line(tool);
   } else {
     lines << QStringLiteral("FFmpeg：未找到（开始处理时会再次查找）");
   }
   lines << QString() << QStringLiteral("查找 FFmpeg 的位置（依次）：");
-  const QStringList searched = searched_places(places);
+  const QStringList searched = searched_places(places, bin);
   for (qsizetype i = 0; i < searched.size(); ++i)
     lines << QStringLiteral("%1）%2").arg(i + 1).arg(searched[i]);
   return lines.join(QLatin1Char('\n'));

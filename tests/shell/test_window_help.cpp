@@ -180,6 +180,37 @@ TEST_F(WindowHelp, F1SaysWhenNoToolWasFoundAndAToolThatFailsIsNamed) {
   EXPECT_TRUE(text.contains(QStringLiteral("退出码 3"))) << text.toStdString();
 }
 
+TEST_F(WindowHelp, F1ShowsFfmpegExeOnlyWhereItIsNotTheToolInUse) {
+  const bool had = qEnvironmentVariableIsSet("FFMPEG_EXE");
+  const QByteArray old = qgetenv("FFMPEG_EXE");
+  const QString tool = test::write_script(tmp.file("ffmpeg"), "echo 'ffmpeg version 1'\n");
+  const struct {
+    const char *env; // null: unset
+    bool located;
+    QString line;
+  } cases[] = {
+      {nullptr, true, QStringLiteral("1）环境变量 FFMPEG_EXE（未设置）")},
+      {"", false, QStringLiteral("1）环境变量 FFMPEG_EXE（未设置）")},
+      {"TOOL", true, QStringLiteral("1）环境变量 FFMPEG_EXE")},
+      {"/nowhere/ffmpeg", true, QStringLiteral("1）环境变量 FFMPEG_EXE：/nowhere/ffmpeg")},
+      {"/nowhere/ffmpeg", false, QStringLiteral("1）环境变量 FFMPEG_EXE：/nowhere/ffmpeg")},
+  };
+  for (const auto &c : cases) {
+    if (!c.env)
+      qunsetenv("FFMPEG_EXE");
+    else
+      qputenv("FFMPEG_EXE", QString(c.env).replace("TOOL", tool).toLocal8Bit());
+    set_ffmpeg_bin(c.located ? std::optional<QString>(tool) : std::nullopt);
+    const QStringList lines = about_box_text().split('\n');
+    EXPECT_TRUE(lines.contains(c.line)) << (c.env ? c.env : "unset") << " " << c.located << "\n"
+                                        << lines.join('\n').toStdString();
+  }
+  if (had)
+    qputenv("FFMPEG_EXE", old);
+  else
+    qunsetenv("FFMPEG_EXE");
+}
+
 TEST_F(WindowHelp, KeysStartTheSameChooserAsTheButtons) {
   const QString a = tmp.file("in/a.mp4"), b = tmp.file("in/sub/b.mkv");
   test::write_file(a, "x");
