@@ -35,8 +35,9 @@ protected:
     spec.audio = audio;
     return test::make_video(tmp.file(rel), spec);
   }
+  // A guard against a hang, not a time limit: a loaded machine may take long.
   bool finished() {
-    return test::wait_until([&] { return !app.batch_running(); });
+    return test::wait_until([&] { return !app.batch_running(); }, 180000);
   }
   QStringList log_lines() const { return app.log->toPlainText().split('\n', Qt::SkipEmptyParts); }
 
