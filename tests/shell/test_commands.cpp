@@ -1,6 +1,7 @@
 #include "batch/pairing.h"
 #include "fake_seam.h"
 #include "media_files/natural_order.h"
+#include "media_ops/ffmpeg_tool.h"
 #include "shell/app.h"
 #include "test_support.h"
 
@@ -14,6 +15,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,6 +30,16 @@ protected:
   test::FakeSeam *seam = new test::FakeSeam;
   App app{false, std::unique_ptr<UiSeam>(seam)};
   test::TempDir tmp;
+  std::optional<QString> old_bin = ffmpeg_bin();
+
+  // The tool is put in place here rather than found by the commands' search,
+  // whose probe has a time limit that a heavily loaded machine can exceed
+  // (the search is tested with the tool location).
+  void SetUp() override {
+    if (!ffmpeg_bin())
+      set_ffmpeg_bin(QStandardPaths::findExecutable("ffmpeg"));
+  }
+  void TearDown() override { set_ffmpeg_bin(old_bin); }
 
   QString video(const QString &rel, bool audio = true) {
     test::VideoSpec spec;
@@ -37,6 +49,8 @@ protected:
   }
   // A guard against a hang, not a time limit: a loaded machine may take long.
   bool finished() {
+    for (const auto &box : seam->boxes)
+      ADD_FAILURE() << "box: " << box.text.toStdString();
     return test::wait_until([&] { return !app.batch_running(); }, 180000);
   }
   QStringList log_lines() const { return app.log->toPlainText().split('\n', Qt::SkipEmptyParts); }
