@@ -105,6 +105,7 @@ QListWidget *make_list(int lines) {
 struct ButtonSpec {
   QString text;
   std::function<void()> action;
+  QPushButton **held; // where the window keeps the button
 };
 
 QFrame *button_row(std::initializer_list<ButtonSpec> buttons) {
@@ -115,6 +116,7 @@ QFrame *button_row(std::initializer_list<ButtonSpec> buttons) {
   bool first = true;
   for (const ButtonSpec &spec : buttons) {
     QPushButton *b = make_button(spec.text);
+    *spec.held = b;
     QObject::connect(b, &QPushButton::clicked, row, spec.action);
     if (!first)
       h->addSpacing(6);
@@ -173,8 +175,11 @@ protected:
 } // namespace
 
 void bind_combobox_click_to_post(QComboBox *cb) {
-  if (cb)
-    cb->installEventFilter(new ComboClickToPost(cb));
+  if (!cb)
+    return;
+  auto *filter = new ComboClickToPost(cb);
+  filter->setObjectName(QStringLiteral("comboClickToPost"));
+  cb->installEventFilter(filter);
 }
 
 bool _combobox_is_posted(QComboBox *cb) {
@@ -201,6 +206,10 @@ App::App(bool use_dnd, std::unique_ptr<UiSeam> seam) : use_dnd_(use_dnd), seam_(
   _init_style();
   _build_ui();
   _wire_dnd();
+  _add_tooltips();
+  _wire_list_editing();
+  _wire_log_menu();
+  _wire_keys();
 
   msg_queue = std::make_shared<MsgQueue>();
   _progress_count = 0;
@@ -257,13 +266,13 @@ void App::_build_ui() {
     out_dir_entry = make_entry(QDir(QDir::currentPath()).filePath("output"));
     h->addWidget(out_dir_entry, 1);
     h->addSpacing(8);
-    QPushButton *browse = make_button(QStringLiteral("浏览…"));
-    connect(browse, &QPushButton::clicked, this, &App::_choose_out_dir);
-    h->addWidget(browse);
+    browse_btn = make_button(QStringLiteral("浏览…"));
+    connect(browse_btn, &QPushButton::clicked, this, &App::_choose_out_dir);
+    h->addWidget(browse_btn);
     h->addSpacing(8);
-    QPushButton *open = make_button(QStringLiteral("打开目录"));
-    connect(open, &QPushButton::clicked, this, &App::_open_out_dir);
-    h->addWidget(open);
+    open_dir_btn = make_button(QStringLiteral("打开目录"));
+    connect(open_dir_btn, &QPushButton::clicked, this, &App::_open_out_dir);
+    h->addWidget(open_dir_btn);
     h->addSpacing(10);
     cb_auto_open = new QCheckBox(QStringLiteral("完成后自动打开"));
     cb_auto_open->setChecked(true);
@@ -282,10 +291,12 @@ void App::_build_ui() {
   }
 
   // 3: video buttons
-  rows.add(button_row({{QStringLiteral("添加文件"), [this] { _add_files(vlist_main); }},
-                       {QStringLiteral("添加文件夹"), [this] { _add_folder(vlist_main); }},
-                       {QStringLiteral("清空"), [this] { _clear_list(vlist_main); }}}),
-           8, 8);
+  rows.add(
+      button_row(
+          {{QStringLiteral("添加文件"), [this] { _add_files(vlist_main); }, &add_files_btn},
+           {QStringLiteral("添加文件夹"), [this] { _add_folder(vlist_main); }, &add_folder_btn},
+           {QStringLiteral("清空"), [this] { _clear_list(vlist_main); }, &clear_btn}}),
+      8, 8);
 
   // 4: extraction row, a grid whose column 6 takes all spare width
   {
@@ -356,10 +367,12 @@ void App::_build_ui() {
   rows.add(audio_box, 4, 2);
 
   // 8: audio buttons
-  rows.add(button_row({{QStringLiteral("添加音频"), [this] { _add_audios(); }},
-                       {QStringLiteral("添加文件夹"), [this] { _add_audio_folder(); }},
-                       {QStringLiteral("清空音频"), [this] { _clear_list(audio_box); }}}),
-           0, 8);
+  rows.add(
+      button_row(
+          {{QStringLiteral("添加音频"), [this] { _add_audios(); }, &add_audios_btn},
+           {QStringLiteral("添加文件夹"), [this] { _add_audio_folder(); }, &add_audio_folder_btn},
+           {QStringLiteral("清空音频"), [this] { _clear_list(audio_box); }, &clear_audio_btn}}),
+      0, 8);
 
   // 9: replacement row; Stop is the rightmost widget, the command just left of it
   {

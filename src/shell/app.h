@@ -72,6 +72,10 @@ public:
   void _add_audios();
   void _add_audio_folder();
   void _clear_list(QListWidget *list);
+  // Removes the selected rows of a list (the files stay where they are).
+  void _remove_selected(QListWidget *list);
+  // Shows the folder that holds a row's file; nothing when it is gone.
+  void _open_row_folder(const QString &row);
 
   // --- drops; `items` are the dropped entries (paths or file URLs) ---
   void drop_to_listbox(const QStringList &items, QListWidget *list,
@@ -99,6 +103,9 @@ public:
   // The message pump: drains msg_queue, then re-arms itself in 120 ms.
   void _poll_msgs();
 
+  // F1: the box with the program's name, version and the FFmpeg tool in use.
+  void _show_about();
+
   // Whether a batch has workers that have not yet reported their end.
   bool batch_running() const { return _workers_left > 0; }
 
@@ -124,6 +131,14 @@ public:
   QPlainTextEdit *log = nullptr;
   QLabel *dnd_hint = nullptr;
   QWidget *extract_spacer = nullptr; // the stretching column of the extraction row
+  QPushButton *browse_btn = nullptr;
+  QPushButton *open_dir_btn = nullptr;
+  QPushButton *add_files_btn = nullptr;
+  QPushButton *add_folder_btn = nullptr;
+  QPushButton *clear_btn = nullptr;
+  QPushButton *add_audios_btn = nullptr;
+  QPushButton *add_audio_folder_btn = nullptr;
+  QPushButton *clear_audio_btn = nullptr;
 
   int workers = DEFAULT_WORKERS;
 
@@ -132,6 +147,11 @@ private:
   void _build_ui();
   QListWidget *_build_file_list(QBoxLayout *parent, const QString &hint);
   void _wire_dnd();
+  // Additions beside the window's rows, each in a file of its own.
+  void _add_tooltips();      // tooltips.cpp
+  void _wire_list_editing(); // list_editing.cpp: removing rows, the rows' menu
+  void _wire_log_menu();     // log_menu.cpp
+  void _wire_keys();         // keys.cpp: Ctrl+O, Ctrl+Shift+O, F1
   void _finish_batch();
   QList<MediaPath> _videos_for_command();
   void _start_batch(std::vector<Job> jobs);

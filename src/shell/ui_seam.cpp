@@ -24,6 +24,13 @@ void QtUiSeam::show_error(QWidget *parent, const QString &title, const QString &
   QMessageBox::critical(parent, title, text);
 }
 
+void QtUiSeam::show_about(QWidget *parent, const QString &title, const QString &text) {
+  QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText); // paths may hold '<' and '&'
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  box.exec();
+}
+
 void QtUiSeam::open_folder(const QString &path) {
   // The shell's open action on Windows, `open` on macOS, xdg-open elsewhere.
   QDesktopServices::openUrl(QUrl::fromLocalFile(path));

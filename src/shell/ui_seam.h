@@ -24,6 +24,8 @@ public:
   // Modal boxes with one button.
   virtual void show_warning(QWidget *parent, const QString &title, const QString &text) = 0;
   virtual void show_error(QWidget *parent, const QString &title, const QString &text) = 0;
+  // A box with one button whose plain text can be selected and copied.
+  virtual void show_about(QWidget *parent, const QString &title, const QString &text) = 0;
   // Shows an existing folder in the desktop's file manager. Failures are
   // silent.
   virtual void open_folder(const QString &path) = 0;
@@ -36,6 +38,7 @@ public:
                            const QStringList &filters) override;
   void show_warning(QWidget *parent, const QString &title, const QString &text) override;
   void show_error(QWidget *parent, const QString &title, const QString &text) override;
+  void show_about(QWidget *parent, const QString &title, const QString &text) override;
   void open_folder(const QString &path) override;
 };
 

@@ -16,7 +16,7 @@ namespace avbatch::test {
 class FakeSeam : public UiSeam {
 public:
   struct Box {
-    QString kind; // "warning" or "error"
+    QString kind; // "warning", "error" or "about"
     QString title;
     QString text;
   };
@@ -40,6 +40,9 @@ public:
   }
   void show_error(QWidget *, const QString &title, const QString &text) override {
     boxes << Box{"error", title, text};
+  }
+  void show_about(QWidget *, const QString &title, const QString &text) override {
+    boxes << Box{"about", title, text};
   }
   void open_folder(const QString &path) override { opened << path; }
 };

@@ -1,5 +1,6 @@
 #include "fake_seam.h"
 #include "shell/app.h"
+#include "test_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +23,11 @@ using test::wait_until;
 struct Runner {
   FakeSeam *seam = new FakeSeam;
   App app{false, std::unique_ptr<UiSeam>(seam)};
+  test::TempDir tmp;
+
+  // A completed batch creates and opens the output folder: keep it out of
+  // the current folder.
+  Runner() { app.set_out_dir_var(tmp.file("output")); }
 
   bool ended() {
     return wait_until([&] { return !app.batch_running(); });

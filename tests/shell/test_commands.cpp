@@ -1,8 +1,12 @@
+#include "batch/pairing.h"
 #include "fake_seam.h"
+#include "media_files/natural_order.h"
+#include "media_ops/ffmpeg_tool.h"
 #include "shell/app.h"
 #include "test_support.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -10,7 +14,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace avbatch {
 namespace {
@@ -20,6 +30,16 @@ protected:
   test::FakeSeam *seam = new test::FakeSeam;
   App app{false, std::unique_ptr<UiSeam>(seam)};
   test::TempDir tmp;
+  std::optional<QString> old_bin = ffmpeg_bin();
+
+  // The tool is put in place here rather than found by the commands' search,
+  // whose probe has a time limit that a heavily loaded machine can exceed
+  // (the search is tested with the tool location).
+  void SetUp() override {
+    if (!ffmpeg_bin())
+      set_ffmpeg_bin(QStandardPaths::findExecutable("ffmpeg"));
+  }
+  void TearDown() override { set_ffmpeg_bin(old_bin); }
 
   QString video(const QString &rel, bool audio = true) {
     test::VideoSpec spec;
@@ -27,10 +47,52 @@ protected:
     spec.audio = audio;
     return test::make_video(tmp.file(rel), spec);
   }
+  // A guard against a hang, not a time limit: a loaded machine may take long.
   bool finished() {
-    return test::wait_until([&] { return !app.batch_running(); });
+    for (const auto &box : seam->boxes)
+      ADD_FAILURE() << "box: " << box.text.toStdString();
+    return test::wait_until([&] { return !app.batch_running(); }, 180000);
   }
   QStringList log_lines() const { return app.log->toPlainText().split('\n', Qt::SkipEmptyParts); }
+
+  // The file's first audio stream as mono samples at 44100 Hz: all of it, or
+  // `length` seconds from `from`.
+  std::vector<float> samples(const QString &file, double from = 0, double length = 0) {
+    const QString raw = tmp.file("samples.f32");
+    QStringList args{"-ss", QString::number(from)};
+    if (length > 0)
+      args << "-t" << QString::number(length);
+    args << "-i" << file << "-map"
+         << "0:a:0"
+         << "-ac"
+         << "1"
+         << "-ar"
+         << "44100"
+         << "-f"
+         << "f32le" << raw;
+    test::run_ffmpeg(args);
+    QFile f(raw);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    std::vector<float> out(bytes.size() / sizeof(float));
+    std::memcpy(out.data(), bytes.constData(), out.size() * sizeof(float));
+    return out;
+  }
+  // The pitch of a steady tone from its zero crossings, measured in the
+  // middle of the file, where no fade reaches.
+  double pitch_hz(const QString &file) {
+    const std::vector<float> s = samples(file, 0.2, 0.3);
+    int crossings = 0;
+    for (std::size_t i = 1; i < s.size(); ++i)
+      crossings += (s[i - 1] < 0) != (s[i] < 0);
+    return s.empty() ? 0 : crossings / 2.0 / (s.size() / 44100.0);
+  }
+  static double rms(const std::vector<float> &s, std::size_t from, std::size_t n) {
+    double sum = 0;
+    for (std::size_t i = from; i < from + n && i < s.size(); ++i)
+      sum += double(s[i]) * s[i];
+    return n ? std::sqrt(sum / n) : 0;
+  }
 };
 
 TEST_F(Commands, NoUsableVideoGivesTheWarningAndStartsNothing) {
@@ -133,6 +195,113 @@ TEST_F(Commands, ReplacementPairsInNaturalOrderAndLeavesExtraVideosOut) {
     EXPECT_NEAR(test::probe_duration(tmp.file(name)), 1.0, 0.15) << name;
   }
   EXPECT_EQ(QDir(tmp.file("out")).entryList(QDir::Files).size(), 2); // no temporary files left
+}
+
+// Tones of clearly different pitches, so the sound of each output tells which
+// audio file it came from (the videos' own sound is 440 Hz).
+struct Tone {
+  const char *name;
+  int hz;
+};
+
+TEST_F(Commands, CyclicPairingTickedInTheWindowReusesTheAudioFilesInNaturalOrder) {
+  QStringList videos;
+  for (const char *name : {"ep3.mp4", "ep1.mp4", "ep4.mp4", "ep2.mp4"})
+    videos << video(QString("in/") + name);
+  app.vlist_main->addItems(videos);
+  // Listed out of order; their natural order is s1, s2, s10.
+  for (const Tone &t : {Tone{"s10.wav", 1500}, Tone{"s2.wav", 700}, Tone{"s1.wav", 300}})
+    app.audio_box->addItem(test::make_tone(tmp.file(QString("a/") + t.name), 0.6, 44100, 2, t.hz));
+  app.set_out_dir_var(tmp.file("out"));
+  app.cb_loop->click();
+  ASSERT_TRUE(app.loop_assign_var());
+  app.replace_btn->click();
+  EXPECT_EQ(app.status(), QStringLiteral("开始处理 4 个任务…"));
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(log_lines().size(), 4);
+  const struct {
+    const char *out;
+    int hz;
+  } expected[] = {{"ep1.mp4", 300}, {"ep2.mp4", 700}, {"ep3.mp4", 1500}, {"ep4.mp4", 300}};
+  for (const auto &e : expected) {
+    const QString out = tmp.file(QString("out/") + e.out);
+    ASSERT_TRUE(QFileInfo(out).isFile()) << e.out;
+    EXPECT_NEAR(pitch_hz(out), e.hz, e.hz * 0.1) << e.out;
+  }
+}
+
+TEST_F(Commands, RandomPairingTickedInTheWindowWinsOverCyclicAndDrawsFromTheProcessGenerator) {
+  QList<MediaPath> vs, as;
+  for (const char *name : {"ep2.mp4", "ep1.mp4", "ep3.mp4"}) {
+    vs << MediaPath(video(QString("in/") + name));
+    app.vlist_main->addItem(vs.last().text());
+  }
+  const QList<Tone> tones{{"s2.wav", 700}, {"s1.wav", 300}};
+  for (const Tone &t : tones) {
+    as << MediaPath(test::make_tone(tmp.file(QString("a/") + t.name), 0.6, 44100, 2, t.hz));
+    app.audio_box->addItem(as.last().text());
+  }
+  // A seed whose draws differ from cyclic pairing, so the test can tell the
+  // two rules apart; the window draws from the process's own generator.
+  std::vector<VideoAudioPair> want;
+  std::uint64_t seed = 1;
+  for (;; ++seed) {
+    std::mt19937_64 probe(seed);
+    want = pair_videos_with_audios(sorted_by_name(vs), sorted_by_name(as), true, false, probe);
+    const auto cyclic =
+        pair_videos_with_audios(sorted_by_name(vs), sorted_by_name(as), false, true, probe);
+    if (want != cyclic)
+      break;
+  }
+  pairing_rng().seed(seed);
+  app.set_out_dir_var(tmp.file("out"));
+  app.cb_loop->click();
+  app.cb_random->click();
+  app.replace_btn->click();
+  ASSERT_TRUE(finished());
+  ASSERT_EQ(want.size(), 3u);
+  EXPECT_EQ(log_lines().size(), 3);
+  for (const auto &[v, a] : want) {
+    const QString out = tmp.file("out/" + v.stem() + ".mp4");
+    const int hz = a.name() == "s1.wav" ? 300 : 700;
+    ASSERT_TRUE(QFileInfo(out).isFile()) << out.toStdString();
+    EXPECT_NEAR(pitch_hz(out), hz, hz * 0.1) << out.toStdString();
+  }
+}
+
+TEST_F(Commands, FadeAndVideoOutputModeFromTheWindowReachTheJobs) {
+  const QString v = video("in/clip.mp4");
+  const QString a = test::make_tone(tmp.file("a/song.wav"), 2.0, 44100, 2, 500);
+  app.vlist_main->addItem(v);
+  app.audio_box->addItem(a);
+  const struct {
+    const char *fade;
+    int mode;
+    bool faded;
+    QString done;
+  } cases[] = {
+      {" 0.5 ", 0, true, QStringLiteral("替换完成（优先保真）：clip.mp4")},
+      {"0", 1, false, QStringLiteral("替换完成（兼容重编码）：clip.mp4")},
+  };
+  int run = 0;
+  for (const auto &c : cases) {
+    const QString out_dir = tmp.file(QString("out%1").arg(run++));
+    app.set_out_dir_var(out_dir);
+    app.fade_out_entry->setText(c.fade);
+    app.video_mode_cb->setCurrentIndex(c.mode);
+    app.replace_btn->click();
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(log_lines(), QStringList{c.done}) << c.fade;
+    const std::vector<float> s = samples(out_dir + "/clip.mp4");
+    const std::size_t tail = 44100 / 20; // the last 50 ms
+    ASSERT_GT(s.size(), 10 * tail);
+    const double middle = rms(s, s.size() / 4, tail), end = rms(s, s.size() - tail, tail);
+    ASSERT_GT(middle, 0.05);
+    if (c.faded)
+      EXPECT_LT(end, middle * 0.2) << "fade " << c.fade;
+    else
+      EXPECT_GT(end, middle * 0.5) << "fade " << c.fade;
+  }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -189,7 +190,9 @@ TEST(MainWindow, ComboboxTextFieldsAreAsWideAsTheirCharacterCounts) {
 }
 
 TEST(MainWindow, ListsAndLogShowNoScrollBarsAndTheLogStillFollowsItsEnd) {
+  test::TempDir tmp;
   Window w;
+  w.app.set_out_dir_var(tmp.file("out")); // opened when the batch ends
   const QString long_row = QString("/very/long/folder/name").repeated(20) + "/clip.mp4";
   for (int i = 0; i < 30; ++i) {
     w.app.vlist_main->addItem(long_row);
@@ -248,14 +251,82 @@ TEST(MainWindow, OpenFolderCreatesItWithItsParentsThenShowsIt) {
   EXPECT_TRUE(w.seam->boxes.isEmpty());
 }
 
+// Stands in for a toolkit whose combobox does not open on a press of its text:
+// it takes every press and release before the combobox's own handling, and
+// counts the presses it saw.
+class ToolkitPressOff : public QObject {
+public:
+  int presses = 0;
+
+protected:
+  bool eventFilter(QObject *, QEvent *e) override {
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+      ++presses;
+      return true;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      return true;
+    default:
+      return false;
+    }
+  }
+};
+
+class CountingCombo : public QComboBox {
+public:
+  int openings = 0;
+  void showPopup() override {
+    ++openings;
+    QComboBox::showPopup();
+  }
+};
+
 TEST(MainWindow, ClickOnTheTextOfAReadOnlyComboboxOpensItsList) {
   Window w;
-  QComboBox *cb = w.app.video_mode_cb;
-  EXPECT_FALSE(_combobox_is_posted(cb));
-  QTest::mouseClick(cb, Qt::LeftButton, {}, QPoint(10, cb->height() / 2));
-  EXPECT_TRUE(test::wait_until([&] { return _combobox_is_posted(cb); }, 3000));
-  cb->hidePopup();
-  EXPECT_TRUE(test::wait_until([&] { return !_combobox_is_posted(cb); }, 3000));
+  for (QComboBox *cb : {w.app.extract_fmt_cb, w.app.video_mode_cb}) {
+    QObject *handler = cb->findChild<QObject *>("comboClickToPost", Qt::FindDirectChildrenOnly);
+    ASSERT_NE(handler, nullptr) << "no click-to-open on " << cb->currentText().toStdString();
+    ToolkitPressOff toolkit_off;
+    cb->installEventFilter(&toolkit_off);
+    cb->removeEventFilter(handler); // the last filter installed sees events first
+    cb->installEventFilter(handler);
+
+    EXPECT_FALSE(_combobox_is_posted(cb));
+    QTest::mouseClick(cb, Qt::LeftButton, {}, QPoint(10, cb->height() / 2));
+    EXPECT_EQ(toolkit_off.presses, 1); // the press still went on
+    EXPECT_TRUE(test::wait_until([&] { return _combobox_is_posted(cb); }, 3000))
+        << cb->currentText().toStdString();
+    cb->hidePopup();
+    EXPECT_TRUE(test::wait_until([&] { return !_combobox_is_posted(cb); }, 3000));
+    cb->removeEventFilter(&toolkit_off);
+  }
+}
+
+TEST(MainWindow, ClickToOpenOpensAtTheNextIdleMomentAndOnlyWhenTheListIsClosed) {
+  CountingCombo cb;
+  cb.addItems({"mp3", "wav"});
+  ToolkitPressOff toolkit_off;
+  cb.installEventFilter(&toolkit_off);
+  bind_combobox_click_to_post(&cb);
+  cb.show();
+  QApplication::processEvents();
+
+  auto press = [&] {
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(10, 5), cb.mapToGlobal(QPointF(10, 5)),
+                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&cb, &e);
+  };
+  press();
+  EXPECT_EQ(cb.openings, 0); // not at once
+  QApplication::processEvents();
+  EXPECT_EQ(cb.openings, 1);
+  EXPECT_TRUE(_combobox_is_posted(&cb));
+  press(); // while the list is shown
+  QApplication::processEvents();
+  EXPECT_EQ(cb.openings, 1);
+  EXPECT_EQ(toolkit_off.presses, 2);
+  cb.hidePopup();
 }
 
 TEST(MainWindow, ToolkitButtonsSpeakChinese) {

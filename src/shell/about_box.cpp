@@ -1,0 +1,75 @@
+#include "shell/about_box.h"
+
+#include "media_ops/process_runner.h"
+#include "shell/app.h"
+#include "version.h"
+
+#include <QDir>
+
+#include <exception>
+
+namespace avbatch {
+
+namespace {
+
+// The first line of the tool's answer to "-version", or why there is none.
+QString tool_version_line(const QString &tool) {
+  try {
+    const RunResult run = _run_subprocess({tool, QStringLiteral("-version")});
+    const QString first = run.stdout_text.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (run.exit_status == 0 && !first.isEmpty())
+      return first;
+    return QStringLiteral("（未能读取版本信息，退出码 %1）").arg(run.exit_status);
+  } catch (const std::exception &e) {
+    return QStringLiteral("（无法运行：%1）").arg(QString::fromUtf8(e.what()));
+  }
+}
+
+// The places in the order the search tries them. FFMPEG_EXE shows its value
+// when that is not simply the tool in use (the program sets it to the tool it
+// found when the user had not).
+QStringList searched_places(const ToolPlaces &places, const std::optional<QString> &in_use) {
+  const QString from_env = qEnvironmentVariable("FFMPEG_EXE");
+  QString env = QStringLiteral("环境变量 FFMPEG_EXE");
+  if (from_env.isEmpty())
+    env += QStringLiteral("（未设置）");
+  else if (from_env != in_use)
+    env += QStringLiteral("：") + from_env;
+  QStringList list{env};
+  for (const QString &candidate : _iter_ffmpeg_candidates(places))
+    list << QDir::toNativeSeparators(candidate);
+  list << QStringLiteral("系统 PATH 中的 %1").arg(_ffmpeg_bin_name());
+  return list;
+}
+
+} // namespace
+
+QString about_text(const ToolPlaces &places) {
+  // APP_TITLE is the name, two spaces and the maker's address.
+  const QString name = APP_TITLE.section(QStringLiteral("  "), 0, 0);
+  const QString address = APP_TITLE.section(QStringLiteral("  "), 1).trimmed();
+  QStringList lines{name, QStringLiteral("版本：") + QString::fromUtf8(AVBATCH_VERSION)};
+  if (!address.isEmpty())
+    lines << address;
+  lines << QString();
+  std::optional<QString> bin = ffmpeg_bin();
+  if (bin && bin->isEmpty())
+    bin.reset();
+  if (bin) {
+    const QString tool = ffmpeg_tool_path();
+    lines << QStringLiteral("FFmpeg：") + QDir::toNativeSeparators(tool) << tool_version_line(tool);
+  } else {
+    lines << QStringLiteral("FFmpeg：未找到（开始处理时会再次查找）");
+  }
+  lines << QString() << QStringLiteral("查找 FFmpeg 的位置（依次）：");
+  const QStringList searched = searched_places(places, bin);
+  for (qsizetype i = 0; i < searched.size(); ++i)
+    lines << QStringLiteral("%1）%2").arg(i + 1).arg(searched[i]);
+  return lines.join(QLatin1Char('\n'));
+}
+
+void App::_show_about() {
+  seam_->show_about(root, QString::fromUtf8(ABOUT_TITLE), about_text());
+}
+
+} // namespace avbatch

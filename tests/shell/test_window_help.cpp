@@ -1,0 +1,339 @@
+#include "fake_seam.h"
+#include "media_ops/ffmpeg_tool.h"
+#include "shell/app.h"
+#include "test_support.h"
+#include "version.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolTip>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace avbatch {
+namespace {
+
+QStringList rows(const QListWidget *l) {
+  QStringList r;
+  for (int i = 0; i < l->count(); ++i)
+    r << l->item(i)->text();
+  return r;
+}
+
+class WindowHelp : public ::testing::Test {
+protected:
+  test::FakeSeam *seam = new test::FakeSeam;
+  App app{true, std::unique_ptr<UiSeam>(seam)};
+  test::TempDir tmp;
+  std::optional<QString> old_bin = ffmpeg_bin();
+
+  void SetUp() override {
+    app.root->show();
+    app.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.root));
+  }
+  void TearDown() override { set_ffmpeg_bin(old_bin); }
+
+  // Presses keys where the keyboard focus is, as the user would.
+  void press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : app.root;
+    QTest::keyClick(target, key, mods);
+    QApplication::processEvents();
+  }
+  QMenu *open_log_menu() {
+    const QPoint at(10, 10);
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, at, app.log->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(app.log->viewport(), &ev);
+    QApplication::processEvents();
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+  }
+  QAction *entry(QMenu *menu, const QString &text) {
+    for (QAction *a : menu->actions())
+      if (a->text() == text)
+        return a;
+    return nullptr;
+  }
+  QString about_box_text() {
+    seam->boxes.clear();
+    press(Qt::Key_F1);
+    EXPECT_EQ(seam->boxes.size(), 1);
+    if (seam->boxes.size() != 1)
+      return {};
+    EXPECT_EQ(seam->boxes[0].kind, "about");
+    EXPECT_EQ(seam->boxes[0].title, QStringLiteral("关于"));
+    return seam->boxes[0].text;
+  }
+};
+
+TEST_F(WindowHelp, EveryControlAFirstTimeUserCouldMisreadHasATooltip) {
+  const struct {
+    const char *name;
+    QWidget *w;
+  } controls[] = {
+      {"output folder", app.out_dir_entry},
+      {"browse", app.browse_btn},
+      {"open folder", app.open_dir_btn},
+      {"auto open", app.cb_auto_open},
+      {"video list", app.vlist_main},
+      {"add files", app.add_files_btn},
+      {"add video folder", app.add_folder_btn},
+      {"clear videos", app.clear_btn},
+      {"format", app.extract_fmt_cb},
+      {"bitrate", app.extract_bitrate_entry},
+      {"sample rate", app.extract_samplerate_entry},
+      {"extract", app.extract_btn},
+      {"mute", app.mute_btn},
+      {"video output", app.video_mode_cb},
+      {"audio list", app.audio_box},
+      {"add audios", app.add_audios_btn},
+      {"add audio folder", app.add_audio_folder_btn},
+      {"clear audios", app.clear_audio_btn},
+      {"fade-out", app.fade_out_entry},
+      {"cyclic", app.cb_loop},
+      {"random", app.cb_random},
+      {"replace", app.replace_btn},
+      {"stop", app.stop_btn},
+      {"log", app.log},
+  };
+  QStringList seen;
+  for (const auto &c : controls) {
+    ASSERT_NE(c.w, nullptr) << c.name;
+    EXPECT_FALSE(c.w->toolTip().trimmed().isEmpty()) << c.name;
+    EXPECT_FALSE(seen.contains(c.w->toolTip())) << c.name << " repeats another tooltip";
+    seen << c.w->toolTip();
+  }
+  // Each video output mode explains itself in the open list.
+  const QString fidelity = app.video_mode_cb->itemData(0, Qt::ToolTipRole).toString();
+  const QString compat = app.video_mode_cb->itemData(1, Qt::ToolTipRole).toString();
+  EXPECT_TRUE(fidelity.contains(QStringLiteral("不重编码")));
+  EXPECT_TRUE(compat.contains(QStringLiteral("重新编码")));
+  EXPECT_TRUE(compat.contains("H.264"));
+  // The entries name the forms they take.
+  EXPECT_TRUE(app.extract_bitrate_entry->toolTip().contains("320k"));
+  EXPECT_TRUE(app.fade_out_entry->toolTip().contains(QStringLiteral("0 表示不淡出")));
+  EXPECT_TRUE(app.cb_loop->toolTip().contains(QStringLiteral("不处理")));
+
+  // Hovering shows it.
+  QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), app.cb_loop->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(app.cb_loop, &hover);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), app.cb_loop->toolTip());
+  QToolTip::hideText();
+}
+
+TEST_F(WindowHelp, F1ShowsTheVersionAndTheLocatedToolsFirstVersionLine) {
+  const QString tool = test::write_script(
+      tmp.file("tools/ffmpeg"),
+      "echo 'ffmpeg version 9.9-test Copyright (c) the makers'\necho 'built with a compiler'\n");
+  set_ffmpeg_bin(tool);
+  const QString text = about_box_text();
+  const QStringList lines = text.split('\n');
+  EXPECT_EQ(lines.value(0), QStringLiteral("岚溪音视频批量提取替换工具"));
+  EXPECT_TRUE(lines.contains(QStringLiteral("版本：") + AVBATCH_VERSION)) << text.toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("FFmpeg：") + QDir::toNativeSeparators(tool)))
+      << text.toStdString();
+  EXPECT_TRUE(lines.contains("ffmpeg version 9.9-test Copyright (c) the makers"))
+      << text.toStdString();
+  EXPECT_FALSE(text.contains("built with"));
+  // The places searched, in the search's order, one numbered line each.
+  auto line_of = [&](const std::function<bool(const QString &)> &is_place) {
+    for (int i = 0; i < lines.size(); ++i)
+      if (lines[i].contains(QRegularExpression("^\\d+）")) && is_place(lines[i].section("）", 1)))
+        return i;
+    return -1;
+  };
+  QList<int> order{line_of([](const QString &p) { return p.contains("FFMPEG_EXE"); })};
+  for (const QString &c : _iter_ffmpeg_candidates())
+    order << line_of([&](const QString &p) { return p == QDir::toNativeSeparators(c); });
+  order << line_of([](const QString &p) { return p.contains("PATH"); });
+  EXPECT_GE(order.first(), 0) << text.toStdString();
+  for (qsizetype i = 1; i < order.size(); ++i)
+    EXPECT_GT(order[i], order[i - 1]) << i << "\n" << text.toStdString();
+  // No box but this one, and the settings stay as they were.
+  EXPECT_EQ(app.status(), QStringLiteral("就绪"));
+}
+
+TEST_F(WindowHelp, F1SaysWhenNoToolWasFoundAndAToolThatFailsIsNamed) {
+  set_ffmpeg_bin(std::nullopt);
+  QString text = about_box_text();
+  EXPECT_TRUE(text.contains(QStringLiteral("FFmpeg：未找到"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("版本：") + AVBATCH_VERSION));
+  EXPECT_TRUE(text.contains(QDir::toNativeSeparators(_iter_ffmpeg_candidates().value(0))));
+
+  const QString broken = test::write_script(tmp.file("ffmpeg"), "echo 'no' >&2\nexit 3\n");
+  set_ffmpeg_bin(broken);
+  text = about_box_text();
+  EXPECT_TRUE(text.contains(QStringLiteral("FFmpeg：") + broken)) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("退出码 3"))) << text.toStdString();
+}
+
+TEST_F(WindowHelp, F1ShowsFfmpegExeOnlyWhereItIsNotTheToolInUse) {
+  const bool had = qEnvironmentVariableIsSet("FFMPEG_EXE");
+  const QByteArray old = qgetenv("FFMPEG_EXE");
+  const QString tool = test::write_script(tmp.file("ffmpeg"), "echo 'ffmpeg version 1'\n");
+  const struct {
+    const char *env; // null: unset
+    bool located;
+    QString line;
+  } cases[] = {
+      {nullptr, true, QStringLiteral("1）环境变量 FFMPEG_EXE（未设置）")},
+      {"", false, QStringLiteral("1）环境变量 FFMPEG_EXE（未设置）")},
+      {"TOOL", true, QStringLiteral("1）环境变量 FFMPEG_EXE")},
+      {"/nowhere/ffmpeg", true, QStringLiteral("1）环境变量 FFMPEG_EXE：/nowhere/ffmpeg")},
+      {"/nowhere/ffmpeg", false, QStringLiteral("1）环境变量 FFMPEG_EXE：/nowhere/ffmpeg")},
+  };
+  for (const auto &c : cases) {
+    if (!c.env)
+      qunsetenv("FFMPEG_EXE");
+    else
+      qputenv("FFMPEG_EXE", QString(c.env).replace("TOOL", tool).toLocal8Bit());
+    set_ffmpeg_bin(c.located ? std::optional<QString>(tool) : std::nullopt);
+    const QStringList lines = about_box_text().split('\n');
+    EXPECT_TRUE(lines.contains(c.line)) << (c.env ? c.env : "unset") << " " << c.located << "\n"
+                                        << lines.join('\n').toStdString();
+  }
+  if (had)
+    qputenv("FFMPEG_EXE", old);
+  else
+    qunsetenv("FFMPEG_EXE");
+}
+
+TEST_F(WindowHelp, KeysStartTheSameChooserAsTheButtons) {
+  const QString a = tmp.file("in/a.mp4"), b = tmp.file("in/sub/b.mkv");
+  test::write_file(a, "x");
+  test::write_file(b, "x");
+  app.set_out_dir_var("/before");
+
+  seam->next_files.enqueue({a});
+  press(Qt::Key_O, Qt::ControlModifier);
+  seam->next_files.enqueue({a});
+  app.add_files_btn->click();
+  seam->next_folders.enqueue(tmp.file("in"));
+  press(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+  seam->next_folders.enqueue(tmp.file("in"));
+  app.add_folder_btn->click();
+
+  EXPECT_EQ(seam->chooser_titles,
+            QStringList({QStringLiteral("选择视频文件"), QStringLiteral("选择视频文件"),
+                         QStringLiteral("选择视频文件夹"), QStringLiteral("选择视频文件夹")}));
+  EXPECT_EQ(rows(app.vlist_main), QStringList({a, a, a, b, a, b}));
+  EXPECT_EQ(app.out_dir_var(), tmp.file("in/output"));
+  EXPECT_EQ(app.audio_box->count(), 0);
+}
+
+TEST_F(WindowHelp, TabWalksTheControlsFromTheTopRowToTheLogAndRoundAgain) {
+  const QList<QWidget *> expected{
+      app.out_dir_entry,
+      app.browse_btn,
+      app.open_dir_btn,
+      app.cb_auto_open,
+      app.vlist_main,
+      app.add_files_btn,
+      app.add_folder_btn,
+      app.clear_btn,
+      app.extract_fmt_cb,
+      app.extract_bitrate_entry,
+      app.extract_samplerate_entry,
+      app.extract_btn,
+      app.mute_btn,
+      app.video_mode_cb,
+      app.audio_box,
+      app.add_audios_btn,
+      app.add_audio_folder_btn,
+      app.clear_audio_btn,
+      app.fade_out_entry,
+      app.cb_loop,
+      app.cb_random,
+      app.replace_btn,
+      app.stop_btn,
+      app.log,
+      app.out_dir_entry,
+  };
+  app.out_dir_entry->setFocus();
+  QApplication::processEvents();
+  QList<QWidget *> visited{QApplication::focusWidget()};
+  for (qsizetype i = 1; i < expected.size(); ++i) {
+    press(Qt::Key_Tab);
+    visited << QApplication::focusWidget();
+  }
+  auto names = [](const QList<QWidget *> &ws) {
+    QStringList n;
+    for (QWidget *w : ws) {
+      QString text;
+      if (auto *b = qobject_cast<QAbstractButton *>(w))
+        text = b->text();
+      n << (w ? w->metaObject()->className() + QStringLiteral(" ") + text : "null");
+    }
+    return n.join(", ").toStdString();
+  };
+  EXPECT_EQ(visited, expected) << names(visited);
+  EXPECT_TRUE(app.log->toPlainText().isEmpty()); // Tab typed nothing into the log
+}
+
+TEST_F(WindowHelp, LogTextIsSelectedAndCopiedWithTheKeysAndTheMenu) {
+  std::vector<Job> jobs{[] { return QStringLiteral("提取完成：a.mp3"); },
+                        [] { return QStringLiteral("出错：坏文件"); }};
+  app.workers = 1;
+  app.cb_auto_open->setChecked(false);
+  app._run_batch(std::move(jobs), 2);
+  ASSERT_TRUE(test::wait_until([&] { return !app.batch_running(); }));
+  const QString all = app.log->toPlainText();
+  ASSERT_EQ(all, QStringLiteral("提取完成：a.mp3\n出错：坏文件\n"));
+
+  QApplication::clipboard()->clear();
+  app.log->setFocus();
+  press(Qt::Key_A, Qt::ControlModifier);
+  press(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), all);
+
+  // With nothing selected the menu cannot copy.
+  QTextCursor none = app.log->textCursor();
+  none.clearSelection();
+  app.log->setTextCursor(none);
+  QMenu *menu = open_log_menu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(entry(menu, QStringLiteral("复制")), nullptr);
+  EXPECT_FALSE(entry(menu, QStringLiteral("复制"))->isEnabled());
+  menu->close();
+
+  // The second line alone, copied through the menu.
+  QTextCursor second = app.log->textCursor();
+  second.setPosition(all.indexOf(QStringLiteral("出错")));
+  second.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+  app.log->setTextCursor(second);
+  QApplication::clipboard()->clear();
+  menu = open_log_menu();
+  ASSERT_NE(menu, nullptr);
+  QAction *copy = entry(menu, QStringLiteral("复制"));
+  ASSERT_NE(copy, nullptr);
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("出错：坏文件"));
+  EXPECT_EQ(app.log->toPlainText(), all);
+
+  // "打开输出目录" creates the folder and shows it, as "打开目录" does.
+  const QString out = tmp.file("out/here");
+  app.set_out_dir_var(out);
+  menu = open_log_menu();
+  ASSERT_NE(menu, nullptr);
+  QAction *open = entry(menu, QStringLiteral("打开输出目录"));
+  ASSERT_NE(open, nullptr);
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(open).center());
+  EXPECT_TRUE(QFileInfo(out).isDir());
+  EXPECT_EQ(seam->opened, QStringList{out});
+}
+
+} // namespace
+} // namespace avbatch
