@@ -77,7 +77,7 @@ void Terminal::err(const QString &text) {
 }
 
 void Terminal::show_progress(const QString &text) {
-  if (!enabled_)
+  if (!enabled_ || (drawn_ && text == progress_))
     return;
   progress_ = text;
   draw_progress();

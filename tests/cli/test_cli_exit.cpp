@@ -138,6 +138,24 @@ bool process_ended(const QString &pid) {
   return close >= 0 && text.mid(close + 2, 1) == "Z";
 }
 
+// The tools get the null device as standard input, never the terminal (or
+// whatever the program itself was given).
+TEST(CliExit, ToolsReadNothingFromTheProgramsInput) {
+  TempDir tmp;
+  write_file(tmp.file("v/a.mp4"), "stand-in");
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("FFMPEG_EXE",
+             write_script(tmp.file("tool/ffmpeg"),
+                          QString("if [ \"$1\" = -version ]; then echo 'ffmpeg version 9.9-fake'; "
+                                  "exit 0; fi\n"
+                                  "readlink /proc/$$/fd/0 > '%1'\n"
+                                  "eval \"last=\\${$#}\"\nprintf x > \"$last\"")
+                              .arg(tmp.file("stdin.txt"))));
+  const CliResult r = run_cli({"mute", "-o", tmp.file("out"), tmp.file("v/a.mp4")}, {}, env);
+  EXPECT_EQ(r.status, 0) << r.err.toStdString() << r.out.toStdString();
+  EXPECT_EQ(read_lines(tmp.file("stdin.txt")), QStringList{"/dev/null"});
+}
+
 TEST(CliExit, FirstCtrlCStopsHandingOutJobsAndTheRunningOneFinishes) {
   TempDir tmp;
   QDir().mkpath(tmp.file("pids"));
