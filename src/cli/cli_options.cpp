@@ -31,8 +31,9 @@ std::vector<OptionSpec> common_options() {
       {{"json"}, {}, QStringLiteral("每完成一个任务输出一行 JSON，代替日志行")},
       {{"shard"},
        "K/N",
-       QStringLiteral("只运行整个计划的第 K、K+N、K+2N… 个任务（多台机器分担一批）；\n"
-                      "输出名按空的输出文件夹决定，名字已被占用的任务跳过，不覆盖")},
+       QStringLiteral("多台机器分担一批：只运行整个计划的第 K、K+N、\n"
+                      "K+2N… 个任务；输出名按空的输出文件夹决定，\n"
+                      "名字已被占用的任务跳过，不覆盖")},
       {{"h", "help"}, {}, QStringLiteral("显示帮助")},
       {{"version"}, {}, QStringLiteral("显示版本")},
   };
