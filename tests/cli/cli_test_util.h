@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <functional>
@@ -28,10 +29,29 @@ inline QString cli_path() {
   return QStringLiteral(AVBATCH_CLI_PATH);
 }
 
+// The environment of a run with the real ffmpeg. FFMPEG_EXE names a small
+// script that answers the program's "-version" probe at once and hands
+// every other run to the real ffmpeg: the probe has a 2-second limit, which
+// a machine busy with a parallel test run can exceed, and a tool not found
+// is not what these tests are about.
+inline QProcessEnvironment real_ffmpeg_env() {
+  static TempDir *dir = new TempDir; // for the whole test process
+  static const QString wrapper = [] {
+    const QString real = QStandardPaths::findExecutable("ffmpeg");
+    return write_script(dir->file("ffmpeg"),
+                        QString("if [ \"$1\" = -version ]; then echo 'ffmpeg version (wrapper)'; "
+                                "exit 0; fi\nexec '%1' \"$@\"")
+                            .arg(real));
+  }();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("FFMPEG_EXE", wrapper);
+  return env;
+}
+
 // Starts the program with `args` in the folder `cwd` (the test's own when
 // empty) and `env`.
 inline void start_cli(QProcess &p, const QStringList &args, const QString &cwd = {},
-                      const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) {
+                      const QProcessEnvironment &env = real_ffmpeg_env()) {
   p.setProcessEnvironment(env);
   if (!cwd.isEmpty())
     p.setWorkingDirectory(cwd);
@@ -48,9 +68,8 @@ inline CliResult finish_cli(QProcess &p) {
   return r;
 }
 
-inline CliResult
-run_cli(const QStringList &args, const QString &cwd = {},
-        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) {
+inline CliResult run_cli(const QStringList &args, const QString &cwd = {},
+                         const QProcessEnvironment &env = real_ffmpeg_env()) {
   QProcess p;
   start_cli(p, args, cwd, env);
   p.closeWriteChannel();
