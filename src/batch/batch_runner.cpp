@@ -1,20 +1,20 @@
 #include "batch/batch_runner.h"
 
+#include <chrono>
 #include <exception>
 #include <thread>
 
 namespace avbatch {
 
-std::optional<Job> Batch::next_job() {
+std::optional<Batch::Handout> Batch::next_job() {
   std::lock_guard lock(index_lock_);
   if (index_ >= jobs_.size())
     return std::nullopt;
-  return jobs_[index_++];
+  const std::size_t i = index_++;
+  return Handout{i, jobs_[i]};
 }
 
-namespace {
-
-QString run_one(const Job &job) {
+QString run_job(const Job &job) {
   try {
     return job();
   } catch (const std::exception &e) {
@@ -24,14 +24,15 @@ QString run_one(const Job &job) {
   }
 }
 
-} // namespace
-
 void worker(Batch &batch, const StopEvent &stop, MsgQueue &queue) {
   while (!stop.is_set()) {
-    std::optional<Job> job = batch.next_job();
-    if (!job)
+    std::optional<Batch::Handout> next = batch.next_job();
+    if (!next)
       break;
-    queue.put(Msg::result(run_one(*job)));
+    const auto started = std::chrono::steady_clock::now();
+    QString text = run_job(next->job);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    queue.put(Msg::result(std::move(text), next->index, took.count()));
     queue.put(Msg::progress(1));
   }
   queue.put(Msg::worker_done());

@@ -14,6 +14,9 @@ namespace avbatch {
 // Most worker threads one batch starts.
 inline constexpr int DEFAULT_WORKERS = 4;
 
+// The log's last line when Stop kept jobs of a batch from running.
+inline constexpr const char *STOP_NOTICE = "用户触发停止：剩余任务已跳过。";
+
 // The stop flag: set by Stop on the window's thread, tested by the workers
 // before each job.
 class StopEvent {
@@ -32,9 +35,13 @@ class Batch {
 public:
   explicit Batch(std::vector<Job> jobs) : jobs_(std::move(jobs)) {}
 
+  struct Handout {
+    std::size_t index; // the job's position in the list
+    Job job;
+  };
   // The next job, or nothing when the list is exhausted. The lock is held
   // only while the index moves, never while a job runs.
-  std::optional<Job> next_job();
+  std::optional<Handout> next_job();
 
   std::size_t size() const { return jobs_.size(); }
 
@@ -47,7 +54,10 @@ private:
 // The loop of one worker thread: take jobs until the list is exhausted or
 // the stop flag is set; after each job put its result text then a progress
 // message; end with a worker-done message. A throwing job becomes the text
-// "出错：" + its message; nothing escapes.
+// "出错：" + its message (run_job); nothing escapes.
+// Runs one job: its result text, or "出错：" + the message of what it threw.
+QString run_job(const Job &job);
+
 void worker(Batch &batch, const StopEvent &stop, MsgQueue &queue);
 
 // Starts `count` background threads running worker(). Each thread holds the

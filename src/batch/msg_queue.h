@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -18,8 +19,14 @@ struct Msg {
   Kind kind = Kind::Result;
   QString text; // Result only
   int n = 0;    // Progress only
+  // Result only: the job's position in its batch's list (from 0), and how
+  // long it ran, so that a report can name the job's files and time.
+  std::size_t job = 0;
+  double seconds = 0;
 
-  static Msg result(QString text) { return {Kind::Result, std::move(text), 0}; }
+  static Msg result(QString text, std::size_t job = 0, double seconds = 0) {
+    return {Kind::Result, std::move(text), 0, job, seconds};
+  }
   static Msg progress(int n = 1) { return {Kind::Progress, {}, n}; }
   static Msg worker_done() { return {Kind::WorkerDone, {}, 0}; }
 };

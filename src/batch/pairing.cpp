@@ -1,9 +1,29 @@
 #include "batch/pairing.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 namespace avbatch {
+
+namespace {
+
+// A uniform draw from 0 to n - 1 (n > 0). Written out rather than taken from
+// std::uniform_int_distribution, whose algorithm each standard library
+// chooses for itself: the same seed must give the same pairing on every
+// machine of a batch spread over several.
+std::uint64_t draw_below(std::uint64_t n, std::mt19937_64 &rng) {
+  // 2^64 mod n: rejecting the draws below it leaves a range whose size is a
+  // multiple of n, so every remainder is equally likely.
+  const std::uint64_t threshold = (0 - n) % n;
+  for (;;) {
+    const std::uint64_t r = rng();
+    if (r >= threshold)
+      return r % n;
+  }
+}
+
+} // namespace
 
 std::vector<VideoAudioPair> pair_videos_with_audios(const QList<MediaPath> &videos,
                                                     const QList<MediaPath> &audios, bool random,
@@ -15,16 +35,17 @@ std::vector<VideoAudioPair> pair_videos_with_audios(const QList<MediaPath> &vide
     return pairs;
   if (random) {
     if (m >= n) {
-      // A uniform shuffle's first n entries are a uniform ordered selection.
+      // A uniform shuffle's first n entries are a uniform ordered selection
+      // (Fisher-Yates, for the same reason as draw_below).
       std::vector<std::size_t> order(m);
       std::iota(order.begin(), order.end(), 0);
-      std::shuffle(order.begin(), order.end(), rng);
+      for (std::size_t i = m - 1; i > 0; --i)
+        std::swap(order[i], order[draw_below(i + 1, rng)]);
       for (std::size_t i = 0; i < n; ++i)
         pairs.emplace_back(videos[i], audios[order[i]]);
     } else {
-      std::uniform_int_distribution<std::size_t> pick(0, m - 1);
       for (std::size_t i = 0; i < n; ++i)
-        pairs.emplace_back(videos[i], audios[pick(rng)]);
+        pairs.emplace_back(videos[i], audios[draw_below(m, rng)]);
     }
   } else if (cyclic) {
     for (std::size_t i = 0; i < n; ++i)

@@ -20,7 +20,9 @@ using VideoAudioPair = std::pair<MediaPath, MediaPath>;
 //   each video draws one independently;
 // - otherwise cyclic: video i gets audio i modulo their number;
 // - otherwise in order: video i gets audio i while both last.
-// Random takes precedence when both are chosen. Both lists non-empty.
+// Random takes precedence when both are chosen. Both lists non-empty. The
+// draws depend on the generator's numbers alone, so one seed gives one
+// pairing with every compiler and standard library.
 std::vector<VideoAudioPair> pair_videos_with_audios(const QList<MediaPath> &videos,
                                                     const QList<MediaPath> &audios, bool random,
                                                     bool cyclic, std::mt19937_64 &rng);

@@ -12,6 +12,9 @@ namespace avbatch {
 
 inline constexpr int DEFAULT_SAMPLE_RATE = 44100;
 inline constexpr double DEFAULT_FADE_OUT_SEC = 1.5;
+// What the window's fields hold when it opens.
+inline constexpr const char *DEFAULT_EXTRACT_FMT = "mp3";
+inline constexpr const char *DEFAULT_BITRATE = "192k";
 
 // The output folder text, trimmed; an empty text names the current folder.
 MediaPath read_out_dir(const QString &text);

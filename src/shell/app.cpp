@@ -555,7 +555,7 @@ void App::_finish_batch() {
     status_label->setText(QStringLiteral("已停止（已完成 %1 个，剩余跳过）").arg(_progress_count));
     QTextCursor c = log->textCursor();
     c.movePosition(QTextCursor::End);
-    c.insertText(QStringLiteral("用户触发停止：剩余任务已跳过。\n"));
+    c.insertText(QString::fromUtf8(STOP_NOTICE) + '\n');
   } else {
     status_label->setText(QStringLiteral("完成"));
     if (_auto_open_pending) {

@@ -1,12 +1,8 @@
 // The three commands: each makes sure the FFmpeg tool is there, reads the
 // lists and settings once, plans one job per video and starts the batch.
 
-#include "batch/pairing.h"
-#include "batch/planning.h"
+#include "batch/command_plans.h"
 #include "batch/settings.h"
-#include "media_files/extensions.h"
-#include "media_files/natural_order.h"
-#include "media_files/path_intake.h"
 #include "media_ops/ffmpeg_tool.h"
 #include "shell/app.h"
 
@@ -35,7 +31,7 @@ bool App::_ensure_ffmpeg() {
 }
 
 QList<MediaPath> App::_collect_videos() const {
-  return norm_list(rows(vlist_main), is_video);
+  return collect_videos(rows(vlist_main));
 }
 
 // The first steps of every command: the tool must be there, and at least one
@@ -58,39 +54,31 @@ void App::on_extract() {
   const QList<MediaPath> videos = _videos_for_command();
   if (videos.isEmpty())
     return;
-  const MediaPath out_dir = read_out_dir(out_dir_var());
-  const QString fmt = read_extract_fmt(extract_fmt());
-  const QString bitrate = extract_bitrate().trimmed();
-  const int samplerate = read_samplerate(extract_samplerate());
-  _start_batch(jobs_of(plan_extract_jobs(videos, out_dir, fmt, bitrate, samplerate)));
+  const ExtractSettings settings{out_dir_var(), extract_fmt(), extract_bitrate(),
+                                 extract_samplerate()};
+  _start_batch(jobs_of(plan_extract_command(videos, settings)));
 }
 
 void App::on_mute_from_main() {
   const QList<MediaPath> videos = _videos_for_command();
   if (videos.isEmpty())
     return;
-  const MediaPath out_dir = read_out_dir(out_dir_var());
-  const QString mode = read_video_mode(video_out_mode());
-  _start_batch(jobs_of(plan_mute_jobs(videos, out_dir, mode)));
+  _start_batch(
+      jobs_of(plan_mute_command(videos, {out_dir_var(), read_video_mode(video_out_mode())})));
 }
 
 void App::on_replace() {
-  QList<MediaPath> videos = _videos_for_command();
+  const QList<MediaPath> videos = _videos_for_command();
   if (videos.isEmpty())
     return;
-  QList<MediaPath> audios = norm_list(rows(audio_box), is_audio);
+  const QList<MediaPath> audios = collect_audios(rows(audio_box));
   if (audios.isEmpty()) {
     seam_->show_warning(root, QStringLiteral("提示"), QStringLiteral("请添加至少一个音频文件。"));
     return;
   }
-  const MediaPath out_dir = read_out_dir(out_dir_var());
-  const double fade = read_fade_out(fade_out_var());
-  const QString mode = read_video_mode(video_out_mode());
-  videos = sorted_by_name(videos);
-  audios = sorted_by_name(audios);
-  const auto pairs = pair_videos_with_audios(videos, audios, random_assign_var(), loop_assign_var(),
-                                             pairing_rng());
-  _start_batch(jobs_of(plan_replace_jobs(pairs, out_dir, fade, mode)));
+  const ReplaceSettings settings{out_dir_var(), fade_out_var(), read_video_mode(video_out_mode()),
+                                 random_assign_var(), loop_assign_var()};
+  _start_batch(jobs_of(plan_replace_command(videos, audios, settings, pairing_rng())));
 }
 
 } // namespace avbatch

@@ -1,6 +1,7 @@
 // The two input lists and the output folder text: the list buttons, the drop
 // targets and the output folder suggested when videos are added.
 
+#include "batch/out_dir_suggestion.h"
 #include "media_files/extensions.h"
 #include "media_files/natural_order.h"
 #include "media_files/output_paths.h"
@@ -30,20 +31,6 @@ const QStringList AUDIO_FILTERS{
 void append_rows(QListWidget *list, const QList<MediaPath> &paths) {
   for (const MediaPath &p : paths)
     list->addItem(p.text());
-}
-
-// The path itself when it is a folder, else the folder that holds it (also
-// when nothing exists there).
-MediaPath folder_of(const MediaPath &p) {
-  return QFileInfo(p.qt_text()).isDir() ? p : p.parent();
-}
-
-// The path as an absolute path with links resolved, or its own text when
-// that cannot be done (the suggestion then shows the unresolved text; it
-// never fails).
-QString resolved_text(const MediaPath &p) {
-  const std::optional<MediaPath> r = resolve_path(p);
-  return r ? r->text() : p.text();
 }
 
 // The entries of a drop: local files as paths, other URLs as their text, a
@@ -104,8 +91,7 @@ private:
 void App::_auto_set_out_dir_from_paths(const QStringList &paths) {
   if (paths.isEmpty())
     return;
-  const MediaPath first(paths.first());
-  set_out_dir_var(resolved_text(suggest_sub_outdir(folder_of(first))));
+  set_out_dir_var(suggested_out_dir(MediaPath(paths.first())));
 }
 
 void App::_add_files(QListWidget *list) {

@@ -86,5 +86,17 @@ TEST(Pairing, RandomWithFewerAudiosDrawsEachVideoIndependently) {
   EXPECT_NEAR(per_audio["a2"], 500, 100);
 }
 
+// The draws use the generator's numbers alone, not a standard library's
+// distribution or shuffle, so one seed gives one pairing on every machine
+// and with every compiler: a batch shared out over several machines relies
+// on it.
+TEST(Pairing, OneSeedGivesOneFixedPairingEverywhere) {
+  std::mt19937_64 rng(42);
+  EXPECT_EQ(audios_of(pair_videos_with_audios(names("v", 4), names("a", 6), true, false, rng)),
+            (QStringList{"a4", "a2", "a6", "a3"}));
+  EXPECT_EQ(audios_of(pair_videos_with_audios(names("v", 6), names("a", 3), true, false, rng)),
+            (QStringList{"a3", "a2", "a1", "a2", "a2", "a2"}));
+}
+
 } // namespace
 } // namespace avbatch

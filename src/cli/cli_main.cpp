@@ -1,0 +1,63 @@
+#include "cli/cli_main.h"
+
+#include "cli/cli_batch.h"
+#include "cli/cli_options.h"
+#include "cli/cli_plan.h"
+#include "cli/termination_signals.h"
+#include "media_ops/ffmpeg_tool.h"
+
+#include <QCoreApplication>
+
+namespace avbatch::cli {
+
+namespace {
+
+const QString PREFIX = QStringLiteral("avbatch-cli：");
+
+} // namespace
+
+int run(QCoreApplication &app) {
+  Terminal terminal(Terminal::stderr_is_terminal());
+  const ParsedCommandLine cmd = parse_command_line(QCoreApplication::arguments());
+  switch (cmd.kind) {
+  case ParsedCommandLine::Kind::Help:
+  case ParsedCommandLine::Kind::Version:
+    terminal.out(cmd.text);
+    return EXIT_ALL_DONE;
+  case ParsedCommandLine::Kind::UsageError:
+    terminal.err(PREFIX + cmd.text + '\n');
+    return EXIT_USAGE;
+  case ParsedCommandLine::Kind::Run:
+    break;
+  }
+  const CliOptions &o = cmd.options;
+
+  for (const QString &missing : missing_inputs(o.inputs + o.audios))
+    terminal.err(PREFIX + QStringLiteral("找不到输入，已忽略：") + missing + '\n');
+  CliPlan plan = make_plan(o);
+  if (!plan.error.isEmpty()) {
+    terminal.err(PREFIX + plan.error + '\n');
+    return EXIT_USAGE;
+  }
+
+  if (o.plan_only) {
+    for (std::size_t i : plan.selected)
+      terminal.out((o.json ? plan_json(plan.jobs[i], i) : plan_line(plan.jobs[i], i)) + '\n');
+    return EXIT_ALL_DONE;
+  }
+
+  if (!ensure_ffmpeg_located()) {
+    terminal.err(PREFIX + QString::fromUtf8(MISSING_FFMPEG_TITLE) + '\n' +
+                 missing_ffmpeg_message() + '\n');
+    return EXIT_NO_FFMPEG;
+  }
+
+  CliBatch batch(std::move(plan.jobs), std::move(plan.selected), o.workers, o.json, terminal);
+  TerminationSignals termination;
+  QObject::connect(&termination, &TerminationSignals::received, &batch, &CliBatch::on_signal);
+  QObject::connect(&batch, &CliBatch::finished, &app, &QCoreApplication::exit);
+  batch.start();
+  return app.exec();
+}
+
+} // namespace avbatch::cli

@@ -1,0 +1,300 @@
+#include "cli/cli_options.h"
+
+#include "batch/batch_runner.h"
+#include "batch/settings.h"
+#include "version.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+#include <vector>
+
+namespace avbatch::cli {
+
+namespace {
+
+const QString PROGRAM = QStringLiteral("avbatch-cli");
+
+struct OptionSpec {
+  QStringList names;
+  QString value_name; // empty: a switch
+  QString description;
+};
+
+// The options every command takes, after its own.
+std::vector<OptionSpec> common_options() {
+  return {
+      {{"o", "output"}, "DIR", QStringLiteral("输出文件夹（默认：第一个输入旁的 output 文件夹）")},
+      {{"workers"}, "N", QStringLiteral("同时处理的文件数，1 到 16（默认 4）")},
+      {{"plan"}, {}, QStringLiteral("只列出计划的任务（源文件、输出文件、音频），不运行")},
+      {{"json"}, {}, QStringLiteral("每完成一个任务输出一行 JSON，代替日志行")},
+      {{"shard"},
+       "K/N",
+       QStringLiteral("多台机器分担一批：只运行整个计划的第 K、K+N、\n"
+                      "K+2N… 个任务；输出名按空的输出文件夹决定，\n"
+                      "名字已被占用的任务跳过，不覆盖")},
+      {{"h", "help"}, {}, QStringLiteral("显示帮助")},
+      {{"version"}, {}, QStringLiteral("显示版本")},
+  };
+}
+
+const QString MODE_HELP = QStringLiteral("视频输出：fidelity 复制视频流（默认，快）；\n"
+                                         "compat 重编码为 H.264（各处都能播放，较慢）");
+
+std::vector<OptionSpec> own_options(Command c) {
+  switch (c) {
+  case Command::Extract:
+    return {
+        {{"format"}, "mp3|wav", QStringLiteral("提取格式（默认 mp3）")},
+        {{"bitrate"}, "RATE", QStringLiteral("比特率（默认 192k）")},
+        {{"sample-rate"}, "HZ", QStringLiteral("采样率（默认 44100）")},
+    };
+  case Command::Mute:
+    return {{{"mode"}, "fidelity|compat", MODE_HELP}};
+  case Command::Replace:
+    return {
+        {{"audio"}, "PATH", QStringLiteral("音频文件或文件夹；可多次给出，至少一个")},
+        {{"cycle"}, {}, QStringLiteral("循环分配：音频用完后从第一个再来")},
+        {{"random"}, {}, QStringLiteral("随机分配（与 --cycle 同给时以随机为准）")},
+        {{"seed"}, "N", QStringLiteral("随机分配的种子：同一种子得到同样的配对")},
+        {{"fade"}, "SECONDS", QStringLiteral("结尾淡出秒数（默认 1.5，0 为不淡出）")},
+        {{"mode"}, "fidelity|compat", MODE_HELP},
+    };
+  }
+  return {};
+}
+
+struct CommandInfo {
+  Command command;
+  QString name;
+  QString synopsis;
+  QString summary;
+};
+
+const std::vector<CommandInfo> &commands() {
+  static const std::vector<CommandInfo> all{
+      {Command::Extract, "extract", QStringLiteral("extract [选项] INPUT..."),
+       QStringLiteral("提取每个视频的音轨，存为 MP3 或 WAV")},
+      {Command::Mute, "mute", QStringLiteral("mute [选项] INPUT..."),
+       QStringLiteral("为每个视频生成去掉声音的副本（MP4）")},
+      {Command::Replace, "replace",
+       QStringLiteral("replace --audio PATH [--audio PATH ...] [选项] INPUT..."),
+       QStringLiteral("为每个视频换上（或加上）音频文件的声音，输出 MP4")},
+  };
+  return all;
+}
+
+QString option_column(const OptionSpec &o) {
+  QStringList names;
+  for (const QString &n : o.names)
+    names << (n.size() == 1 ? "-" + n : "--" + n);
+  QString col = "  " + names.join(", ");
+  if (!o.value_name.isEmpty())
+    col += " " + o.value_name;
+  return col;
+}
+
+// Lines of at most about 80 columns: the option, then its description
+// beside it or, when the option is long, on the next line.
+QString options_help(const std::vector<OptionSpec> &options) {
+  constexpr int DESC_COLUMN = 26;
+  QString out;
+  for (const OptionSpec &o : options) {
+    QString col = option_column(o);
+    if (col.size() + 2 > DESC_COLUMN)
+      out += col + "\n" + QString(DESC_COLUMN, ' ');
+    else
+      out += col.leftJustified(DESC_COLUMN, ' ');
+    out += QString(o.description).replace("\n", "\n" + QString(DESC_COLUMN, ' ')) + "\n";
+  }
+  return out;
+}
+
+const QString INPUTS_HELP =
+    QStringLiteral("输入：视频文件或文件夹。文件按给出的顺序，文件夹里的视频（含子文件夹）\n"
+                   "按文件名自然顺序（第2集 在 第10集 之前）加入；重复的只算一次。\n");
+
+const QString EXIT_HELP =
+    QStringLiteral("退出状态：0 全部完成或跳过；1 有任务失败；2 用法错误或没有输入；\n"
+                   "3 找不到 ffmpeg；130 被 Ctrl-C 中断。\n");
+
+QString general_help() {
+  QString out = QStringLiteral("用法：%1 <命令> [选项] 输入...\n\n").arg(PROGRAM);
+  out += QStringLiteral("不开窗口，用与 avbatch 窗口相同的规则批量处理视频的声音。\n\n命令：\n");
+  for (const CommandInfo &c : commands())
+    out += "  " + c.name.leftJustified(10, ' ') + c.summary + "\n";
+  out += "\n" + INPUTS_HELP + "\n";
+  out += QStringLiteral("每个命令的选项：%1 <命令> --help\n").arg(PROGRAM);
+  out += QStringLiteral(
+      "标准输出：每完成一个文件一行日志，最后一行汇总；标准错误：在终端上显示进度。\n");
+  out += "\n" + EXIT_HELP;
+  return out;
+}
+
+QString command_help(const CommandInfo &c) {
+  QString out = QStringLiteral("用法：%1 %2\n\n%3。\n\n").arg(PROGRAM, c.synopsis, c.summary);
+  out += INPUTS_HELP + "\n";
+  out += QStringLiteral("选项：\n") + options_help(own_options(c.command)) +
+         options_help(common_options());
+  out += "\n" + EXIT_HELP;
+  return out;
+}
+
+ParsedCommandLine usage_error(const QString &message, const QString &command = {}) {
+  const QString hint = command.isEmpty()
+                           ? QStringLiteral("用法见 %1 --help").arg(PROGRAM)
+                           : QStringLiteral("用法见 %1 %2 --help").arg(PROGRAM, command);
+  return {ParsedCommandLine::Kind::UsageError, {}, message + "\n" + hint};
+}
+
+// QCommandLineParser's own messages, in Chinese.
+QString parser_error(const QCommandLineParser &parser) {
+  if (!parser.unknownOptionNames().isEmpty()) {
+    QStringList names;
+    for (const QString &n : parser.unknownOptionNames())
+      names << (n.size() == 1 ? "-" + n : "--" + n);
+    return QStringLiteral("未知选项：") + names.join(QStringLiteral("、"));
+  }
+  const QString e = parser.errorText();
+  static const QRegularExpression missing(QStringLiteral("^Missing value after '(.*)'\\.$"));
+  static const QRegularExpression unexpected(QStringLiteral("^Unexpected value after '(.*)'\\.$"));
+  if (const auto m = missing.match(e); m.hasMatch())
+    return QStringLiteral("选项 %1 缺少取值").arg(m.captured(1));
+  if (const auto m = unexpected.match(e); m.hasMatch())
+    return QStringLiteral("选项 %1 不带取值").arg(m.captured(1));
+  return QStringLiteral("命令行有误：") + e;
+}
+
+std::optional<Shard> read_shard(const QString &text) {
+  static const QRegularExpression form(QStringLiteral("^([0-9]+)/([0-9]+)$"));
+  const auto m = form.match(text.trimmed());
+  if (!m.hasMatch())
+    return std::nullopt;
+  bool ok_k = false, ok_n = false;
+  const int k = m.captured(1).toInt(&ok_k);
+  const int n = m.captured(2).toInt(&ok_n);
+  if (!ok_k || !ok_n || k < 1 || k > n)
+    return std::nullopt;
+  return Shard{k, n};
+}
+
+} // namespace
+
+QString version_text() {
+  return PROGRAM + " " + QStringLiteral(AVBATCH_VERSION);
+}
+
+ParsedCommandLine parse_command_line(const QStringList &args) {
+  using Kind = ParsedCommandLine::Kind;
+  const QStringList rest = args.mid(1);
+  if (rest.isEmpty())
+    return usage_error(QStringLiteral("缺少命令：extract、mute 或 replace"));
+  const QString first = rest.first();
+  if (first == "-h" || first == "--help")
+    return {Kind::Help, {}, general_help()};
+  if (first == "--version")
+    return {Kind::Version, {}, version_text() + "\n"};
+
+  const CommandInfo *info = nullptr;
+  for (const CommandInfo &c : commands())
+    if (c.name == first)
+      info = &c;
+  if (!info) {
+    if (first.startsWith('-'))
+      return usage_error(QStringLiteral("请先给出命令（extract、mute 或 replace），再给选项：") +
+                         first);
+    return usage_error(QStringLiteral("未知命令：%1（可用：extract、mute、replace）").arg(first));
+  }
+
+  QCommandLineParser parser;
+  std::vector<OptionSpec> specs = own_options(info->command);
+  for (const OptionSpec &o : common_options())
+    specs.push_back(o);
+  for (const OptionSpec &o : specs)
+    parser.addOption(QCommandLineOption(o.names, o.description, o.value_name));
+  // The program name, then the command's own arguments.
+  if (!parser.parse(QStringList{args.value(0, PROGRAM)} + rest.mid(1)))
+    return usage_error(parser_error(parser), info->name);
+  if (parser.isSet("help"))
+    return {Kind::Help, {}, command_help(*info)};
+  if (parser.isSet("version"))
+    return {Kind::Version, {}, version_text() + "\n"};
+
+  CliOptions o;
+  o.command = info->command;
+  o.inputs = parser.positionalArguments();
+  if (parser.isSet("output"))
+    o.out_dir = parser.value("output");
+  o.plan_only = parser.isSet("plan");
+  o.json = parser.isSet("json");
+
+  if (parser.isSet("workers")) {
+    bool ok = false;
+    o.workers = parser.value("workers").trimmed().toInt(&ok);
+    if (!ok || o.workers < MIN_WORKERS || o.workers > MAX_WORKERS)
+      return usage_error(QStringLiteral("--workers 应为 %1 到 %2 之间的整数：%3")
+                             .arg(MIN_WORKERS)
+                             .arg(MAX_WORKERS)
+                             .arg(parser.value("workers")),
+                         info->name);
+  } else {
+    o.workers = DEFAULT_WORKERS;
+  }
+  if (parser.isSet("shard")) {
+    o.shard = read_shard(parser.value("shard"));
+    if (!o.shard)
+      return usage_error(
+          QStringLiteral("--shard 应为 K/N（1 ≤ K ≤ N），例如 2/5：%1").arg(parser.value("shard")),
+          info->name);
+  }
+
+  switch (info->command) {
+  case Command::Extract:
+    o.format = parser.isSet("format") ? read_extract_fmt(parser.value("format"))
+                                      : QString::fromUtf8(DEFAULT_EXTRACT_FMT);
+    if (o.format != "mp3" && o.format != "wav")
+      return usage_error(
+          QStringLiteral("--format 只能是 mp3 或 wav：%1").arg(parser.value("format")), info->name);
+    o.bitrate =
+        parser.isSet("bitrate") ? parser.value("bitrate") : QString::fromUtf8(DEFAULT_BITRATE);
+    o.sample_rate = parser.isSet("sample-rate") ? parser.value("sample-rate")
+                                                : QString::number(DEFAULT_SAMPLE_RATE);
+    break;
+  case Command::Replace:
+    o.audios = parser.values("audio");
+    if (o.audios.isEmpty())
+      return usage_error(QStringLiteral("replace 需要 --audio 给出音频文件或文件夹"), info->name);
+    o.cycle = parser.isSet("cycle");
+    o.random = parser.isSet("random");
+    if (parser.isSet("seed")) {
+      bool ok = false;
+      o.seed = parser.value("seed").trimmed().toULongLong(&ok);
+      if (!ok)
+        return usage_error(QStringLiteral("--seed 应为非负整数：%1").arg(parser.value("seed")),
+                           info->name);
+    }
+    if (o.random && o.shard && !o.seed)
+      return usage_error(QStringLiteral("--random 与 --shard 同用时必须给出 --seed，"
+                                        "各台机器才能得到同样的配对"),
+                         info->name);
+    o.fade = parser.isSet("fade") ? parser.value("fade") : QString::number(DEFAULT_FADE_OUT_SEC);
+    [[fallthrough]];
+  case Command::Mute: {
+    const QString mode = parser.isSet("mode") ? parser.value("mode").trimmed().toLower()
+                                              : QStringLiteral("fidelity");
+    if (mode != "fidelity" && mode != "compat")
+      return usage_error(
+          QStringLiteral("--mode 只能是 fidelity 或 compat：%1").arg(parser.value("mode")),
+          info->name);
+    o.mode = mode;
+    break;
+  }
+  }
+
+  if (o.inputs.isEmpty())
+    return usage_error(QStringLiteral("没有给出输入：请给出视频文件或文件夹"), info->name);
+  return {Kind::Run, o, {}};
+}
+
+} // namespace avbatch::cli

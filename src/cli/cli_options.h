@@ -1,0 +1,64 @@
+#pragma once
+
+// The command line of avbatch-cli: one of three commands, its options and
+// its inputs. Option names are English; every text shown is Chinese.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace avbatch::cli {
+
+enum class Command { Extract, Mute, Replace };
+
+// One share of a batch spread over several machines: the jobs at positions
+// k, k + n, k + 2n, ... (counted from 1) of the whole plan.
+struct Shard {
+  int k = 1;
+  int n = 1;
+  // Whether the job at `index` (counted from 0) belongs to this share.
+  bool takes(std::size_t index) const { return index % std::size_t(n) == std::size_t(k - 1); }
+};
+
+// Lowest and highest --workers.
+inline constexpr int MIN_WORKERS = 1;
+inline constexpr int MAX_WORKERS = 16;
+
+struct CliOptions {
+  Command command = Command::Extract;
+  QStringList inputs; // videos: files and folders
+  QStringList audios; // replace: --audio, files and folders
+  std::optional<QString> out_dir;
+  // The settings as texts, read as the window reads its fields.
+  QString format;
+  QString bitrate;
+  QString sample_rate;
+  QString fade;
+  QString mode; // "fidelity" or "compat"
+  bool cycle = false;
+  bool random = false;
+  std::optional<std::uint64_t> seed;
+  int workers = 4;
+  bool plan_only = false;
+  bool json = false;
+  std::optional<Shard> shard;
+};
+
+// What the command line asks for.
+struct ParsedCommandLine {
+  enum class Kind { Run, Help, Version, UsageError };
+  Kind kind = Kind::UsageError;
+  CliOptions options; // Run
+  QString text;       // Help: the help text; UsageError: the message
+};
+
+// `args` as QCoreApplication::arguments() gives them, the program first.
+ParsedCommandLine parse_command_line(const QStringList &args);
+
+// "avbatch-cli 0.2.0"
+QString version_text();
+
+} // namespace avbatch::cli

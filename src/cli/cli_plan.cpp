@@ -1,0 +1,105 @@
+#include "cli/cli_plan.h"
+
+#include "batch/command_plans.h"
+#include "batch/out_dir_suggestion.h"
+#include "batch/pairing.h"
+#include "media_files/extensions.h"
+#include "media_files/natural_order.h"
+#include "media_files/path_intake.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <random>
+
+namespace avbatch::cli {
+
+QStringList list_rows(const QStringList &inputs, bool videos) {
+  const PathFilter filt = videos ? PathFilter(is_video) : PathFilter(is_audio);
+  QStringList rows;
+  for (const QString &text : inputs) {
+    const std::optional<MediaPath> p = _coerce_path(text);
+    if (p && QFileInfo(p->qt_text()).isDir()) {
+      for (const MediaPath &f : sorted_by_name(walk_files(*p, filt)))
+        rows << f.text();
+    } else {
+      rows << text;
+    }
+  }
+  return rows;
+}
+
+QStringList missing_inputs(const QStringList &inputs) {
+  QStringList missing;
+  for (const QString &text : inputs)
+    if (parse_drop_paths({text}).isEmpty())
+      missing << text;
+  return missing;
+}
+
+QString output_folder(const CliOptions &o) {
+  if (o.out_dir)
+    return *o.out_dir;
+  const QList<MediaPath> existing = parse_drop_paths(o.inputs);
+  // Without an existing input there is no video either, and nothing runs.
+  return existing.isEmpty() ? QString() : suggested_out_dir(existing.first());
+}
+
+CliPlan make_plan(const CliOptions &o) {
+  CliPlan plan;
+  const QList<MediaPath> videos = collect_videos(list_rows(o.inputs, true));
+  if (videos.isEmpty()) {
+    plan.error = QStringLiteral("输入中没有找到视频文件（扩展名 .mp4 .mkv .mov .avi .m4v .wmv "
+                                ".flv .webm）");
+    return plan;
+  }
+  const DiskCheck disk = o.shard ? DiskCheck::AsIfEmpty : DiskCheck::Look;
+  const QString out_dir = output_folder(o);
+  switch (o.command) {
+  case Command::Extract:
+    plan.jobs = plan_extract_command(videos, {out_dir, o.format, o.bitrate, o.sample_rate}, disk);
+    break;
+  case Command::Mute:
+    plan.jobs = plan_mute_command(videos, {out_dir, o.mode}, disk);
+    break;
+  case Command::Replace: {
+    const QList<MediaPath> audios = collect_audios(list_rows(o.audios, false));
+    if (audios.isEmpty()) {
+      plan.error = QStringLiteral("--audio 中没有找到音频文件（扩展名 .mp3 .wav .m4a .aac .flac "
+                                  ".ogg .opus .wma）");
+      return plan;
+    }
+    const ReplaceSettings settings{out_dir, o.fade, o.mode, o.random, o.cycle};
+    if (o.seed) {
+      std::mt19937_64 rng(*o.seed);
+      plan.jobs = plan_replace_command(videos, audios, settings, rng, disk);
+    } else {
+      plan.jobs = plan_replace_command(videos, audios, settings, pairing_rng(), disk);
+    }
+    break;
+  }
+  }
+  for (std::size_t i = 0; i < plan.jobs.size(); ++i)
+    if (!o.shard || o.shard->takes(i))
+      plan.selected.push_back(i);
+  return plan;
+}
+
+QString plan_line(const PlannedJob &job, std::size_t index) {
+  QStringList cols{QString::number(index + 1), job.source.text(), job.output.text()};
+  if (job.audio)
+    cols << job.audio->text();
+  return cols.join('\t');
+}
+
+QString plan_json(const PlannedJob &job, std::size_t index) {
+  QJsonObject o{{"position", qint64(index + 1)},
+                {"source", job.source.text()},
+                {"output", job.output.text()}};
+  if (job.audio)
+    o.insert("audio", job.audio->text());
+  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+} // namespace avbatch::cli

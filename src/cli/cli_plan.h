@@ -1,0 +1,45 @@
+#pragma once
+
+// From the command line's inputs and settings to the plan: the same intake,
+// collection, settings and planner as the window's lists and commands.
+
+#include "batch/planning.h"
+#include "cli/cli_options.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <vector>
+
+namespace avbatch::cli {
+
+// The rows a window's list would get for these inputs, one after another:
+// a file as it is given (as "添加文件" adds it), a folder replaced by the
+// files below it that `filt` accepts, sorted by name (as "添加文件夹").
+// Texts that name nothing stay: collecting the list drops them.
+QStringList list_rows(const QStringList &inputs, bool videos);
+
+// The inputs under which nothing exists, for a warning.
+QStringList missing_inputs(const QStringList &inputs);
+
+// -o, or else the window's suggestion for the first input that exists.
+QString output_folder(const CliOptions &o);
+
+struct CliPlan {
+  std::vector<PlannedJob> jobs;      // the whole plan
+  std::vector<std::size_t> selected; // the positions this run takes, in order
+  QString error;                     // no video / no audio file: nothing planned
+};
+
+// The whole plan (names as if the output folder were empty under --shard)
+// and the positions of this run's share of it.
+CliPlan make_plan(const CliOptions &o);
+
+// One line of --plan: position (from 1), source, output and, for a
+// replacement, the audio file; separated by tabs.
+QString plan_line(const PlannedJob &job, std::size_t index);
+// The same as one JSON object on one line.
+QString plan_json(const PlannedJob &job, std::size_t index);
+
+} // namespace avbatch::cli

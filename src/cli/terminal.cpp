@@ -1,0 +1,104 @@
+#include "cli/terminal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <qt_windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace avbatch::cli {
+
+namespace {
+
+void write(std::FILE *f, const QString &text) {
+  const QByteArray bytes = text.toUtf8();
+  std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), f);
+  std::fflush(f);
+}
+
+} // namespace
+
+QString clock_text(double seconds) {
+  const long long s = std::llround(std::max(seconds, 0.0));
+  const long long h = s / 3600, m = (s / 60) % 60, sec = s % 60;
+  if (h > 0)
+    return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QChar('0')).arg(sec, 2, 10, QChar('0'));
+  return QStringLiteral("%1:%2").arg(m).arg(sec, 2, 10, QChar('0'));
+}
+
+QString progress_text(int finished, int total, double elapsed_seconds) {
+  const int percent = total > 0 ? finished * 100 / total : 100;
+  const QString remaining = finished > 0
+                                ? clock_text(elapsed_seconds / finished * (total - finished))
+                                : QStringLiteral("--:--");
+  return QStringLiteral("进度 %1/%2（%3%）  已用 %4  预计剩余 %5")
+      .arg(finished)
+      .arg(total)
+      .arg(percent)
+      .arg(clock_text(elapsed_seconds), remaining);
+}
+
+Terminal::Terminal(bool progress) : enabled_(progress) {
+#ifdef Q_OS_WIN
+  SetConsoleOutputCP(CP_UTF8);
+  if (enabled_) {
+    // The progress line is redrawn with VT escapes.
+    HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(h, &mode))
+      SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
+#endif
+}
+
+bool Terminal::stderr_is_terminal() {
+#ifdef Q_OS_WIN
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+void Terminal::out(const QString &text) {
+  erase_progress();
+  write(stdout, text);
+  draw_progress();
+}
+
+void Terminal::err(const QString &text) {
+  erase_progress();
+  write(stderr, text);
+  draw_progress();
+}
+
+void Terminal::show_progress(const QString &text) {
+  if (!enabled_ || (drawn_ && text == progress_))
+    return;
+  progress_ = text;
+  draw_progress();
+}
+
+void Terminal::end_progress() {
+  erase_progress();
+  enabled_ = false;
+}
+
+void Terminal::erase_progress() {
+  if (drawn_)
+    write(stderr, QStringLiteral("\r\x1b[K"));
+  drawn_ = false;
+}
+
+void Terminal::draw_progress() {
+  if (!enabled_ || progress_.isEmpty())
+    return;
+  write(stderr, "\r" + progress_ + QStringLiteral("\x1b[K"));
+  drawn_ = true;
+}
+
+} // namespace avbatch::cli

@@ -1,0 +1,245 @@
+// Exit statuses, help and version, a missing ffmpeg, and the program's end
+// on Ctrl-C and on termination signals.
+
+#include "batch/batch_runner.h"
+#include "cli_test_util.h"
+#include "version.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace avbatch {
+namespace {
+
+using namespace test;
+
+TEST(CliExit, UsageErrorsExitWith2AndSayWhatIsWrong) {
+  TempDir tmp;
+  write_file(tmp.file("v/a.mp4"), "stand-in");
+  write_file(tmp.file("v/notes.txt"), "stand-in");
+  write_file(tmp.file("aud/readme.txt"), "stand-in");
+  write_file(tmp.file("aud2/a.mp3"), "stand-in");
+  const QString video = tmp.file("v/a.mp4");
+  const QString audio = tmp.file("aud2/a.mp3");
+  const struct {
+    QStringList args;
+    QString says;
+  } cases[] = {
+      {{}, QStringLiteral("缺少命令")},
+      {{"convert", video}, QStringLiteral("未知命令：convert")},
+      {{"--plan", "extract", video}, QStringLiteral("请先给出命令")},
+      {{"extract", "--bogus", video}, QStringLiteral("未知选项：--bogus")},
+      {{"mute", "--format", "wav", video}, QStringLiteral("未知选项：--format")},
+      {{"extract", video, "-o"}, QStringLiteral("缺少取值")},
+      {{"extract"}, QStringLiteral("没有给出输入")},
+      {{"extract", tmp.file("v/notes.txt"), tmp.file("nothing-here")},
+       QStringLiteral("没有找到视频文件")},
+      {{"replace", video}, QStringLiteral("--audio")},
+      {{"replace", "--audio", tmp.file("aud"), video}, QStringLiteral("没有找到音频文件")},
+      {{"extract", "--format", "flac", video}, QStringLiteral("--format 只能是 mp3 或 wav")},
+      {{"mute", "--mode", "fast", video}, QStringLiteral("--mode 只能是")},
+      {{"extract", "--workers", "0", video}, QStringLiteral("--workers")},
+      {{"extract", "--workers", "17", video}, QStringLiteral("--workers")},
+      {{"extract", "--shard", "0/3", video}, QStringLiteral("--shard")},
+      {{"extract", "--shard", "4/3", video}, QStringLiteral("--shard")},
+      {{"extract", "--shard", "1/0", video}, QStringLiteral("--shard")},
+      {{"extract", "--shard", "two", video}, QStringLiteral("--shard")},
+      {{"replace", "--audio", audio, "--seed", "x", video}, QStringLiteral("--seed")},
+      {{"replace", "--audio", audio, "--random", "--shard", "1/2", video},
+       QStringLiteral("必须给出 --seed")},
+  };
+  for (const auto &c : cases) {
+    const CliResult r = run_cli(c.args);
+    const std::string what = c.args.join(' ').toStdString();
+    EXPECT_EQ(r.status, 2) << what;
+    EXPECT_TRUE(r.err.contains(c.says)) << what << "\n" << r.err.toStdString();
+    EXPECT_EQ(r.out, "") << what;
+  }
+  // The same options, well formed, plan.
+  for (const QStringList &ok : {QStringList{"extract", "--workers", "16", "--shard", "3/3", video},
+                                QStringList{"replace", "--audio", audio, "--random", "--seed", "5",
+                                            "--shard", "1/2", video}})
+    EXPECT_EQ(run_cli(ok + QStringList{"--plan"}).status, 0) << ok.join(' ').toStdString();
+}
+
+TEST(CliExit, HelpAndVersion) {
+  const CliResult version = run_cli({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, QStringLiteral("avbatch-cli " AVBATCH_VERSION "\n"));
+  const CliResult help = run_cli({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char *command : {"extract", "mute", "replace"}) {
+    EXPECT_TRUE(help.out.contains(command));
+    const CliResult own = run_cli({command, "--help"});
+    EXPECT_EQ(own.status, 0);
+    EXPECT_TRUE(own.out.startsWith(QStringLiteral("用法：avbatch-cli ") + command))
+        << own.out.toStdString();
+    EXPECT_TRUE(own.out.contains("--shard K/N"));
+  }
+}
+
+QProcessEnvironment without_ffmpeg(const QString &empty_dir) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("FFMPEG_EXE");
+  env.insert("PATH", empty_dir);
+  return env;
+}
+
+TEST(CliExit, NoFfmpegExitsWith3AndListsThePlacesSearched) {
+  TempDir tmp;
+  write_file(tmp.file("v/a.mp4"), "stand-in");
+  QDir().mkpath(tmp.file("empty"));
+  const QProcessEnvironment env = without_ffmpeg(tmp.file("empty"));
+  const CliResult r = run_cli({"mute", "-o", tmp.file("out"), tmp.file("v/a.mp4")}, {}, env);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("缺少 FFmpeg"))) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QStringLiteral("程序同级目录"))) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("FFMPEG_EXE")) << r.err.toStdString();
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(QFileInfo::exists(tmp.file("out")));
+  // Planning needs no tool.
+  EXPECT_EQ(run_cli({"mute", "--plan", tmp.file("v/a.mp4")}, {}, env).status, 0);
+}
+
+// A stand-in for ffmpeg that records its process id in `pid_dir`, writes a
+// little at its output (a temporary name beside the result) and then waits:
+// until `release` exists, or, without it, until it is killed.
+QString write_waiting_tool(const QString &path, const QString &pid_dir,
+                           const QString &release = {}) {
+  QString body =
+      QString("if [ \"$1\" = -version ]; then echo 'ffmpeg version 9.9-fake'; exit 0; fi\n"
+              "echo $$ > '%1'/$$\n"
+              "eval \"last=\\${$#}\"\n"
+              "printf 'half a video' > \"$last\"\n")
+          .arg(pid_dir);
+  if (release.isEmpty())
+    body += "exec sleep 60";
+  else
+    body += QString("while [ ! -e '%1' ]; do sleep 0.05; done\nexit 0").arg(release);
+  return write_script(path, body);
+}
+
+QStringList pids_in(const QString &dir) {
+  return QDir(dir).entryList(QDir::Files);
+}
+
+// A process that has ended (gone, or a zombie nobody has reaped yet).
+bool process_ended(const QString &pid) {
+  QFile stat("/proc/" + pid + "/stat");
+  if (!stat.open(QIODevice::ReadOnly))
+    return true;
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  return close >= 0 && text.mid(close + 2, 1) == "Z";
+}
+
+// The tools get the null device as standard input, never the terminal (or
+// whatever the program itself was given).
+TEST(CliExit, ToolsReadNothingFromTheProgramsInput) {
+  TempDir tmp;
+  write_file(tmp.file("v/a.mp4"), "stand-in");
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("FFMPEG_EXE",
+             write_script(tmp.file("tool/ffmpeg"),
+                          QString("if [ \"$1\" = -version ]; then echo 'ffmpeg version 9.9-fake'; "
+                                  "exit 0; fi\n"
+                                  "readlink /proc/$$/fd/0 > '%1'\n"
+                                  "eval \"last=\\${$#}\"\nprintf x > \"$last\"")
+                              .arg(tmp.file("stdin.txt"))));
+  const CliResult r = run_cli({"mute", "-o", tmp.file("out"), tmp.file("v/a.mp4")}, {}, env);
+  EXPECT_EQ(r.status, 0) << r.err.toStdString() << r.out.toStdString();
+  EXPECT_EQ(read_lines(tmp.file("stdin.txt")), QStringList{"/dev/null"});
+}
+
+TEST(CliExit, FirstCtrlCStopsHandingOutJobsAndTheRunningOneFinishes) {
+  TempDir tmp;
+  QDir().mkpath(tmp.file("pids"));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("FFMPEG_EXE",
+             write_waiting_tool(tmp.file("tool/ffmpeg"), tmp.file("pids"), tmp.file("release")));
+  const QStringList videos{tmp.file("v/a.mp4"), tmp.file("v/b.mp4"), tmp.file("v/c.mp4")};
+  for (const QString &v : videos)
+    write_file(v, "stand-in");
+
+  QProcess p;
+  start_cli(p, QStringList{"mute", "--workers", "1", "-o", tmp.file("out")} + videos, {}, env);
+  ASSERT_TRUE(wait_for([&] { return pids_in(tmp.file("pids")).size() == 1; }));
+  ::kill(pid_t(p.processId()), SIGINT);
+  QString err;
+  ASSERT_TRUE(wait_for([&] {
+    err += QString::fromUtf8(p.readAllStandardError());
+    return err.contains(QStringLiteral("正在停止"));
+  })) << err.toStdString();
+  write_file(tmp.file("release"), "");
+  const CliResult r = finish_cli(p);
+
+  EXPECT_EQ(r.status, 130);
+  EXPECT_EQ(
+      r.out_lines(),
+      (QStringList{
+          QStringLiteral("静音完成（优先保真）：a.mp4"), QString::fromUtf8(STOP_NOTICE),
+          QStringLiteral("共 3 个任务：完成 1 个，跳过 0 个，失败 0 个，未运行 2 个（已停止）")}));
+  EXPECT_EQ(pids_in(tmp.file("pids")).size(), 1); // no further job started
+  EXPECT_EQ(folder_entries(tmp.file("out")), QStringList{"a.mp4"});
+}
+
+// A second Ctrl-C, or a termination signal, ends the program at once: the
+// running tools are killed and no temporary file (the tool's unfinished
+// output, a replacement's temporary audio) is left behind.
+TEST(CliExit, SecondCtrlCOrTerminationKillsTheToolsAndRemovesTemporaryFiles) {
+  TempDir media;
+  VideoSpec spec;
+  spec.seconds = 1;
+  const QStringList videos{make_video(media.file("v/a.mp4"), spec),
+                           make_video(media.file("v/b.mp4"), spec),
+                           make_video(media.file("v/c.mp4"), spec)};
+  const QString tone = make_tone(media.file("a/t.mp3"), 1);
+
+  const struct {
+    const char *name;
+    std::vector<int> sent;
+    int status;
+  } cases[] = {
+      {"Ctrl-C twice", {SIGINT, SIGINT}, 130},
+      {"SIGTERM", {SIGTERM}, 128 + SIGTERM},
+      {"SIGHUP", {SIGHUP}, 128 + SIGHUP},
+  };
+  for (const auto &c : cases) {
+    TempDir tmp;
+    QDir().mkpath(tmp.file("pids"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FFMPEG_EXE", write_waiting_tool(tmp.file("tool/ffmpeg"), tmp.file("pids")));
+    const QString out = tmp.file("out");
+
+    QProcess p;
+    start_cli(
+        p, QStringList{"replace", "--audio", tone, "--cycle", "--workers", "2", "-o", out} + videos,
+        {}, env);
+    ASSERT_TRUE(wait_for([&] { return pids_in(tmp.file("pids")).size() == 2; })) << c.name;
+    ASSERT_FALSE(folder_entries(out).isEmpty()) << c.name; // the temporary files
+    QString err;
+    for (std::size_t i = 0; i < c.sent.size(); ++i) {
+      ::kill(pid_t(p.processId()), c.sent[i]);
+      if (i + 1 < c.sent.size()) {
+        ASSERT_TRUE(wait_for([&] {
+          err += QString::fromUtf8(p.readAllStandardError());
+          return err.contains(QStringLiteral("正在停止"));
+        })) << c.name;
+      }
+    }
+    const CliResult r = finish_cli(p);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    for (const QString &pid : pids_in(tmp.file("pids")))
+      EXPECT_TRUE(wait_for([&] { return process_ended(pid); }, 5000))
+          << c.name << " tool " << pid.toStdString();
+    EXPECT_EQ(folder_entries(out), QStringList{}) << c.name;
+  }
+}
+
+} // namespace
+} // namespace avbatch

@@ -1,0 +1,168 @@
+// The jobs avbatch-cli plans, compared with what the window's commands plan
+// for the same inputs, and the pairing and sharding of a plan. Planning only
+// looks at names, so the inputs here are small stand-in files.
+
+#include "batch/command_plans.h"
+#include "cli_test_util.h"
+
+#include <QDir>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+namespace avbatch {
+namespace {
+
+using namespace test;
+
+QJsonObject plan_object(const PlannedJob &job, int position) {
+  QJsonObject o{
+      {"position", position}, {"source", job.source.text()}, {"output", job.output.text()}};
+  if (job.audio)
+    o.insert("audio", job.audio->text());
+  return o;
+}
+
+QList<QJsonObject> plan_objects(const std::vector<PlannedJob> &plan) {
+  QList<QJsonObject> objects;
+  for (std::size_t i = 0; i < plan.size(); ++i)
+    objects << plan_object(plan[i], int(i + 1));
+  return objects;
+}
+
+class CliPlan : public ::testing::Test {
+protected:
+  TempDir tmp;
+
+  void SetUp() override {
+    for (const char *f : {"in/ep10.mp4", "in/ep2.mp4", "in/sub/ep1.mkv", "in/notes.txt",
+                          "loose/ep2.mp4", "aud/s10.mp3", "aud/s2.wav", "aud/sub/s1.flac",
+                          "aud/cover.jpg", "out/ep2.mp4", "out/ep10.mp3"})
+      write_file(tmp.file(f), "stand-in");
+  }
+
+  // The inputs on the command line: a folder, a file with the same stem as
+  // one in the folder, a file of the folder again, and one that is missing.
+  QStringList inputs() const {
+    return {tmp.file("in"), tmp.file("loose/ep2.mp4"), tmp.file("in/ep2.mp4"),
+            tmp.file("gone.mp4")};
+  }
+
+  // The window's video list after "添加文件夹" of in/ and "添加文件" of the
+  // three files: the folder's videos sorted by name, then the files as chosen.
+  QStringList window_video_rows() const {
+    return {tmp.file("in/sub/ep1.mkv"), tmp.file("in/ep2.mp4"), tmp.file("in/ep10.mp4"),
+            tmp.file("loose/ep2.mp4"),  tmp.file("in/ep2.mp4"), tmp.file("gone.mp4")};
+  }
+  QStringList window_audio_rows() const {
+    return {tmp.file("aud/sub/s1.flac"), tmp.file("aud/s2.wav"), tmp.file("aud/s10.mp3")};
+  }
+};
+
+TEST_F(CliPlan, TheSameInputsGiveTheJobsTheWindowPlans) {
+  const QList<MediaPath> videos = collect_videos(window_video_rows());
+  const QList<MediaPath> audios = collect_audios(window_audio_rows());
+  const QString out = tmp.file("out");
+  // Without -o the window's suggestion for the first input: in/output.
+  const QString suggested = QDir(tmp.file("in")).canonicalPath() + "/output";
+  std::mt19937_64 any_rng(1);
+  std::mt19937_64 seeded(7);
+
+  const struct {
+    const char *name;
+    QStringList args;
+    std::vector<PlannedJob> window;
+  } cases[] = {
+      {"extract",
+       {"extract", "--format", " WAV ", "-o", out},
+       plan_extract_command(videos, {out, "wav", "192k", "44100"})},
+      {"extract to the suggested folder",
+       {"extract"},
+       plan_extract_command(videos, {suggested, "mp3", "192k", "44100"})},
+      {"mute", {"mute", "--mode", "compat", "-o", out}, plan_mute_command(videos, {out, "compat"})},
+      {"replace in order",
+       {"replace", "--audio", tmp.file("aud"), "-o", out},
+       plan_replace_command(videos, audios, {out, "1.5", "fidelity", false, false}, any_rng)},
+      {"replace cyclic",
+       {"replace", "--audio", tmp.file("aud"), "--cycle", "-o", out},
+       plan_replace_command(videos, audios, {out, "1.5", "fidelity", false, true}, any_rng)},
+      {"replace random",
+       {"replace", "--audio", tmp.file("aud"), "--random", "--seed", "7", "--cycle", "-o", out},
+       plan_replace_command(videos, audios, {out, "1.5", "fidelity", true, true}, seeded)},
+  };
+  for (const auto &c : cases) {
+    const CliResult r = run_cli(c.args + QStringList{"--plan", "--json"} + inputs());
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err.toStdString();
+    EXPECT_EQ(json_lines(r.out), plan_objects(c.window)) << c.name << "\n" << r.out.toStdString();
+    // The missing input is named on standard error, and only it.
+    EXPECT_EQ(r.err.count(QStringLiteral("找不到输入")), 1) << c.name << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("gone.mp4")) << c.name;
+  }
+  // The file names themselves, for the reader: same stems numbered in list
+  // order, an existing video output passed over, an earlier extraction
+  // replaced.
+  QStringList names;
+  for (const PlannedJob &p : cases[0].window)
+    names << p.output.name();
+  EXPECT_EQ(names, (QStringList{"ep1.wav", "ep2.wav", "ep10.wav", "ep2_1.wav"}));
+  names.clear();
+  for (const PlannedJob &p : cases[2].window)
+    names << p.output.name();
+  EXPECT_EQ(names, (QStringList{"ep1.mp4", "ep2_1.mp4", "ep10.mp4", "ep2_2.mp4"}));
+}
+
+TEST_F(CliPlan, CyclicPairingOfFiveVideosWithTwoAudioFiles) {
+  for (const char *f :
+       {"v/v3.mp4", "v/v10.mp4", "v/v1.mp4", "v/v2.mp4", "v/v4.mp4", "a/a2.mp3", "a/a1.mp3"})
+    write_file(tmp.file(f), "stand-in");
+  const CliResult r =
+      run_cli({"replace", "--audio", "a", "--cycle", "--plan", "-o", "res", "v"}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out_lines(), (QStringList{
+                               "1\tv/v1.mp4\tres/v1.mp4\ta/a1.mp3",
+                               "2\tv/v2.mp4\tres/v2.mp4\ta/a2.mp3",
+                               "3\tv/v3.mp4\tres/v3.mp4\ta/a1.mp3",
+                               "4\tv/v4.mp4\tres/v4.mp4\ta/a2.mp3",
+                               "5\tv/v10.mp4\tres/v10.mp4\ta/a1.mp3",
+                           }));
+  EXPECT_EQ(r.err, "");
+  // Planning writes nothing.
+  EXPECT_FALSE(QFileInfo::exists(tmp.file("res")));
+}
+
+// Shards of one random pairing with one seed take their own positions of
+// one and the same plan.
+TEST_F(CliPlan, ShardsOfARandomPairingWithOneSeedShareOnePlan) {
+  for (int i = 1; i <= 7; ++i) {
+    write_file(tmp.file(QString("v/clip%1.mp4").arg(i)), "stand-in");
+    write_file(tmp.file(QString("a/song%1.mp3").arg(i)), "stand-in");
+  }
+  const QStringList base{"replace", "--audio", "a", "--random", "--plan", "--json", "v"};
+  auto plan = [&](const QStringList &more) {
+    const CliResult r = run_cli(base + more, tmp.path());
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    return json_lines(r.out);
+  };
+  const QList<QJsonObject> whole = plan({"--seed", "42"});
+  ASSERT_EQ(whole.size(), 7);
+  EXPECT_EQ(plan({"--seed", "42"}), whole);
+  EXPECT_NE(plan({"--seed", "43"}), whole);
+
+  std::map<int, QJsonObject> joined;
+  for (int k = 1; k <= 3; ++k) {
+    for (const QJsonObject &o : plan({"--seed", "42", "--shard", QString("%1/3").arg(k)})) {
+      const int position = o["position"].toInt();
+      EXPECT_EQ((position - 1) % 3, k - 1) << "shard " << k << " took " << position;
+      EXPECT_TRUE(joined.emplace(position, o).second) << position;
+    }
+  }
+  QList<QJsonObject> joined_list;
+  for (const auto &[position, o] : joined)
+    joined_list << o;
+  EXPECT_EQ(joined_list, whole);
+}
+
+} // namespace
+} // namespace avbatch
