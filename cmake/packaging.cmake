@@ -31,13 +31,19 @@ if(AVBATCH_HAS_CLI)
   install(TARGETS avbatch-cli RUNTIME DESTINATION ${AVBATCH_INSTALL_BINDIR})
 endif()
 
-# Qt's own Chinese texts (the buttons of message boxes and choosers), which
-# the program loads from translations/ beside itself when Qt's folder is not
-# there. Linux packages take them from the distribution instead.
+# Qt's own Chinese texts (the buttons of message boxes and choosers). The
+# program looks in translations/ beside itself (Windows), then in Qt's
+# translations folder, which in a bundle made by macdeployqt is
+# Contents/translations. Linux packages take them from the distribution.
 if(WIN32 OR APPLE)
   set(AVBATCH_QT_ZH "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}/qtbase_zh_CN.qm")
+  if(APPLE)
+    set(_avbatch_tr_dir avbatch.app/Contents/translations)
+  else()
+    set(_avbatch_tr_dir translations)
+  endif()
   if(EXISTS "${AVBATCH_QT_ZH}")
-    install(FILES "${AVBATCH_QT_ZH}" DESTINATION ${AVBATCH_INSTALL_BINDIR}/translations)
+    install(FILES "${AVBATCH_QT_ZH}" DESTINATION ${_avbatch_tr_dir})
   else()
     message(WARNING "No ${AVBATCH_QT_ZH}: the packaged program shows Qt's buttons in English")
   endif()
