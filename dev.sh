@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Developer entry point: installs the Debian packages that are missing, builds,
-# then starts the program (./dev.sh run) or runs the whole test suite
-# (./dev.sh test). Run it as root, or as a user who may use sudo.
+# then starts the program (./dev.sh run), runs the whole test suite
+# (./dev.sh test) or makes the Debian package (./dev.sh package). Run it as root, or as a user who may use sudo.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 # Build: compiler, CMake, Qt 6, FFmpeg's libraries, GoogleTest.
-# Run: the ffmpeg program, Qt's Chinese translations, a CJK font.
-# Tests: the same (widget tests use Qt's offscreen platform, no display).
+# Run: the ffmpeg program, Qt's Chinese translations and SVG icon engine, a CJK font.
+# Tests: the same (widget tests use Qt's offscreen platform, no display); for
+# the package tests CPack's Debian tools (dpkg-dev, file), the desktop entry
+# validator, man and the YAML linter; for the compile check of the Windows
+# branches the MinGW-w64 cross compiler (70 MB to fetch, 400 MB installed).
 PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-translations-l10n
+  qt6-base-dev qt6-translations-l10n libqt6svg6
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   ffmpeg libgtest-dev libgmock-dev
   fonts-wqy-microhei
+  dpkg-dev file desktop-file-utils man-db yamllint
+  g++-mingw-w64-x86-64-posix
 )
 
 install_missing() {
@@ -45,8 +50,14 @@ case "${1:-}" in
     build
     cd build && ctest --output-on-failure -j "$(nproc)"
     ;;
+  package)
+    install_missing
+    cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DAVBATCH_BUILD_TESTS=OFF
+    cmake --build build-package --target package
+    ls -l build-package/avbatch_*.deb
+    ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|package" >&2
     exit 2
     ;;
 esac

@@ -2,10 +2,22 @@
 #include "shell/app.h"
 #include "shell/startup.h"
 #include "shell/termination_signals.h"
+#include "version.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 int main(int argc, char **argv) {
+  // The one argument the window program answers, for packages and scripts:
+  // the version, printed before any window or display is touched.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("avbatch %s\n", AVBATCH_VERSION);
+    return 0;
+  }
+
   QApplication qt(argc, argv);
   avbatch::install_chinese_translations(qt);
 

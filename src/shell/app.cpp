@@ -1,5 +1,6 @@
 #include "shell/app.h"
 
+#include "shell/app_icon.h"
 #include "shell/app_style.h"
 
 #include <QAbstractItemView>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -195,10 +195,8 @@ App::App(bool use_dnd, std::unique_ptr<UiSeam> seam) : use_dnd_(use_dnd), seam_(
   root->setWindowTitle(APP_TITLE);
   root->resize(880, 810);
 
-  // An empty default icon for every window of the program.
-  QPixmap empty(16, 16);
-  empty.fill(Qt::transparent);
-  QApplication::setWindowIcon(QIcon(empty));
+  // The program's icon for every window of the program.
+  QApplication::setWindowIcon(app_icon());
 
   workers = DEFAULT_WORKERS;
   _stop_event = std::make_shared<StopEvent>();
