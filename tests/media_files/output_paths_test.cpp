@@ -229,6 +229,20 @@ TEST(ResolvePath, FollowsLinksAsFarAsThePathExists) {
   EXPECT_FALSE(resolve_path(MediaPath("loop_a/output")).has_value());
 }
 
+TEST(ResolvePath, NothingThroughADanglingLinkOrAPartThatCannotBeRead) {
+  TempDir tmp;
+  const QString real = QFileInfo(tmp.path()).canonicalFilePath();
+  symlink(tmp.file("gone"), tmp.file("dangling"));
+  mkdirs(tmp.file("dir"));
+  for (const QString &p : {tmp.file("dangling"), tmp.file("dangling/output"),
+                           tmp.file("dangling/.."), tmp.file("dir/../dangling/x")})
+    EXPECT_FALSE(resolve_path(MediaPath(p)).has_value()) << p.toStdString();
+  // A name longer than the file system takes cannot be looked at.
+  EXPECT_FALSE(resolve_path(MediaPath(tmp.file(QString(300, 'a') + "/x"))).has_value());
+  // A missing part that is no link is appended as it stands.
+  EXPECT_EQ(resolve_path(MediaPath(tmp.file("gone/output"))), MediaPath(real + "/gone/output"));
+}
+
 TEST(OutputNames, ExtractionNameAndSuggestedFolderTouchNothing) {
   TempDir tmp;
   const MediaPath out(tmp.file("out"));
