@@ -4,8 +4,10 @@
 #include "media_files/path_intake.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
@@ -13,12 +15,32 @@ namespace avbatch {
 
 namespace {
 
-// The drive and root of an absolute path, as a path of its own.
-MediaPath anchor_of(const MediaPath &p) {
-  QString t = p.drive();
-  if (p.has_root())
-    t += u'/';
-  return MediaPath(t.isEmpty() ? QStringLiteral(".") : t, p.flavour());
+namespace fs = std::filesystem;
+
+fs::path fs_path(const MediaPath &p) {
+#ifdef Q_OS_WIN
+  return fs::path(p.qt_text().toStdWString());
+#else
+  return fs::path(QFile::encodeName(p.qt_text()).toStdString());
+#endif
+}
+
+QString from_fs_path(const fs::path &p) {
+#ifdef Q_OS_WIN
+  return QString::fromStdWString(p.native());
+#else
+  return QFile::decodeName(QByteArray::fromStdString(p.native()));
+#endif
+}
+
+// Whether the first part of the absolute path `p` under which nothing exists
+// is a link: a dangling one, which names wherever it points.
+bool dangling_link_on_the_way(const fs::path &p) {
+  std::error_code ec;
+  fs::path first_missing;
+  for (fs::path q = p; q.has_relative_path() && !fs::exists(q, ec); q = q.parent_path())
+    first_missing = q;
+  return !first_missing.empty() && fs::is_symlink(fs::symlink_status(first_missing, ec));
 }
 
 // Anything under that name, a dangling link too: writing through a dangling
@@ -56,32 +78,12 @@ MediaPath choose_free(const MediaPath &p, const OutputClaims::ClaimedTest *claim
 } // namespace
 
 std::optional<MediaPath> resolve_path(const MediaPath &p) {
-  const MediaPath abs = p.absolute();
-  MediaPath current = anchor_of(abs);
-  bool on_disk = true;
-  for (const QString &part : abs.parts()) {
-    if (part == u"..") {
-      // `current` has its links resolved, so its parent is the real one.
-      current = current.parent();
-      continue;
-    }
-    const MediaPath next = current.joined(part);
-    if (on_disk) {
-      const QFileInfo info(next.qt_text());
-      if (info.exists()) {
-        const QString canonical = info.canonicalFilePath();
-        if (canonical.isEmpty())
-          return std::nullopt;
-        current = MediaPath(canonical, p.flavour());
-        continue;
-      }
-      if (info.isSymLink())
-        return std::nullopt;
-      on_disk = false;
-    }
-    current = next;
-  }
-  return current;
+  const fs::path abs = fs_path(p.absolute());
+  std::error_code ec;
+  const fs::path resolved = fs::weakly_canonical(abs, ec);
+  if (ec || dangling_link_on_the_way(abs))
+    return std::nullopt;
+  return MediaPath(from_fs_path(resolved), p.flavour());
 }
 
 MediaPath build_out_name(const MediaPath &src, const MediaPath &out_dir, const QString &suffix) {

@@ -34,7 +34,7 @@ MediaPath plan_out_video_path(const MediaPath &src, const MediaPath &out_dir,
 
 // `p` made absolute with every link in it followed as far as the path exists;
 // the part that does not exist is appended as it stands, ".." folded. Nothing
-// when a link cannot be followed (dangling, or a loop).
+// when that fails: a dangling link, a link loop, a part that cannot be read.
 std::optional<MediaPath> resolve_path(const MediaPath &p);
 
 // True when `a` and `b` name the same folder: both made absolute with every

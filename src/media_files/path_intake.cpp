@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QUrl>
 
-#include <cctype>
 #include <stdexcept>
 
 namespace avbatch {
@@ -46,46 +46,37 @@ QStringView strip(QStringView t, PathFlavour flavour) {
   return t;
 }
 
-// Percent-decoding of a URL's path: each "%" followed by two hex digits is
-// one byte, the bytes read as UTF-8. Unlike QUrl::fromPercentEncoding, a "%"
-// without two hex digits stays as it is instead of eating what follows.
-QString percent_decoded(QStringView text) {
-  const QByteArray in = text.toUtf8();
-  QByteArray out;
-  out.reserve(in.size());
-  for (qsizetype i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 2 < in.size() && isxdigit(static_cast<unsigned char>(in[i + 1])) &&
-        isxdigit(static_cast<unsigned char>(in[i + 2]))) {
-      out.append(static_cast<char>(QByteArray::fromHex(in.mid(i + 1, 2)).at(0)));
-      i += 2;
-    } else {
-      out.append(in[i]);
-    }
-  }
-  return QString::fromUtf8(out);
+bool is_hex_digit(QChar c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-// The path of a file URL ("file://host/path?query#fragment"), or an empty
-// text when it has none. The host is ignored.
+// A "%" without two hex digits after it made literal ("%25"). QUrl would
+// otherwise, on meeting one such "%", leave every escape of the URL undecoded.
+QString with_stray_percents_escaped(QStringView url) {
+  QString out;
+  out.reserve(url.size());
+  for (qsizetype i = 0; i < url.size(); ++i) {
+    out += url[i];
+    if (url[i] == u'%' &&
+        !(i + 2 < url.size() && is_hex_digit(url[i + 1]) && is_hex_digit(url[i + 2])))
+      out += QStringLiteral("25");
+  }
+  return out;
+}
+
+// The percent-decoded path of a file URL ("file://host/path?query#fragment"),
+// or an empty text when it has none. The host is ignored.
 QString file_url_path(QStringView url, PathFlavour flavour) {
-  QStringView rest = url.mid(7); // after "file://"
-  qsizetype authority_end = 0;
-  while (authority_end < rest.size() && rest[authority_end] != u'/' &&
-         rest[authority_end] != u'?' && rest[authority_end] != u'#')
-    ++authority_end;
-  rest = rest.mid(authority_end);
-  qsizetype path_end = 0;
-  while (path_end < rest.size() && rest[path_end] != u'?' && rest[path_end] != u'#')
-    ++path_end;
-  QStringView path = rest.left(path_end);
+  const QString path = QUrl(with_stray_percents_escaped(url)).path(QUrl::FullyDecoded);
   if (path.isEmpty())
     return QString();
-  while (path.startsWith(u'/'))
-    path = path.mid(1);
-  const QString decoded = percent_decoded(path);
+  qsizetype slashes = 0;
+  while (slashes < path.size() && path[slashes] == u'/')
+    ++slashes;
   // Windows URLs carry a drive letter after the slash; elsewhere the slash is
   // the root and must stay.
-  return flavour == PathFlavour::Windows ? decoded : QStringLiteral("/") + decoded;
+  const QString rest = path.mid(slashes);
+  return flavour == PathFlavour::Windows ? rest : QStringLiteral("/") + rest;
 }
 
 void walk_into(const MediaPath &folder, const PathFilter &filt, QList<MediaPath> &out) {

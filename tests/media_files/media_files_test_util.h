@@ -1,9 +1,10 @@
 #pragma once
 
-// Small helpers for the media file tests: readable failure output for paths
-// and texts, and files, links and working folders made on the spot.
+// Small helpers for the media file tests: readable failure output for paths,
+// and files, links and working folders made on the spot.
 
 #include "media_files/media_path.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +16,6 @@
 
 #include <ostream>
 #include <stdexcept>
-
-inline void PrintTo(const QString &s, std::ostream *os) {
-  *os << '"' << s.toStdString() << '"';
-}
 
 namespace avbatch {
 

@@ -9,6 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#ifdef Q_OS_LINUX
+#include <sys/syscall.h>
+#endif
+
 namespace avbatch {
 namespace {
 
@@ -160,24 +169,74 @@ TEST(BuildOutVideoPath, FailsWhenTheFolderCannotBeMade) {
       std::runtime_error);
 }
 
+// Runs `check` in a child process whose id is above `floor` and gives its
+// exit status; the system's next id is moved on until it is past `floor` (on
+// Linux threads take their ids from the same numbers as processes). Nothing
+// when no such id came, or when the child did not end normally.
+std::optional<int> exit_status_in_child_above(pid_t floor, const std::function<int()> &check) {
+  constexpr int too_small = 255;
+  for (int tries = 0; tries < 100000; ++tries) {
+#ifdef Q_OS_LINUX
+    // A thread moves the next id on more cheaply than a process.
+    pid_t tid = 0;
+    std::thread([&tid] { tid = pid_t(::syscall(SYS_gettid)); }).join();
+    if (tid <= floor)
+      continue;
+#endif
+    const pid_t child = ::fork();
+    if (child < 0)
+      return std::nullopt;
+    if (child == 0)
+      ::_exit(::getpid() > floor ? check() : too_small);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+      return std::nullopt;
+    if (WEXITSTATUS(status) != too_small)
+      return WEXITSTATUS(status);
+  }
+  return std::nullopt;
+}
+
 TEST(UniquePath, AfterAllNumberedNamesTheProcessIdThenAFailure) {
   TempDir tmp;
   touch(tmp.file("Talk.mp4"));
   for (int i = 1; i <= 9999; ++i)
     touch(tmp.file(QString("Talk_%1.mp4").arg(i)));
-  const QString pid_name = QString("Talk_%1.mp4").arg(QCoreApplication::applicationPid());
-  // A process id of 9999 or less names one of the numbered files, taken
-  // already (a fresh machine hands out small ids).
-  if (QCoreApplication::applicationPid() > 9999) {
-    EXPECT_EQ(_unique_path(MediaPath(tmp.file("Talk.mp4"))), MediaPath(tmp.file(pid_name)));
+  const MediaPath wanted(tmp.file("Talk.mp4"));
+  auto pid_name = [&tmp](qint64 pid) {
+    return MediaPath(tmp.file(QString("Talk_%1.mp4").arg(pid)));
+  };
+
+  // The process id names the file when that name is free. An id of 9999 or
+  // less names one of the numbered files, taken already (a fresh machine
+  // hands out small ids): a child process with a larger id then chooses.
+  const qint64 pid = QCoreApplication::applicationPid();
+  if (pid > 9999) {
+    EXPECT_EQ(_unique_path(wanted), pid_name(pid));
+  } else {
+    const std::optional<int> status = exit_status_in_child_above(9999, [&] {
+      try {
+        return _unique_path(wanted) == pid_name(QCoreApplication::applicationPid()) ? 0 : 1;
+      } catch (...) {
+        return 2;
+      }
+    });
+    ASSERT_TRUE(status.has_value())
+        << "no child process with an id above 9999 ran the check to its end";
+    EXPECT_EQ(*status, 0) << "1: another name was chosen; 2: no name was chosen";
   }
 
-  touch(tmp.file(pid_name));
+  // With that name taken too, no name is handed out, and the message says
+  // which name in which folder.
+  touch(pid_name(pid).text());
   try {
-    _unique_path(MediaPath(tmp.file("Talk.mp4")));
-    ADD_FAILURE() << "a taken name was handed out";
+    const MediaPath got = _unique_path(wanted);
+    ADD_FAILURE() << "a taken name was handed out: " << got.text().toStdString();
   } catch (const std::runtime_error &e) {
-    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(tmp.path())) << e.what();
+    const QString message = QString::fromUtf8(e.what());
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8("无法为输出文件找到可用的名称"))) << e.what();
+    EXPECT_TRUE(message.contains(tmp.path())) << e.what();
+    EXPECT_TRUE(message.contains("Talk.mp4")) << e.what();
   }
 }
 
@@ -227,6 +286,20 @@ TEST(ResolvePath, FollowsLinksAsFarAsThePathExists) {
   symlink(dir + "/inner", tmp.file("deep_link"));
   EXPECT_EQ(resolve_path(MediaPath("deep_link/..")), MediaPath(real));
   EXPECT_FALSE(resolve_path(MediaPath("loop_a/output")).has_value());
+}
+
+TEST(ResolvePath, NothingThroughADanglingLinkOrAPartThatCannotBeRead) {
+  TempDir tmp;
+  const QString real = QFileInfo(tmp.path()).canonicalFilePath();
+  symlink(tmp.file("gone"), tmp.file("dangling"));
+  mkdirs(tmp.file("dir"));
+  for (const QString &p : {tmp.file("dangling"), tmp.file("dangling/output"),
+                           tmp.file("dangling/.."), tmp.file("dir/../dangling/x")})
+    EXPECT_FALSE(resolve_path(MediaPath(p)).has_value()) << p.toStdString();
+  // A name longer than the file system takes cannot be looked at.
+  EXPECT_FALSE(resolve_path(MediaPath(tmp.file(QString(300, 'a') + "/x"))).has_value());
+  // A missing part that is no link is appended as it stands.
+  EXPECT_EQ(resolve_path(MediaPath(tmp.file("gone/output"))), MediaPath(real + "/gone/output"));
 }
 
 TEST(OutputNames, ExtractionNameAndSuggestedFolderTouchNothing) {

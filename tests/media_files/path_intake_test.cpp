@@ -53,6 +53,7 @@ TEST(CoercePath, TableOfTexts) {
       {Posix, "file://host", std::nullopt},
       {Posix, "file://host?q=/a", std::nullopt},
       {Windows, "file:///C:/My%20Videos/a.mp4", "C:\\My Videos\\a.mp4"},
+      {Windows, "file:////C:/a.mp4", "C:\\a.mp4"}, // every leading slash goes
       {Windows, "\"C:\\Videos\\a.mp4\"", "C:\\Videos\\a.mp4"},
       {Windows, "{C:\\My Videos\\a.mp4}", "C:\\My Videos\\a.mp4}"},
       {Windows, "C:\\Videos\\", "C:\\Videos"},

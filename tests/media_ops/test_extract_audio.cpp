@@ -24,11 +24,15 @@ QJsonObject only_audio_stream(const QString &path) {
   return streams.front();
 }
 
+// The pitch of the test videos' own sound.
+constexpr double OWN_PITCH = 700;
+
 VideoSpec spec_of(double seconds, bool audio = true, int channels = 2) {
   VideoSpec spec;
   spec.seconds = seconds;
   spec.audio = audio;
   spec.channels = channels;
+  spec.frequency = int(OWN_PITCH);
   return spec;
 }
 
@@ -50,6 +54,9 @@ TEST_F(ExtractAudio, WavIs16BitPcmAt44100WhenNoRateIsGiven) {
   EXPECT_EQ(s["channels"].toInt(), 2);
   EXPECT_NEAR(probe_duration(wav), probe_duration(video), 0.05);
   EXPECT_EQ(folder_entries(out), QStringList{"Clip.wav"});
+  // The video's own sound, at its own pitch.
+  EXPECT_NEAR(dominant_frequency(wav, 0.5, 1.0), OWN_PITCH, OWN_PITCH * 0.02);
+  EXPECT_NEAR(rms_level(wav, 0.5, 1.0), rms_level(video, 0.5, 1.0), 0.01);
 }
 
 TEST_F(ExtractAudio, Mp3AtTheGivenBitrateAndRate) {
@@ -57,10 +64,12 @@ TEST_F(ExtractAudio, Mp3AtTheGivenBitrateAndRate) {
   EXPECT_EQ(extract_audio_one(video, out, "mp3", "128k", 22050),
             QStringLiteral("提取完成：Trip.mp3"));
 
-  const QJsonObject s = only_audio_stream(QDir(out).filePath("Trip.mp3"));
+  const QString mp3 = QDir(out).filePath("Trip.mp3");
+  const QJsonObject s = only_audio_stream(mp3);
   EXPECT_EQ(s["codec_name"].toString(), "mp3");
   EXPECT_EQ(s["sample_rate"].toString(), "22050");
   EXPECT_EQ(s["bit_rate"].toString(), "128000");
+  EXPECT_NEAR(dominant_frequency(mp3, 0.5, 1.0), OWN_PITCH, OWN_PITCH * 0.02);
 }
 
 TEST_F(ExtractAudio, MonoStaysMono) {

@@ -76,20 +76,29 @@ TEST(MuteVideoCommand, CompatAndFidelityVectors) {
 TEST_F(MuteVideo, RealVideoInItsOwnFolderBothModes) {
   set_ffmpeg_bin(std::nullopt); // the bare name, found on the search path
   QDir().mkpath(tmp.file("src"));
+  // MPEG-4 Part 2 pictures: copying keeps them, re-encoding makes H.264.
   test::VideoSpec spec;
   spec.seconds = 1.0;
+  spec.video_codec = "mpeg4";
   const QString video = test::make_video(tmp.file("src/Talk.mkv"), spec);
 
   EXPECT_EQ(mute_video_one(video, tmp.file("src")), "静音完成（优先保真）：Talk_mute.mp4");
   EXPECT_EQ(mute_video_one(video, tmp.file("src"), "compat"),
             "静音完成（兼容重编码）：Talk_mute_1.mp4");
 
-  for (const QString name : {"Talk_mute.mp4", "Talk_mute_1.mp4"}) {
-    const QString out = tmp.file("src/" + name);
+  const struct {
+    QString name;
+    QString codec;
+  } outputs[] = {{"Talk_mute.mp4", "mpeg4"}, {"Talk_mute_1.mp4", "h264"}};
+  for (const auto &o : outputs) {
+    SCOPED_TRACE(o.name.toStdString());
+    const QString out = tmp.file("src/" + o.name);
     const auto video_streams = test::probe_streams(out, "video");
-    ASSERT_EQ(video_streams.size(), 1) << name.toStdString();
-    EXPECT_EQ(video_streams[0]["codec_name"].toString(), "h264");
-    EXPECT_TRUE(test::probe_streams(out, "audio").isEmpty()) << name.toStdString();
+    ASSERT_EQ(video_streams.size(), 1);
+    EXPECT_EQ(video_streams[0]["codec_name"].toString(), o.codec);
+    EXPECT_EQ(video_streams[0]["pix_fmt"].toString(), QString("yuv420p"));
+    EXPECT_TRUE(test::probe_streams(out, "audio").isEmpty());
+    EXPECT_NEAR(test::probe_duration(out), 1.0, 0.1);
   }
   EXPECT_EQ(folder_entries(tmp.file("src")),
             (QStringList{"Talk.mkv", "Talk_mute.mp4", "Talk_mute_1.mp4"}))

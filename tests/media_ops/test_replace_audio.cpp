@@ -51,17 +51,27 @@ float peak(const std::vector<float> &s, std::size_t from, std::size_t to) {
   return most;
 }
 
+// The pitches of the test media, far enough apart to tell which is heard.
+constexpr double OWN_PITCH = 440;   // the videos' own sound
+constexpr double TONE_PITCH = 1000; // tone.wav
+constexpr double LONG_PITCH = 660;  // long.wav
+
+// MPEG-4 Part 2 pictures: copying keeps them, re-encoding makes H.264.
 test::VideoSpec spec_of(double seconds, bool audio) {
   test::VideoSpec spec;
   spec.seconds = seconds;
   spec.audio = audio;
+  spec.frequency = int(OWN_PITCH);
+  spec.video_codec = "mpeg4";
   return spec;
 }
 
 // Media shared by the suite, each made when a test first asks for it (CTest
 // runs every test in a process of its own): videos of 1.2 s with and without
-// sound of their own, a raw H.264 stream that states no length, tones of 1 s
-// and 2 s.
+// sound of their own, a raw H.264 stream that states no length, a tone of 1 s
+// at 48000 Hz (so that the temporary audio's 44100 Hz is the job's choice),
+// one of 2 s, and 1 s of noise at 48000 Hz (which, unlike a tone, takes the
+// whole bitrate it is given).
 class ReplaceAudio : public ::testing::Test {
 protected:
   static void TearDownTestSuite() {
@@ -83,9 +93,13 @@ protected:
                         "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "h264",
                         path});
     else if (name == "tone.wav")
-      test::make_tone(path, 1.0, 44100, 2, 440);
+      test::make_tone(path, 1.0, 48000, 2, int(TONE_PITCH));
     else if (name == "long.wav")
-      test::make_tone(path, 2.0, 44100, 2, 660);
+      test::make_tone(path, 2.0, 44100, 2, int(LONG_PITCH));
+    else if (name == "noise.wav")
+      test::run_ffmpeg({"-f", "lavfi", "-i",
+                        "anoisesrc=duration=1:sample_rate=48000:amplitude=0.3:seed=1", "-ac", "2",
+                        path});
     else
       throw std::logic_error("no such test media");
     return path;
@@ -141,35 +155,56 @@ TEST_F(ReplaceAudio, RealToolGivesOneVideoAndOneAacStreamInBothModes) {
   const struct {
     const char *why;
     QString video;
+    const char *audio;
+    double fade;
     QString out_dir;
     const char *mode;
     QString text;
+    QString picture; // the output's video codec
+    double pitch;    // of the sound heard
+    bool faded;
   } cases[] = {
-      {"own sound replaced, picture copied", media_file("clip.mp4"), tmp.file("out1"), "fidelity",
-       "替换完成（优先保真）：clip.mp4"},
-      {"sound added, picture re-encoded", media_file("quiet.mkv"), tmp.file("out2"), "compat",
-       "替换完成（兼容重编码）：quiet.mp4"},
-      {"sound added, picture copied", media_file("quiet.mkv"), tmp.file("out3"), "fidelity",
-       "替换完成（优先保真）：quiet.mp4"},
-      {"in the video's own folder, re-encoded", own, tmp.file("src"), "compat",
-       "替换完成（兼容重编码）：Talk_replace_audio.mp4"},
+      {"own sound replaced, picture copied, short audio looped and faded", media_file("clip.mp4"),
+       "tone.wav", 0.5, tmp.file("out1"), "fidelity", "替换完成（优先保真）：clip.mp4", "mpeg4",
+       TONE_PITCH, true},
+      {"sound added, picture re-encoded, long audio cut and faded", media_file("quiet.mkv"),
+       "long.wav", 0.5, tmp.file("out2"), "compat", "替换完成（兼容重编码）：quiet.mp4", "h264",
+       LONG_PITCH, true},
+      {"sound added, picture copied, fade as long as the video", media_file("quiet.mkv"),
+       "tone.wav", 1.5, tmp.file("out3"), "fidelity", "替换完成（优先保真）：quiet.mp4", "mpeg4",
+       TONE_PITCH, false},
+      {"own sound replaced in the video's own folder, re-encoded", own, "long.wav", 0,
+       tmp.file("src"), "compat", "替换完成（兼容重编码）：Talk_replace_audio.mp4", "h264",
+       LONG_PITCH, false},
   };
   for (const auto &c : cases) {
-    EXPECT_EQ(replace_audio_one(c.video, tone(), c.out_dir, 1.5, c.mode), c.text) << c.why;
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(
+        replace_audio_one(c.video, {MediaPath(media_file(c.audio))}, c.out_dir, c.fade, c.mode),
+        c.text);
     const QString name = c.text.section(QStringLiteral("："), 1);
     const QString out = QDir(c.out_dir).filePath(name);
     const auto video_streams = test::probe_streams(out, "video");
     const auto audio_streams = test::probe_streams(out, "audio");
-    ASSERT_EQ(video_streams.size(), 1) << c.why;
-    ASSERT_EQ(audio_streams.size(), 1) << c.why;
-    EXPECT_EQ(video_streams[0]["codec_name"].toString(), "h264") << c.why;
-    EXPECT_EQ(audio_streams[0]["codec_name"].toString(), "aac") << c.why;
-    EXPECT_NEAR(test::probe_duration(out), 1.2, 0.1) << c.why;
+    ASSERT_EQ(video_streams.size(), 1);
+    ASSERT_EQ(audio_streams.size(), 1);
+    EXPECT_EQ(video_streams[0]["codec_name"].toString(), c.picture);
+    EXPECT_EQ(audio_streams[0]["codec_name"].toString(), "aac");
+    EXPECT_NEAR(test::probe_duration(out), 1.2, 0.1);
+    // The new sound is heard, not the video's own.
+    EXPECT_NEAR(test::dominant_frequency(out, 0.2, 0.4), c.pitch, c.pitch * 0.02);
+    const double middle = test::rms_level(out, 0.2, 0.4);
+    const double last_50ms = test::rms_level(out, test::probe_audio_duration(out) - 0.05, 0.05);
+    EXPECT_GT(middle, 0.05);
+    if (c.faded)
+      EXPECT_LT(last_50ms, middle * 0.3) << "the end fades out";
+    else
+      EXPECT_GT(last_50ms, middle * 0.8) << "no fade";
     // No temporary audio or video is left beside the output.
     QStringList expected{name};
     if (c.out_dir == tmp.file("src"))
       expected = QStringList{"Talk.mkv", name};
-    EXPECT_EQ(folder_entries(c.out_dir), expected) << c.why;
+    EXPECT_EQ(folder_entries(c.out_dir), expected);
   }
 }
 
@@ -245,13 +280,23 @@ TEST_F(ReplaceAudio, ToolFailureTextsAndWhatHappensToTheTemporaryAudio) {
       << folder_entries(compat_dir).join(", ").toStdString();
 
   const QString fidelity_dir = tmp.file("fidelity");
-  EXPECT_EQ(replace_audio_one(media_file("clip.mp4"), tone(), fidelity_dir, 1.5, "fidelity"),
+  EXPECT_EQ(replace_audio_one(media_file("clip.mp4"), {MediaPath(media_file("noise.wav"))},
+                              fidelity_dir, 1.5, "fidelity"),
             "替换失败（优先保真 mux 出错）：clip.mp4\n" + tail + "\n" +
                 QString::fromUtf8(ADVICE_LINE));
   // Only the temporary audio stays; the broken video the tool wrote does not.
   const QStringList left = folder_entries(fidelity_dir);
   ASSERT_EQ(left.size(), 1) << left.join(", ").toStdString();
   EXPECT_TRUE(temp_audio_name("clip").match(left.front()).hasMatch()) << left.front().toStdString();
+
+  // It holds the new sound as AAC at 192 kbit/s and 44100 Hz.
+  const QString temp_audio = QDir(fidelity_dir).filePath(left.front());
+  const auto streams = test::probe_streams(temp_audio, "audio");
+  ASSERT_EQ(streams.size(), 1);
+  EXPECT_EQ(streams[0]["codec_name"].toString(), QString("aac"));
+  EXPECT_EQ(streams[0]["sample_rate"].toString(), QString("44100"));
+  EXPECT_NEAR(streams[0]["bit_rate"].toString().toDouble(), 192000, 192000 * 0.05);
+  EXPECT_NEAR(test::probe_audio_duration(temp_audio), 1.3, 0.05) << "the noise looped";
 }
 
 TEST_F(ReplaceAudio, ToolThatCannotStartFailsAfterTheAudioIsWritten) {

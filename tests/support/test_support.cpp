@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QtEndian>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace avbatch::test {
@@ -54,16 +56,19 @@ QString make_video(const QString &path, const VideoSpec &spec) {
     args << "-f"
          << "lavfi"
          << "-i"
-         << QString("sine=frequency=440:sample_rate=%1:duration=%2").arg(spec.sample_rate).arg(secs)
+         << QString("sine=frequency=%1:sample_rate=%2:duration=%3")
+                .arg(spec.frequency)
+                .arg(spec.sample_rate)
+                .arg(secs)
          << "-ac" << QString::number(spec.channels) << "-channel_layout" << layout;
     if (!spec.audio_codec.isEmpty())
       args << "-c:a" << spec.audio_codec;
   }
-  args << "-c:v"
-       << "libx264"
-       << "-preset"
-       << "ultrafast"
-       << "-pix_fmt"
+  args << "-c:v" << spec.video_codec;
+  if (spec.video_codec == "libx264")
+    args << "-preset"
+         << "ultrafast";
+  args << "-pix_fmt"
        << "yuv420p" << path;
   run_ffmpeg(args);
   return path;
@@ -97,6 +102,72 @@ QList<QJsonObject> probe_streams(const QString &path, const QString &codec_type)
 
 double probe_duration(const QString &path) {
   return probe(path)["format"].toObject()["duration"].toString().toDouble();
+}
+
+std::vector<float> decode_audio(const QString &path, double start, double seconds) {
+  QStringList args{"-v", "error", "-nostdin", "-i", path, "-ss", QString::number(start)};
+  if (seconds >= 0)
+    args << "-t" << QString::number(seconds);
+  args << "-map"
+       << "0:a:0"
+       << "-ac"
+       << "1"
+       << "-ar"
+       << "44100"
+       << "-f"
+       << "f32le"
+       << "-";
+  const QByteArray raw = run_tool("ffmpeg", args);
+  std::vector<float> samples(raw.size() / sizeof(float));
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = qFromLittleEndian<float>(raw.constData() + i * sizeof(float));
+  return samples;
+}
+
+namespace {
+
+double rms_of(const std::vector<float> &s) {
+  if (s.empty())
+    return 0;
+  double sum = 0;
+  for (const float v : s)
+    sum += double(v) * v;
+  return std::sqrt(sum / s.size());
+}
+
+} // namespace
+
+double dominant_frequency(const QString &path, double start, double seconds) {
+  const std::vector<float> s = decode_audio(path, start, seconds);
+  // A crossing counts only once the signal has been clearly below zero, so
+  // that coding noise around zero adds none.
+  const double margin = 0.1 * rms_of(s);
+  bool below = false;
+  std::size_t first = 0, last = 0, crossings = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] < -margin) {
+      below = true;
+    } else if (below && s[i] > margin) {
+      below = false;
+      if (crossings++ == 0)
+        first = i;
+      last = i;
+    }
+  }
+  if (crossings < 2)
+    return 0;
+  return (crossings - 1) * 44100.0 / double(last - first);
+}
+
+double rms_level(const QString &path, double start, double seconds) {
+  return rms_of(decode_audio(path, start, seconds));
+}
+
+double probe_audio_duration(const QString &path) {
+  const QList<QJsonObject> streams = probe_streams(path, "audio");
+  if (streams.isEmpty())
+    throw std::runtime_error(("no audio stream in " + path).toStdString());
+  return streams.front()["duration"].toString().toDouble();
 }
 
 void write_file(const QString &path, const QByteArray &bytes) {

@@ -9,6 +9,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <ostream>
+#include <vector>
+
+// Texts in failure messages as text rather than as raw bytes.
+inline void PrintTo(const QString &s, std::ostream *os) {
+  *os << '"' << s.toStdString() << '"';
+}
+
 namespace avbatch::test {
 
 // A fresh temporary folder, removed with the object.
@@ -34,14 +42,16 @@ struct VideoSpec {
   int channels = 2;  // of the audio track
   int sample_rate = 44100;
   QString audio_codec; // empty: the container's default (aac for .mp4)
+  int frequency = 440; // of the sine tone, in Hz
+  QString video_codec = "libx264";
   int width = 320;
   int height = 240;
 };
 
 // Both makers create the file's folder when it is missing.
 
-// Writes a small test video (testsrc picture, H.264) at path; the container
-// follows the extension. Returns path.
+// Writes a small test video (testsrc picture, H.264 unless told otherwise)
+// at path; the container follows the extension. Returns path.
 QString make_video(const QString &path, const VideoSpec &spec = {});
 
 // Writes a sine tone of the given length to path; the format follows the
@@ -58,6 +68,23 @@ QList<QJsonObject> probe_streams(const QString &path, const QString &codec_type)
 
 // Duration in seconds of the file as ffprobe reports it (format section).
 double probe_duration(const QString &path);
+
+// The first audio stream of a media file from `start` seconds on, for
+// `seconds` (to its end when negative), decoded by ffmpeg to mono float
+// samples at 44100 Hz.
+std::vector<float> decode_audio(const QString &path, double start, double seconds);
+
+// The pitch heard in that stretch of a file's audio, in Hz, counted from the
+// rising zero crossings of the signal (so meant for a single tone); 0 when
+// it holds fewer than two.
+double dominant_frequency(const QString &path, double start, double seconds);
+
+// The root mean square of that stretch of a file's audio, full scale 1.0
+// (a sine of amplitude a gives a / sqrt(2)); 0 when it is empty.
+double rms_level(const QString &path, double start, double seconds);
+
+// Duration in seconds of the file's first audio stream as ffprobe reports it.
+double probe_audio_duration(const QString &path);
 
 void write_file(const QString &path, const QByteArray &bytes);
 

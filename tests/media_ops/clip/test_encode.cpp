@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QJsonObject>
 
+#include <functional>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace avbatch;
@@ -34,6 +37,38 @@ EncodeOptions options(const QString &codec, const QString &bitrate, std::optiona
   o.sample_rate = rate;
   return o;
 }
+
+// Reads another clip and calls `watch` before each read: a look at the disk
+// while the encoder is at work.
+class WatchedClip : public AudioClip {
+public:
+  WatchedClip(ClipPtr inner, std::function<void()> watch)
+      : inner_(std::move(inner)), watch_(std::move(watch)) {}
+  double duration() const override { return inner_->duration(); }
+  int channels() const override { return inner_->channels(); }
+  int sample_rate() const override { return inner_->sample_rate(); }
+  QString name() const override { return inner_->name(); }
+  std::unique_ptr<SampleStream> open(int sample_rate, int channels) const override {
+    class Stream : public SampleStream {
+    public:
+      Stream(std::unique_ptr<SampleStream> inner, std::function<void()> watch)
+          : inner_(std::move(inner)), watch_(std::move(watch)) {}
+      std::size_t read(float *out, std::size_t max_frames) override {
+        watch_();
+        return inner_->read(out, max_frames);
+      }
+
+    private:
+      std::unique_ptr<SampleStream> inner_;
+      std::function<void()> watch_;
+    };
+    return std::make_unique<Stream>(inner_->open(sample_rate, channels), watch_);
+  }
+
+private:
+  ClipPtr inner_;
+  std::function<void()> watch_;
+};
 
 class Encode : public ::testing::Test {
 protected:
@@ -145,8 +180,24 @@ TEST_F(Encode, ReplacesAnEarlierFileOnlyWhenDone) {
   const ClipPtr tone = open_audio(make_tone(dir.file("src.wav"), 1.0, 44100, 2));
   const QString out = dir.file("out.wav");
   write_file(out, "earlier output");
-  encode(tone, out);
-  EXPECT_EQ(only_audio_stream(out)["codec_name"].toString(), "pcm_s16le");
+  int looks = 0;
+  QStringList changes; // what stood at the output's name when it was not the earlier file
+  bool written_beside = false;
+  const auto watched = std::make_shared<WatchedClip>(tone, [&] {
+    ++looks;
+    const QByteArray now = read_bytes(out);
+    if (now != "earlier output")
+      changes << QString("look %1: %2 bytes").arg(looks).arg(now.size());
+    if (files_in(dir.path()).size() > 2)
+      written_beside = true;
+  });
+  encode(watched, out);
+  EXPECT_GT(looks, 2) << "the encoding reads its clip in several pieces";
+  EXPECT_TRUE(changes.isEmpty()) << "the earlier file was changed mid-encode: "
+                                 << changes.join(", ").toStdString();
+  EXPECT_TRUE(written_beside) << "the new file is written under a name of its own";
+  EXPECT_EQ(only_audio_stream(out)["codec_name"].toString(), QString("pcm_s16le"));
+  EXPECT_EQ(files_in(dir.path()), QStringList({"out.wav", "src.wav"}));
 }
 
 TEST_F(Encode, FolderThatCannotBeWrittenFails) {
