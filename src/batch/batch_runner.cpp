@@ -1,5 +1,7 @@
 #include "batch/batch_runner.h"
 
+#include "media_ops/process_runner.h"
+
 #include <exception>
 #include <thread>
 
@@ -27,7 +29,9 @@ QString run_one(const Job &job) {
 } // namespace
 
 void worker(Batch &batch, const StopEvent &stop, MsgQueue &queue) {
-  while (!stop.is_set()) {
+  // Once the program is ending no job may begin: it would write files after
+  // the leftovers of the running ones have been removed.
+  while (!stop.is_set() && !program_ending()) {
     std::optional<Job> job = batch.next_job();
     if (!job)
       break;

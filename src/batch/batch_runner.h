@@ -44,9 +44,9 @@ private:
   std::mutex index_lock_;
 };
 
-// The loop of one worker thread: take jobs until the list is exhausted or
-// the stop flag is set; after each job put its result text then a progress
-// message; end with a worker-done message. A throwing job becomes the text
+// The loop of one worker thread: take jobs until the list is exhausted, the
+// stop flag is set or the program is ending (see kill_running_tools); after each job put its result
+// text then a progress message; end with a worker-done message. A throwing job becomes the text
 // "出错：" + its message; nothing escapes.
 void worker(Batch &batch, const StopEvent &stop, MsgQueue &queue);
 

@@ -121,6 +121,11 @@ void kill_running_tools() {
     kill_pid(pid);
 }
 
+bool program_ending() {
+  std::lock_guard lock(registry().mutex);
+  return registry().closed;
+}
+
 int running_tool_count() {
   std::lock_guard lock(registry().mutex);
   return static_cast<int>(registry().pids.size());

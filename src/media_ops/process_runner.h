@@ -33,6 +33,10 @@ RunResult _run_subprocess(const QStringList &cmd);
 // outlive it. Call it on the way out (window closed, before exit).
 void kill_running_tools();
 
+// Whether kill_running_tools has been called: the program is ending, and no
+// further work may begin.
+bool program_ending();
+
 // How many tools started by _run_subprocess are running now.
 int running_tool_count();
 

@@ -12,15 +12,14 @@ namespace avbatch::test {
 
 namespace {
 
-const QString PICTURE = QStringLiteral("testsrc=size=160x120:rate=25:duration=1");
 const QStringList X264 = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
 
 QString layout(int channels) {
   return channels == 1 ? "mono" : channels == 2 ? "stereo" : channels == 6 ? "5.1" : "";
 }
 
-QString sine(int rate) {
-  return QStringLiteral("sine=frequency=440:sample_rate=%1:duration=1").arg(rate);
+QString sine(int rate, int seconds = 1) {
+  return QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate).arg(seconds);
 }
 
 QByteArray noise(int size, unsigned seed) {
@@ -92,10 +91,11 @@ QString variable_rate_video(const QString &path, const QString &scratch) {
   return path;
 }
 
-QString video_with_sound(const QString &path, int channels, int rate) {
+QString video_with_sound(const QString &path, int channels, int rate, int seconds) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  run_ffmpeg(QStringList{"-f", "lavfi", "-i", PICTURE, "-f", "lavfi", "-i", sine(rate), "-ac",
-                         QString::number(channels), "-channel_layout", layout(channels)} +
+  const QString picture = QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(seconds);
+  run_ffmpeg(QStringList{"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", sine(rate, seconds),
+                         "-ac", QString::number(channels), "-channel_layout", layout(channels)} +
              X264 + QStringList{"-c:a", "aac", "-shortest", path});
   return path;
 }

@@ -26,7 +26,7 @@ QString odd_sized_video(const QString &path);
 // record; `scratch` is a folder for the parts.
 QString variable_rate_video(const QString &path, const QString &scratch);
 // A good video whose sound has `channels` channels at `rate` Hz.
-QString video_with_sound(const QString &path, int channels, int rate);
+QString video_with_sound(const QString &path, int channels, int rate, int seconds = 1);
 // An ID3 header and then bytes that are no MPEG audio: a damaged MP3.
 QString corrupt_mp3(const QString &path);
 

@@ -43,7 +43,7 @@ QStringList processes_mentioning(const QString &text);
 
 // Waits up to `ms` for processes_mentioning(text) to become empty (a killed
 // process takes a moment to go); returns what is left.
-QStringList lingering_processes(const QString &text, int ms = 3000);
+QStringList lingering_processes(const QString &text, int ms = 1000);
 
 // The program's temporary files below `root`: names beginning ".avbatch-"
 // and the replacement's "<stem>_tmp_audio_<8 hex>.m4a".

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -138,8 +139,10 @@ INSTANTIATE_TEST_SUITE_P(Moments, FaultStop, ::testing::ValuesIn(MOMENTS),
 // program's way out runs in a child, since it ends every later tool start.
 TEST(FaultClose, ClosingTheWindowWhileToolsRunLeavesNoToolAndNoTemporaryFile) {
   TempDir tmp;
+  // Ten seconds each, so that a tool left running would still run when the
+  // child looks.
   for (int i = 1; i <= VIDEOS; ++i)
-    good_video(tmp.file(QStringLiteral("in/clip%1.mp4").arg(i)));
+    video_with_sound(tmp.file(QStringLiteral("in/clip%1.mp4").arg(i)), 2, 44100, 10);
   make_tone(tmp.file("in/tone.mp3"), 1.5, 44100, 2, 660);
   write_file(tmp.file("out/keep.txt"), "earlier");
   const auto before = snapshot(tmp.path());
@@ -190,12 +193,24 @@ TEST(FaultChild, CloseWhileToolsRun) {
     poll.start(2);
   });
   QTimer::singleShot(60000, [] { QApplication::exit(3); }); // no tool ever ran
-  const int rc = w.app.run();
+  int rc = w.app.run();
   ASSERT_EQ(rc, 0);
   ASSERT_GT(tools_at_close, 0);
   std::printf("closed while tools ran: %d\n", tools_at_close);
   kill_running_tools();
   remove_pending_files();
+  // The killed tools are gone at once (zombies until their runners reap
+  // them); while this process lives, a tool left running could not have
+  // died of its closed pipes instead.
+  QStringList left = live_children();
+  for (int waited = 0; !left.isEmpty() && waited < 300; waited += 10) {
+    QThread::msleep(10);
+    left = live_children();
+  }
+  if (!left.isEmpty()) {
+    std::printf("tools still running after the close: %s\n", qPrintable(left.join(", ")));
+    rc = 4;
+  }
   std::fflush(nullptr);
   std::_Exit(rc);
 }
