@@ -1,5 +1,7 @@
 #include "batch/batch_runner.h"
 
+#include "media_ops/process_runner.h"
+
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -25,7 +27,9 @@ QString run_job(const Job &job) {
 }
 
 void worker(Batch &batch, const StopEvent &stop, MsgQueue &queue) {
-  while (!stop.is_set()) {
+  // Once the program is ending no job may begin: it would write files after
+  // the leftovers of the running ones have been removed.
+  while (!stop.is_set() && !program_ending()) {
     std::optional<Batch::Handout> next = batch.next_job();
     if (!next)
       break;

@@ -51,10 +51,11 @@ private:
   std::mutex index_lock_;
 };
 
-// The loop of one worker thread: take jobs until the list is exhausted or
-// the stop flag is set; after each job put its result text then a progress
-// message; end with a worker-done message. A throwing job becomes the text
-// "出错：" + its message (run_job); nothing escapes.
+// The loop of one worker thread: take jobs until the list is exhausted, the
+// stop flag is set or the program is ending (see kill_running_tools); after
+// each job put its result text then a progress message; end with a
+// worker-done message. A throwing job becomes the text "出错：" + its message
+// (run_job); nothing escapes.
 // Runs one job: its result text, or "出错：" + the message of what it threw.
 QString run_job(const Job &job);
 

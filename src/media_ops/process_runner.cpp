@@ -118,6 +118,11 @@ void kill_running_tools() {
   registry().ended.wait_for(lock, KILLED_TOOLS_WAIT, [] { return registry().pids.empty(); });
 }
 
+bool program_ending() {
+  std::lock_guard lock(registry().mutex);
+  return registry().closed;
+}
+
 int running_tool_count() {
   std::lock_guard lock(registry().mutex);
   return static_cast<int>(registry().pids.size());

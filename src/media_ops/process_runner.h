@@ -35,6 +35,10 @@ RunResult _run_subprocess(const QStringList &cmd);
 // Call it on the way out of the program.
 void kill_running_tools();
 
+// Whether kill_running_tools has been called: the program is ending, and no
+// further work may begin.
+bool program_ending();
+
 // How many tools started by _run_subprocess are running now.
 int running_tool_count();
 

@@ -1,0 +1,80 @@
+#pragma once
+
+// What every fault case checks after a batch, whatever went wrong in it: the
+// log told each job once, the inputs and the files that were already in the
+// output folder are as they were, no tool runs on, and no temporary file is
+// left behind.
+
+#include "shell/app.h"
+#include "shell/fake_seam.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <ostream>
+
+// Readable failure messages for what the checks compare.
+inline void PrintTo(const QString &s, std::ostream *os) {
+  *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &l, std::ostream *os) {
+  *os << "{" << l.join(" | ").toStdString() << "}";
+}
+inline void PrintTo(const QMap<QString, QString> &m, std::ostream *os) {
+  for (auto it = m.begin(); it != m.end(); ++it)
+    *os << "\n  " << it.key().toStdString() << ": " << it.value().toStdString();
+}
+
+namespace avbatch::test {
+
+// Every file below `root` (by path relative to it) with its size, its
+// modification time and a hash of its bytes.
+QMap<QString, QString> snapshot(const QString &root);
+
+// The processes, zombies aside, whose parent is this test process, as
+// "pid name" texts.
+QStringList live_children();
+
+// The processes, zombies and this one aside, whose command line mentions
+// `text` (a temporary folder): they are working on this test's files.
+QStringList processes_mentioning(const QString &text);
+
+// Waits up to `ms` for processes_mentioning(text) to become empty (a killed
+// process takes a moment to go); returns what is left.
+QStringList lingering_processes(const QString &text, int ms = 1000);
+
+// The program's temporary files below `root`: names beginning ".avbatch-"
+// and the replacement's "<stem>_tmp_audio_<8 hex>.m4a".
+QStringList temporary_files(const QString &root);
+
+// One job's entry in the log: its first line begins with an outcome phrase
+// ("提取完成：", "出错：", "静音失败（…）：" ...); the lines after it (the
+// tool's error text, the advice line) belong to it. The stop notice is an
+// entry of its own.
+struct LogEntry {
+  QString first;
+  QString text;
+};
+QList<LogEntry> log_entries(const QString &log);
+
+inline const QString STOP_NOTICE = QStringLiteral("用户触发停止：剩余任务已跳过。");
+
+// A window with a dialog seam that records instead of showing.
+struct Window {
+  FakeSeam *seam = new FakeSeam;
+  App app{false, std::unique_ptr<UiSeam>(seam)};
+
+  // Waits until the running batch has ended; false after `ms`.
+  bool ended(int ms = 90000) {
+    return wait_until([&] { return !app.batch_running(); }, ms);
+  }
+  QList<LogEntry> entries() const;
+};
+
+// Makes `path` readable by everyone along with the folders above it up to
+// `root`, so that a child process under another user can read it.
+void open_for_all(const QString &root);
+
+} // namespace avbatch::test
