@@ -1,5 +1,7 @@
 #include "cli/cli_batch.h"
 
+#include "batch/program_end.h"
+
 #include "media_files/pending_files.h"
 #include "media_ops/process_runner.h"
 
@@ -103,12 +105,9 @@ void CliBatch::on_signal(int signal_number) {
 void CliBatch::abort_now(int exit_status) {
   // As closing the window: no tool outlives the program and no half-written
   // file stays behind. Workers still inside a job are abandoned.
-  kill_running_tools();
-  remove_pending_files();
   terminal_.end_progress();
-  terminal_.err(QStringLiteral("已中止：正在运行的 ffmpeg 已结束，临时文件已删除。\n"));
-  std::fflush(nullptr);
-  std::_Exit(exit_status);
+  terminal_.err(QStringLiteral("已中止：正在结束运行中的 ffmpeg 并删除临时文件。\n"));
+  end_program_now(exit_status);
 }
 
 } // namespace avbatch::cli

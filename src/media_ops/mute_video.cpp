@@ -23,18 +23,8 @@ QString failure_line(const MediaPath &video_path, bool compat) {
 
 QStringList mute_video_command(const QString &tool, const QString &video, const QString &out,
                                bool compat, const QStringList &picture_args) {
-  QStringList cmd{tool, "-y", "-i", video, "-c:v"};
-  if (compat)
-    cmd << "libx264"
-        << "-preset"
-        << "medium"
-        << "-crf"
-        << "18"
-        << "-pix_fmt"
-        << "yuv420p";
-  else
-    cmd << "copy";
-  cmd << picture_args << "-an"
+  QStringList cmd{tool, "-y", "-i", video};
+  cmd << video_codec_args(compat) << picture_args << "-an"
       << "-movflags"
       << "+faststart" << out;
   return cmd;

@@ -24,6 +24,12 @@ QStringList PictureAdjust::args() const {
   return a;
 }
 
+QStringList video_codec_args(bool compat) {
+  if (compat)
+    return {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p"};
+  return {"-c:v", "copy"};
+}
+
 PictureAdjust picture_adjust(const clip::VideoInfo &info, bool compat) {
   PictureAdjust adjust;
   if (!info.has_video)

@@ -29,6 +29,10 @@ struct PictureAdjust {
   QStringList args() const;
 };
 
+// The video codec's options of both video jobs: "-c:v copy", or with
+// `compat` H.264 (libx264, preset medium, CRF 18, yuv420p).
+QStringList video_codec_args(bool compat);
+
 PictureAdjust picture_adjust(const clip::VideoInfo &info, bool compat);
 
 // What the video jobs know of a video's picture before they run the tool:

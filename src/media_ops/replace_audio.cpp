@@ -71,18 +71,8 @@ void write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
 QStringList replace_audio_command(const QString &tool, const QString &video, const QString &audio,
                                   const QString &out, bool compat,
                                   const QStringList &picture_args) {
-  QStringList cmd{tool, "-y", "-i", video, "-i", audio, "-map", "0:v:0", "-map", "1:a:0", "-c:v"};
-  if (compat)
-    cmd << "libx264"
-        << "-preset"
-        << "medium"
-        << "-crf"
-        << "18"
-        << "-pix_fmt"
-        << "yuv420p";
-  else
-    cmd << "copy";
-  cmd << picture_args << "-c:a"
+  QStringList cmd{tool, "-y", "-i", video, "-i", audio, "-map", "0:v:0", "-map", "1:a:0"};
+  cmd << video_codec_args(compat) << picture_args << "-c:a"
       << "aac"
       << "-shortest"
       << "-movflags"

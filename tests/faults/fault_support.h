@@ -8,17 +8,18 @@
 #include "shell/app.h"
 #include "shell/fake_seam.h"
 
+#include "batch/batch_runner.h"
+#include "support/test_support.h"
 #include <QMap>
+
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <ostream>
 
-// Readable failure messages for what the checks compare.
-inline void PrintTo(const QString &s, std::ostream *os) {
-  *os << '"' << s.toStdString() << '"';
-}
+// Readable failure messages for what the checks compare (QString's is in
+// test_support.h).
 inline void PrintTo(const QStringList &l, std::ostream *os) {
   *os << "{" << l.join(" | ").toStdString() << "}";
 }
@@ -59,7 +60,7 @@ struct LogEntry {
 };
 QList<LogEntry> log_entries(const QString &log);
 
-inline const QString STOP_NOTICE = QStringLiteral("用户触发停止：剩余任务已跳过。");
+inline const QString STOP_TEXT = QString::fromUtf8(avbatch::STOP_NOTICE);
 
 // A window with a dialog seam that records instead of showing.
 struct Window {

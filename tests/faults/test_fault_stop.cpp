@@ -101,7 +101,7 @@ TEST_P(FaultStop, OnlyTheJobsThatRanAreLoggedAndWritten) {
     w.app.on_stop(); // after the end: changes nothing
 
   QList<LogEntry> entries = w.entries();
-  const bool noticed = !entries.isEmpty() && entries.last().text == STOP_NOTICE;
+  const bool noticed = !entries.isEmpty() && entries.last().text == STOP_TEXT;
   if (noticed)
     entries.removeLast();
   const int ran = int(entries.size());
