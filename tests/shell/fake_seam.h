@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QQueue>
 #include <QThread>
 
@@ -46,6 +47,14 @@ public:
   }
   void open_folder(const QString &path) override { opened << path; }
 };
+
+// The texts of a list's rows, top to bottom.
+inline QStringList rows(const QListWidget *l) {
+  QStringList r;
+  for (int i = 0; i < l->count(); ++i)
+    r << l->item(i)->text();
+  return r;
+}
 
 // Runs the event loop until pred() holds or the time is up; returns pred().
 inline bool wait_until(const std::function<bool()> &pred, int timeout_ms = 120000) {

@@ -14,12 +14,7 @@
 namespace avbatch {
 namespace {
 
-QStringList rows(const QListWidget *l) {
-  QStringList r;
-  for (int i = 0; i < l->count(); ++i)
-    r << l->item(i)->text();
-  return r;
-}
+using test::rows;
 
 class ListEditing : public ::testing::Test {
 protected:
