@@ -47,7 +47,9 @@ case "${1:-}" in
     ;;
   test)
     install_missing
-    build
+    # The benchmark programs are built too, so that a change that breaks
+    # them shows here and not first in bench/run.
+    build -DAVBATCH_BUILD_BENCH=ON
     cd build && ctest --output-on-failure -j "$(nproc)"
     ;;
   package)

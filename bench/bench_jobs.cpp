@@ -152,14 +152,14 @@ int run(const QStringList &args) {
   if (what == "batch-extract" && n >= 4) {
     const auto jobs = plan_extract_jobs(paths(args.mid(3)), MediaPath(args[1]), args[2],
                                         QStringLiteral("192k"), 44100);
-    return run_batch(jobs, QStringLiteral("提取完成")) == 0 ? 0 : 1;
+    return run_batch(jobs_of(jobs), QStringLiteral("提取完成")) == 0 ? 0 : 1;
   }
   if (what == "batch-replace" && n >= 5) {
     std::vector<VideoAudioPair> pairs;
     for (const MediaPath &video : paths(args.mid(4)))
       pairs.emplace_back(video, MediaPath(args[2]));
     const auto jobs = plan_replace_jobs(pairs, MediaPath(args[1]), 1.5, args[3]);
-    return run_batch(jobs, QStringLiteral("替换完成")) == 0 ? 0 : 1;
+    return run_batch(jobs_of(jobs), QStringLiteral("替换完成")) == 0 ? 0 : 1;
   }
   throw UsageError{};
 }

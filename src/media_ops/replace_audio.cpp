@@ -110,25 +110,26 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
   const MediaPath out_dir = target.path.parent();
   safe_mkdir(out_dir);
   const bool compat = is_compat_mode(mode);
+  // One look at the video gives its picture and its length. The video is
+  // only read for these; it is released before the tool runs.
+  clip::VideoInfo picture;
+  double duration = 0;
+  {
+    const clip::VideoClip video = clip::open_video(video_path.qt_text());
+    picture = video.picture();
+    duration = video.duration().value_or(0.0);
+  }
   // A picture that cannot be copied fails before any audio is made.
-  const clip::VideoInfo picture = picture_of(video_path);
   if (!compat)
     if (const std::optional<QString> refusal = fidelity_refusal(picture))
       return tool_failure_text(failure_line(video_path, compat), *refusal, compat);
+  if (!(duration > 0))
+    return QStringLiteral("跳过（时长异常）：") + video_path.name();
   const MediaPath temp_audio = _temp_audio_path(video_path, out_dir);
   // Only if the program ends while this job runs; otherwise the rules
   // below decide what becomes of the temporary audio.
   const PendingFile pending_audio(temp_audio.qt_text());
-
-  {
-    // The video is only read for its length; it is released before the
-    // tool runs.
-    const clip::VideoClip video = clip::open_video(video_path.qt_text());
-    const double duration = video.duration().value_or(0.0);
-    if (!(duration > 0))
-      return QStringLiteral("跳过（时长异常）：") + video_path.name();
-    write_audio_bed(audio_paths, duration, fade_out_sec, temp_audio);
-  }
+  write_audio_bed(audio_paths, duration, fade_out_sec, temp_audio);
 
   const QString tool = ffmpeg_tool_path();
 

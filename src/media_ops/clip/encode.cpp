@@ -14,8 +14,13 @@ extern "C" {
 #include <QFileInfo>
 #include <QUuid>
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace avbatch::clip {
@@ -26,6 +31,86 @@ namespace {
 
 // Frames per encoder call for encoders that take any frame size (PCM).
 constexpr int free_frame_size = 4096;
+
+// Reads a stream on a thread of its own, a few blocks ahead of its reader,
+// so that decoding, resampling and the edits run beside the encoder. A
+// failure of the source reaches the reader after the samples before it.
+class ReadAheadStream final : public SampleStream {
+public:
+  ReadAheadStream(std::unique_ptr<SampleStream> source, int channels)
+      : source_(std::move(source)), channels_(std::size_t(channels)), thread_([this] { fill(); }) {}
+  ReadAheadStream(const ReadAheadStream &) = delete;
+  ReadAheadStream &operator=(const ReadAheadStream &) = delete;
+  ~ReadAheadStream() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  std::size_t read(float *out, std::size_t max_frames) override {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !blocks_.empty() || ended_; });
+    if (blocks_.empty()) {
+      if (failure_)
+        std::rethrow_exception(failure_);
+      return 0;
+    }
+    std::vector<float> &block = blocks_.front();
+    const std::size_t n = std::min(max_frames, block.size() / channels_ - taken_);
+    std::copy_n(block.data() + taken_ * channels_, n * channels_, out);
+    taken_ += n;
+    if (taken_ * channels_ == block.size()) {
+      blocks_.pop_front();
+      taken_ = 0;
+      changed_.notify_all();
+    }
+    return n;
+  }
+
+private:
+  static constexpr std::size_t block_frames = 8192;
+  static constexpr std::size_t max_blocks = 4;
+
+  void fill() {
+    std::exception_ptr failure;
+    try {
+      for (;;) {
+        std::vector<float> block(block_frames * channels_);
+        const std::size_t got = read_fully(*source_, block.data(), block_frames, int(channels_));
+        if (got == 0)
+          break;
+        block.resize(got * channels_);
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return blocks_.size() < max_blocks || stopping_; });
+        if (stopping_)
+          break;
+        blocks_.push_back(std::move(block));
+        changed_.notify_all();
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    source_.reset(); // its files are released on this thread, as soon as it ends
+    std::lock_guard lock(mutex_);
+    failure_ = failure;
+    ended_ = true;
+    changed_.notify_all();
+  }
+
+  std::unique_ptr<SampleStream> source_; // the reader thread's alone
+  const std::size_t channels_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<float>> blocks_;
+  std::size_t taken_ = 0; // frames of blocks_.front() already read
+  bool ended_ = false;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_; // last: starts once everything above exists
+};
 
 // The file being written: a temporary name beside the target, or the target
 // itself when the caller already chose a temporary name. Removed unless kept.
@@ -109,7 +194,8 @@ public:
 
   void run() {
     const int channels = encoder_->ch_layout.nb_channels;
-    std::unique_ptr<SampleStream> stream = clip_->open(encoder_->sample_rate, channels);
+    std::unique_ptr<SampleStream> stream =
+        std::make_unique<ReadAheadStream>(clip_->open(encoder_->sample_rate, channels), channels);
     const int frame_size = encoder_->frame_size > 0 && !(encoder_->codec->capabilities &
                                                          AV_CODEC_CAP_VARIABLE_FRAME_SIZE)
                                ? encoder_->frame_size

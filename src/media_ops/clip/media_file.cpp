@@ -270,6 +270,8 @@ VideoClip open_video(const QString &path) {
   if (probed.audio < 0 && probed.video < 0)
     throw ClipError(
         QStringLiteral("无法打开媒体文件%1：文件中没有音频或视频流。").arg(quoted_path(path)));
+  // Read before any packet is: reading may refine a stream's parameters.
+  VideoInfo picture = video_info_of(*probed.format);
   // A file of sound alone lasts as long as its sound; the sound of a video
   // is measured only if someone asks for its length.
   ClipPtr audio = probed.audio >= 0 ? audio_clip(path, probed, probed.video < 0) : nullptr;
@@ -279,7 +281,7 @@ VideoClip open_video(const QString &path) {
   std::optional<double> duration;
   if (seconds >= 0)
     duration = seconds;
-  return VideoClip(path, duration, std::move(audio));
+  return VideoClip(path, duration, std::move(audio), std::move(picture));
 }
 
 ClipPtr open_audio(const QString &path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media_ops/clip/audio_clip.h"
+#include "media_ops/clip/video_info.h"
 
 #include <QString>
 
@@ -12,8 +13,9 @@ namespace avbatch::clip {
 // open file itself; the audio clip opens the file again whenever it is read.
 class VideoClip {
 public:
-  VideoClip(QString path, std::optional<double> duration, ClipPtr audio)
-      : path_(std::move(path)), duration_(duration), audio_(std::move(audio)) {}
+  VideoClip(QString path, std::optional<double> duration, ClipPtr audio, VideoInfo picture = {})
+      : path_(std::move(path)), duration_(duration), audio_(std::move(audio)),
+        picture_(std::move(picture)) {}
 
   const QString &path() const { return path_; }
   // Seconds the picture lasts: the video stream's own length when it states
@@ -25,11 +27,14 @@ public:
   // av_find_best_stream picks it), or null when the file has none. Its
   // duration() is measured only when asked for.
   const ClipPtr &audio() const { return audio_; }
+  // What probe_video would tell of the file, read from the same probe.
+  const VideoInfo &picture() const { return picture_; }
 
 private:
   QString path_;
   std::optional<double> duration_;
   ClipPtr audio_;
+  VideoInfo picture_;
 };
 
 // Opens a media file that should hold a picture or sound. Throws ClipError

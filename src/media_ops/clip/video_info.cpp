@@ -16,10 +16,13 @@ bool known(AVRational rate) {
 } // namespace
 
 VideoInfo probe_video(const QString &path) {
-  const InputContextPtr format = open_probed_input(path);
+  return video_info_of(*open_probed_input(path));
+}
+
+VideoInfo detail::video_info_of(const AVFormatContext &format) {
   VideoInfo info;
-  for (unsigned i = 0; i < format->nb_streams; ++i) {
-    const AVStream &stream = *format->streams[i];
+  for (unsigned i = 0; i < format.nb_streams; ++i) {
+    const AVStream &stream = *format.streams[i];
     const AVCodecParameters &par = *stream.codecpar;
     if (par.codec_type != AVMEDIA_TYPE_VIDEO)
       continue;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct AVFormatContext;
+
 namespace avbatch::clip {
 
 // What the video jobs need to know of a file's picture before they build the
@@ -26,5 +28,10 @@ struct VideoInfo {
 // to learn its streams' parameters). A file without a picture gives
 // has_video false. Throws ClipError for a file that cannot be opened.
 VideoInfo probe_video(const QString &path);
+
+namespace detail {
+// The same, from a file's context once its streams have been probed.
+VideoInfo video_info_of(const AVFormatContext &format);
+} // namespace detail
 
 } // namespace avbatch::clip

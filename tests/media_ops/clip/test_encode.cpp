@@ -205,4 +205,50 @@ TEST_F(Encode, FolderThatCannotBeWrittenFails) {
   EXPECT_THROW(encode(tone, dir.file("missing/out.mp3")), ClipError);
 }
 
+// Plays `good` seconds of a quiet tone, then fails as a damaged file would.
+class BreaksOff final : public AudioClip {
+  struct Stream final : SampleStream {
+    std::size_t left;
+    int channels;
+    std::size_t read(float *out, std::size_t max_frames) override {
+      if (left == 0)
+        throw ClipError(QStringLiteral("读到一半坏了"));
+      const std::size_t n = std::min(left, max_frames);
+      std::fill_n(out, n * channels, 0.1f);
+      left -= n;
+      return n;
+    }
+  };
+
+public:
+  explicit BreaksOff(double good) : good_(good) {}
+  double duration() const override { return good_ + 1.0; }
+  int channels() const override { return 2; }
+  int sample_rate() const override { return 44100; }
+  QString name() const override { return "broken.mp3"; }
+  std::unique_ptr<SampleStream> open(int rate, int channels) const override {
+    auto s = std::make_unique<Stream>();
+    s->left = std::size_t(good_ * rate);
+    s->channels = channels;
+    return s;
+  }
+
+private:
+  double good_;
+};
+
+TEST_F(Encode, SourceFailingPartWayFailsAndLeavesNoFile) {
+  // Both a failure in the first block read and one after many blocks.
+  for (const double good : {0.0, 3.0}) {
+    const QString out = dir.file("bed.m4a");
+    try {
+      encode(std::make_shared<BreaksOff>(good), out, options("aac", "192k", 44100));
+      ADD_FAILURE() << good << " s: no failure";
+    } catch (const ClipError &e) {
+      EXPECT_STREQ(e.what(), "读到一半坏了") << good << " s";
+    }
+    EXPECT_EQ(files_in(dir.path()), QStringList{}) << good << " s";
+  }
+}
+
 } // namespace

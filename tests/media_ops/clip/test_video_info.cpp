@@ -1,8 +1,11 @@
 #include "media_ops/clip/clip_error.h"
+#include "media_ops/clip/media_file.h"
 #include "media_ops/clip/video_info.h"
 #include "support/test_support.h"
 
 #include <QDir>
+
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -59,13 +62,17 @@ TEST_F(VideoInfoProbe, DescribesThePicture) {
       {"variable.mp4", 160, 120, "h264", true, true},
   };
   for (const auto &c : cases) {
-    const VideoInfo info = probe_video(file(c.name));
-    EXPECT_TRUE(info.has_video) << c.name;
-    EXPECT_EQ(info.width, c.width) << c.name;
-    EXPECT_EQ(info.height, c.height) << c.name;
-    EXPECT_EQ(info.codec_name, c.codec) << c.name;
-    EXPECT_EQ(info.variable_frame_rate, c.variable) << c.name;
-    EXPECT_EQ(info.mp4_can_hold, c.mp4) << c.name;
+    // The replacement job reads the picture from the probe that opens the
+    // video; it must tell the same.
+    for (const auto &[how, info] : {std::pair{"probe_video", probe_video(file(c.name))},
+                                    std::pair{"open_video", open_video(file(c.name)).picture()}}) {
+      EXPECT_TRUE(info.has_video) << c.name << " " << how;
+      EXPECT_EQ(info.width, c.width) << c.name << " " << how;
+      EXPECT_EQ(info.height, c.height) << c.name << " " << how;
+      EXPECT_EQ(info.codec_name, c.codec) << c.name << " " << how;
+      EXPECT_EQ(info.variable_frame_rate, c.variable) << c.name << " " << how;
+      EXPECT_EQ(info.mp4_can_hold, c.mp4) << c.name << " " << how;
+    }
   }
 }
 
