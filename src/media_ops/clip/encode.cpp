@@ -194,8 +194,11 @@ public:
 
   void run() {
     const int channels = encoder_->ch_layout.nb_channels;
-    std::unique_ptr<SampleStream> stream =
-        std::make_unique<ReadAheadStream>(clip_->open(encoder_->sample_rate, channels), channels);
+    std::unique_ptr<SampleStream> stream = clip_->open(encoder_->sample_rate, channels);
+    // Raw PCM costs next to nothing to write: there a second thread would
+    // only add the hand-over of every block.
+    if (av_get_exact_bits_per_sample(encoder_->codec_id) == 0)
+      stream = std::make_unique<ReadAheadStream>(std::move(stream), channels);
     const int frame_size = encoder_->frame_size > 0 && !(encoder_->codec->capabilities &
                                                          AV_CODEC_CAP_VARIABLE_FRAME_SIZE)
                                ? encoder_->frame_size
