@@ -60,7 +60,7 @@ QString _normalize_line_ends(QString text) {
   return text;
 }
 
-RunResult _run_subprocess(const QStringList &cmd) {
+RunResult _run_subprocess(const QStringList &cmd, int limit_ms) {
   if (cmd.isEmpty() || cmd.first().isEmpty())
     throw std::runtime_error("无法启动程序：没有给出程序路径");
   const QString program = cmd.first();
@@ -86,9 +86,12 @@ RunResult _run_subprocess(const QStringList &cmd) {
     registry().pids.insert(pid);
   }
 
-  proc.waitForFinished(-1);
+  proc.waitForFinished(limit_ms);
+  bool timed_out = false;
   if (proc.state() != QProcess::NotRunning) {
-    // Only an internal error ends the wait early; never leave the tool behind.
+    // The time limit, or an internal error, ended the wait; never leave the
+    // tool behind.
+    timed_out = limit_ms >= 0;
     _kill_tool_tree(pid);
     proc.waitForFinished(-1);
   }
@@ -99,6 +102,7 @@ RunResult _run_subprocess(const QStringList &cmd) {
   registry().ended.notify_all();
 
   RunResult result;
+  result.timed_out = timed_out;
   const int code = proc.exitCode();
   if (proc.exitStatus() == QProcess::NormalExit)
     result.exit_status = code;

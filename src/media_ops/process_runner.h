@@ -12,13 +12,16 @@ namespace avbatch {
 
 // What one run of a tool gives back.
 struct RunResult {
-  int exit_status = 0; // the tool's exit status; negative when it was killed or crashed
-  QString stdout_text; // standard output, line ends folded to LF
-  QString stderr_text; // error stream, line ends folded to LF
+  int exit_status = 0;    // the tool's exit status; negative when it was killed or crashed
+  QString stdout_text;    // standard output, line ends folded to LF
+  QString stderr_text;    // error stream, line ends folded to LF
+  bool timed_out = false; // killed when its time limit ran out
 };
 
 // Runs cmd (cmd[0] is the program: a path, or a bare name looked up on the
-// search path) and waits, without a time limit, until it ends. Both streams
+// search path) and waits until it ends: without a time limit unless
+// `limit_ms` is given, after which the tool is killed with whatever it
+// started and the result says timed_out (with what it had written). Both streams
 // are read side by side and captured in full; standard input is the null
 // device (see _prepare_tool_process). The text is decoded by
 // _decode_tool_output; CR LF and a lone CR each become LF. A non-zero exit status is part of the
@@ -26,7 +29,7 @@ struct RunResult {
 // path, not executable) or when the program is ending (see
 // kill_running_tools). Safe to call from any thread, with or without an event
 // loop.
-RunResult _run_subprocess(const QStringList &cmd);
+RunResult _run_subprocess(const QStringList &cmd, int limit_ms = -1);
 
 // Kills every tool that _run_subprocess started and that is still running
 // (with whatever it started), refuses every later start, and waits until the

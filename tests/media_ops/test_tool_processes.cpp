@@ -177,5 +177,31 @@ TEST(KillRunningToolsDeathTest, KillsTheToolsWholeProcessGroupAndWaitsForItsEnd)
       ::testing::ExitedWithCode(0), "waited 1 all ended 1");
 }
 
+// A time limit ends a tool that does not answer: it is killed with what it
+// started, and the result says so with what the tool had written.
+TEST(ToolProcess, TimeLimitKillsTheToolAndWhatItStarted) {
+  TempDir tmp;
+  const QString pids = tmp.file("pids");
+  const QString tool = test::write_script(
+      tmp.file("tool"),
+      QString("echo started\n/bin/sleep 60 &\necho \"$! $$\" > '%1'\nwait").arg(pids));
+  const RunResult run = _run_subprocess({tool}, 500);
+  EXPECT_TRUE(run.timed_out);
+  EXPECT_LT(run.exit_status, 0);
+  EXPECT_EQ(run.stdout_text, "started\n");
+  EXPECT_EQ(running_tool_count(), 0);
+  const QStringList ids = test::read_lines(pids).value(0).split(' ');
+  ASSERT_EQ(ids.size(), 2) << "the tool never ran";
+  for (const QString &id : ids) {
+    EXPECT_TRUE(wait_for([&] { return process_ended(id.toLongLong()); }, 5000)) << id.toStdString();
+    ::kill(static_cast<pid_t>(id.toLongLong()), SIGKILL);
+  }
+  // A tool that ends in time is not marked.
+  const QString quick = test::write_script(tmp.file("quick"), "exit 4\n");
+  const RunResult done = _run_subprocess({quick}, 5000);
+  EXPECT_FALSE(done.timed_out);
+  EXPECT_EQ(done.exit_status, 4);
+}
+
 } // namespace
 } // namespace avbatch

@@ -173,6 +173,13 @@ TEST_F(WindowHelp, F1SaysWhenNoToolWasFoundAndAToolThatFailsIsNamed) {
   text = about_box_text();
   EXPECT_TRUE(text.contains(QStringLiteral("FFmpeg：") + broken)) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("退出码 3"))) << text.toStdString();
+
+  // A tool that never answers leaves the window after the probe's 2 s.
+  const QString hanging = test::write_script(tmp.file("hang/ffmpeg"), "exec /bin/sleep 30\n");
+  set_ffmpeg_bin(hanging);
+  text = about_box_text();
+  EXPECT_TRUE(text.contains(QStringLiteral("（未能读取版本信息：2 秒内没有回答）")))
+      << text.toStdString();
 }
 
 TEST_F(WindowHelp, F1ShowsFfmpegExeOnlyWhereItIsNotTheToolInUse) {
