@@ -7,6 +7,8 @@
 #include "media_ops/replace_audio.h"
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace avbatch {
 
@@ -20,6 +22,15 @@ OutputTarget target_for(const MediaPath &path, bool replaces_own_result, DiskChe
   else if (replaces_own_result)
     on_taken = OnTaken::Replace;
   return OutputTarget{path, on_taken, claims};
+}
+
+// A video job whose output could not be named (every numbered name in the
+// folder taken): it fails with the reason when it runs, so the batch logs it
+// as any job that cannot do its work and goes on with the others.
+PlannedJob unnamed_job(const MediaPath &video, const std::optional<MediaPath> &audio,
+                       const std::exception &why) {
+  const std::string reason = why.what();
+  return {video, MediaPath(), audio, [reason]() -> QString { throw std::runtime_error(reason); }};
 }
 
 } // namespace
@@ -44,8 +55,14 @@ std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const Med
   auto claims = std::make_shared<OutputClaims>();
   std::vector<PlannedJob> plan;
   for (const MediaPath &video : videos) {
-    const MediaPath name = plan_out_video_path(video, out_dir, QStringLiteral("_mute"),
-                                               QStringLiteral(".mp4"), *claims, disk);
+    MediaPath name;
+    try {
+      name = plan_out_video_path(video, out_dir, QStringLiteral("_mute"), QStringLiteral(".mp4"),
+                                 *claims, disk);
+    } catch (const std::runtime_error &e) {
+      plan.push_back(unnamed_job(video, std::nullopt, e));
+      continue;
+    }
     const OutputTarget target = target_for(name, false, disk, claims);
     plan.push_back(
         {video, name, std::nullopt, [=] { return mute_video_one(video, target, mode); }});
@@ -59,8 +76,14 @@ std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pai
   auto claims = std::make_shared<OutputClaims>();
   std::vector<PlannedJob> plan;
   for (const auto &[video, audio] : pairs) {
-    const MediaPath name = plan_out_video_path(video, out_dir, QStringLiteral("_replace_audio"),
-                                               QStringLiteral(".mp4"), *claims, disk);
+    MediaPath name;
+    try {
+      name = plan_out_video_path(video, out_dir, QStringLiteral("_replace_audio"),
+                                 QStringLiteral(".mp4"), *claims, disk);
+    } catch (const std::runtime_error &e) {
+      plan.push_back(unnamed_job(video, audio, e));
+      continue;
+    }
     const OutputTarget target = target_for(name, false, disk, claims);
     const QList<MediaPath> audios{audio};
     plan.push_back({video, name, audio,

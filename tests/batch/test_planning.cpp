@@ -2,6 +2,7 @@
 #include "batch/planning.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,34 @@ TEST(Planning, PlannedAsIfEmptyTheNamesIgnoreTheDiskAndATakenNameIsSkipped) {
             (QStringList{"Trip_1.mp4", "Trip_2.mp4"}));
   EXPECT_EQ(names_of(plan_replace_jobs({{videos[0], videos[1]}}, out, 1.5, "fidelity")),
             (QStringList{"Trip_1.mp4"}));
+}
+
+// A folder with no free name left for one video's output: the batch still
+// plans, that job fails with the reason when it runs, and the others go on.
+TEST(Planning, AVideoJobWithNoFreeNameFailsAloneWhenItRuns) {
+  TempDir tmp;
+  const MediaPath out(tmp.file("out"));
+  QStringList taken{"Clip.mp4", QString("Clip_%1.mp4").arg(QCoreApplication::applicationPid())};
+  for (int i = 1; i <= 9999; ++i)
+    taken << QString("Clip_%1.mp4").arg(i);
+  for (const QString &name : taken)
+    write_file(out.joined(name).text(), "");
+  const QList<MediaPath> videos{MediaPath(make_video(tmp.file("a/Clip.mp4"), {})),
+                                MediaPath(make_video(tmp.file("b/Other.mp4"), {}))};
+
+  const auto mute = plan_mute_jobs(videos, out, "fidelity");
+  EXPECT_EQ(names_of(mute), (QStringList{"", "Other.mp4"}));
+  const QStringList log = run_plan(mute);
+  ASSERT_EQ(log.size(), 2);
+  EXPECT_TRUE(log[0].startsWith(QStringLiteral("出错：无法为输出文件找到可用的名称")))
+      << log[0].toStdString();
+  EXPECT_EQ(log[1], QStringLiteral("静音完成（优先保真）：Other.mp4"));
+
+  const auto replace =
+      plan_replace_jobs({{videos[0], videos[1]}, {videos[1], videos[0]}}, out, 1.5, "fidelity");
+  EXPECT_EQ(names_of(replace), (QStringList{"", "Other_1.mp4"})); // the mute wrote Other.mp4
+  EXPECT_THROW(replace[0].run(), std::runtime_error);
+  EXPECT_EQ(folder_entries(out.text()).size(), taken.size() + 1); // Other.mp4 alone was added
 }
 
 } // namespace
