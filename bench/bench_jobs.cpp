@@ -20,9 +20,6 @@
 
 #include "batch/batch_runner.h"
 #include "batch/planning.h"
-#include "media_ops/audio_bed.h"
-#include "media_ops/clip/edits.h"
-#include "media_ops/clip/encode.h"
 #include "media_ops/clip/media_file.h"
 #include "media_ops/extract_audio.h"
 #include "media_ops/replace_audio.h"
@@ -61,17 +58,9 @@ double fade_arg(const QStringList &args, qsizetype i) {
 }
 
 // What the replacement job does between opening the video and running the
-// tool: the bed for `duration` seconds, faded out, encoded to AAC 192k
-// 44100 Hz.
+// tool: its own audio stage, for `duration` seconds.
 void write_bed(const MediaPath &audio, double duration, double fade, const QString &out_file) {
-  clip::ClipPtr bed = _concat_or_loop_audios({audio}, duration);
-  if (fade > 0 && duration > fade)
-    bed = clip::fade_out(bed, fade);
-  clip::EncodeOptions options;
-  options.codec = QStringLiteral("aac");
-  options.bitrate = QStringLiteral("192k");
-  options.sample_rate = 44100;
-  clip::encode(bed, out_file, options);
+  _write_audio_bed({audio}, duration, fade, MediaPath(out_file));
 }
 
 // Runs the jobs as the window does: one Batch, DEFAULT_WORKERS workers, the

@@ -52,20 +52,6 @@ private:
   bool armed_;
 };
 
-// Assembles the audio for a video of `duration` seconds and encodes it to
-// `temp_audio`. The clips are released on every way out.
-void write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
-                     std::optional<double> fade_out_sec, const MediaPath &temp_audio) {
-  clip::ClipPtr bed = _concat_or_loop_audios(audio_paths, duration);
-  if (fade_out_sec && *fade_out_sec > 0 && duration > *fade_out_sec)
-    bed = clip::fade_out(bed, *fade_out_sec);
-  clip::EncodeOptions options;
-  options.codec = QStringLiteral("aac");
-  options.bitrate = QStringLiteral("192k");
-  options.sample_rate = 44100;
-  clip::encode_in_place(bed, temp_audio.qt_text(), options);
-}
-
 } // namespace
 
 QStringList replace_audio_command(const QString &tool, const QString &video, const QString &audio,
@@ -89,6 +75,19 @@ MediaPath _temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir
   if (name.toUtf8().size() <= max_name_bytes)
     return out_dir.joined(name);
   return out_dir.joined(QStringLiteral("avbatch_tmp_audio_") + digits + QStringLiteral(".m4a"));
+}
+
+// The clips are released on every way out.
+void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
+                      std::optional<double> fade_out_sec, const MediaPath &temp_audio) {
+  clip::ClipPtr bed = _concat_or_loop_audios(audio_paths, duration);
+  if (fade_out_sec && *fade_out_sec > 0 && duration > *fade_out_sec)
+    bed = clip::fade_out(bed, *fade_out_sec);
+  clip::EncodeOptions options;
+  options.codec = QStringLiteral("aac");
+  options.bitrate = QStringLiteral("192k");
+  options.sample_rate = 44100;
+  clip::encode_in_place(bed, temp_audio.qt_text(), options);
 }
 
 QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
@@ -129,7 +128,7 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
   // Only if the program ends while this job runs; otherwise the rules
   // below decide what becomes of the temporary audio.
   const PendingFile pending_audio(temp_audio.qt_text());
-  write_audio_bed(audio_paths, duration, fade_out_sec, temp_audio);
+  _write_audio_bed(audio_paths, duration, fade_out_sec, temp_audio);
 
   const QString tool = ffmpeg_tool_path();
 

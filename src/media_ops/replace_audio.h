@@ -30,6 +30,13 @@ QStringList replace_audio_command(const QString &tool, const QString &video, con
 // "avbatch_tmp_audio_" + those digits + ".m4a". Touches nothing on disk.
 MediaPath _temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir);
 
+// The job's audio stage: the audio files assembled for a video of
+// `duration` seconds, faded out over its last `fade_out_sec` seconds when
+// that is positive and shorter than the video, and encoded to AAC 192k
+// 44100 Hz at `temp_audio` (written there directly).
+void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
+                      std::optional<double> fade_out_sec, const MediaPath &temp_audio);
+
 // Gives `video_path` the audio of `audio_paths` (see _concat_or_loop_audios)
 // and writes it to `out_dir` (created when missing), named by
 // build_out_video_path with "_replace_audio" and ".mp4". The audio is fitted
