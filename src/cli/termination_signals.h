@@ -1,10 +1,9 @@
 #pragma once
 
-// SIGINT, SIGTERM and SIGHUP delivered as a Qt signal on the main thread.
-// The handler itself only writes the signal's number into a pipe (the one
-// thing that is safe there); a QSocketNotifier reads it in the event loop.
-// On Windows, Ctrl-C and Ctrl-Break of the console arrive as SIGINT and
-// closing the console as SIGTERM.
+// SIGINT, SIGTERM and SIGHUP delivered as a Qt signal on the main thread,
+// through the TerminationSignalWatcher the window uses too (see
+// batch/program_end.h). On Windows, Ctrl-C and Ctrl-Break of the console
+// arrive as SIGINT and closing the console as SIGTERM.
 
 #include <QObject>
 
@@ -19,9 +18,6 @@ public:
 
 signals:
   void received(int signal_number);
-
-private:
-  void read_pipe();
 };
 
 } // namespace avbatch::cli

@@ -188,6 +188,34 @@ TEST(CliExit, FirstCtrlCStopsHandingOutJobsAndTheRunningOneFinishes) {
   EXPECT_EQ(folder_entries(tmp.file("out")), QStringList{"a.mp4"});
 }
 
+// Started with hang-ups ignored (nohup, a script's background job), the
+// program keeps them ignored: a hang-up neither stops nor ends the batch.
+TEST(CliExit, HangUpIgnoredAtStartStaysIgnored) {
+  TempDir tmp;
+  QDir().mkpath(tmp.file("pids"));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("FFMPEG_EXE",
+             write_waiting_tool(tmp.file("tool/ffmpeg"), tmp.file("pids"), tmp.file("release")));
+  const QStringList videos{tmp.file("v/a.mp4"), tmp.file("v/b.mp4")};
+  for (const QString &v : videos)
+    write_file(v, "stand-in");
+
+  QProcess p;
+  p.setProcessEnvironment(env);
+  // The shell sets SIGHUP to ignored and becomes the program, as nohup does.
+  p.start("/bin/sh", QStringList{"-c", "trap '' HUP; exec \"$0\" \"$@\"", cli_path(), "mute",
+                                 "--workers", "1", "-o", tmp.file("out")} +
+                         videos);
+  ASSERT_TRUE(p.waitForStarted(-1));
+  ASSERT_TRUE(wait_for([&] { return pids_in(tmp.file("pids")).size() == 1; }));
+  ::kill(pid_t(p.processId()), SIGHUP);
+  EXPECT_FALSE(p.waitForFinished(1000)) << "ended by the hang-up";
+  write_file(tmp.file("release"), "");
+  const CliResult r = finish_cli(p);
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(folder_entries(tmp.file("out")), (QStringList{"a.mp4", "b.mp4"}));
+}
+
 // A second Ctrl-C, or a termination signal, ends the program at once: the
 // running tools are killed and no temporary file (the tool's unfinished
 // output, a replacement's temporary audio) is left behind.
