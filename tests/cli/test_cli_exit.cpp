@@ -156,26 +156,41 @@ TEST(CliExit, ToolsReadNothingFromTheProgramsInput) {
   EXPECT_EQ(read_lines(tmp.file("stdin.txt")), QStringList{"/dev/null"});
 }
 
-TEST(CliExit, FirstCtrlCStopsHandingOutJobsAndTheRunningOneFinishes) {
+// Stand-in videos v/<name>.mp4 and a tool that notes its process id in
+// pids/ and waits until the file "release" appears.
+struct WaitingBatch {
   TempDir tmp;
-  QDir().mkpath(tmp.file("pids"));
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("FFMPEG_EXE",
-             write_waiting_tool(tmp.file("tool/ffmpeg"), tmp.file("pids"), tmp.file("release")));
-  const QStringList videos{tmp.file("v/a.mp4"), tmp.file("v/b.mp4"), tmp.file("v/c.mp4")};
-  for (const QString &v : videos)
-    write_file(v, "stand-in");
+  QStringList videos;
+
+  explicit WaitingBatch(const QStringList &names) {
+    QDir().mkpath(tmp.file("pids"));
+    env.insert("FFMPEG_EXE",
+               write_waiting_tool(tmp.file("tool/ffmpeg"), tmp.file("pids"), tmp.file("release")));
+    for (const QString &n : names) {
+      videos << tmp.file("v/" + n + ".mp4");
+      write_file(videos.last(), "stand-in");
+    }
+  }
+  int tools_started() const { return int(pids_in(tmp.file("pids")).size()); }
+  void release() const { write_file(tmp.file("release"), ""); }
+};
+
+TEST(CliExit, FirstCtrlCStopsHandingOutJobsAndTheRunningOneFinishes) {
+  WaitingBatch b({"a", "b", "c"});
+  const TempDir &tmp = b.tmp;
+  const QStringList &videos = b.videos;
 
   QProcess p;
-  start_cli(p, QStringList{"mute", "--workers", "1", "-o", tmp.file("out")} + videos, {}, env);
-  ASSERT_TRUE(wait_for([&] { return pids_in(tmp.file("pids")).size() == 1; }));
+  start_cli(p, QStringList{"mute", "--workers", "1", "-o", tmp.file("out")} + videos, {}, b.env);
+  ASSERT_TRUE(wait_for([&] { return b.tools_started() == 1; }));
   ::kill(pid_t(p.processId()), SIGINT);
   QString err;
   ASSERT_TRUE(wait_for([&] {
     err += QString::fromUtf8(p.readAllStandardError());
     return err.contains(QStringLiteral("正在停止"));
   })) << err.toStdString();
-  write_file(tmp.file("release"), "");
+  b.release();
   const CliResult r = finish_cli(p);
 
   EXPECT_EQ(r.status, 130);
@@ -184,36 +199,28 @@ TEST(CliExit, FirstCtrlCStopsHandingOutJobsAndTheRunningOneFinishes) {
       (QStringList{
           QStringLiteral("静音完成（优先保真）：a.mp4"), QString::fromUtf8(STOP_NOTICE),
           QStringLiteral("共 3 个任务：完成 1 个，跳过 0 个，失败 0 个，未运行 2 个（已停止）")}));
-  EXPECT_EQ(pids_in(tmp.file("pids")).size(), 1); // no further job started
+  EXPECT_EQ(b.tools_started(), 1); // no further job started
   EXPECT_EQ(folder_entries(tmp.file("out")), QStringList{"a.mp4"});
 }
 
 // Started with hang-ups ignored (nohup, a script's background job), the
 // program keeps them ignored: a hang-up neither stops nor ends the batch.
 TEST(CliExit, HangUpIgnoredAtStartStaysIgnored) {
-  TempDir tmp;
-  QDir().mkpath(tmp.file("pids"));
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("FFMPEG_EXE",
-             write_waiting_tool(tmp.file("tool/ffmpeg"), tmp.file("pids"), tmp.file("release")));
-  const QStringList videos{tmp.file("v/a.mp4"), tmp.file("v/b.mp4")};
-  for (const QString &v : videos)
-    write_file(v, "stand-in");
-
+  WaitingBatch b({"a", "b"});
   QProcess p;
-  p.setProcessEnvironment(env);
+  p.setProcessEnvironment(b.env);
   // The shell sets SIGHUP to ignored and becomes the program, as nohup does.
   p.start("/bin/sh", QStringList{"-c", "trap '' HUP; exec \"$0\" \"$@\"", cli_path(), "mute",
-                                 "--workers", "1", "-o", tmp.file("out")} +
-                         videos);
+                                 "--workers", "1", "-o", b.tmp.file("out")} +
+                         b.videos);
   ASSERT_TRUE(p.waitForStarted(-1));
-  ASSERT_TRUE(wait_for([&] { return pids_in(tmp.file("pids")).size() == 1; }));
+  ASSERT_TRUE(wait_for([&] { return b.tools_started() == 1; }));
   ::kill(pid_t(p.processId()), SIGHUP);
   EXPECT_FALSE(p.waitForFinished(1000)) << "ended by the hang-up";
-  write_file(tmp.file("release"), "");
+  b.release();
   const CliResult r = finish_cli(p);
   EXPECT_EQ(r.status, 0) << r.err.toStdString();
-  EXPECT_EQ(folder_entries(tmp.file("out")), (QStringList{"a.mp4", "b.mp4"}));
+  EXPECT_EQ(folder_entries(b.tmp.file("out")), (QStringList{"a.mp4", "b.mp4"}));
 }
 
 // A second Ctrl-C, or a termination signal, ends the program at once: the
