@@ -18,29 +18,9 @@
 namespace avbatch {
 namespace {
 
+using test::process_ended;
 using test::TempDir;
-
-bool wait_for(const std::function<bool()> &pred, int timeout_ms = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred()) {
-    if (clock.elapsed() > timeout_ms)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(5);
-  }
-  return true;
-}
-
-// Whether process `pid` has ended (gone, or a zombie nobody reaped yet).
-bool process_ended(qint64 pid) {
-  QFile stat(QString("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly))
-    return true;
-  const QByteArray text = stat.readAll();
-  const QByteArray state = text.mid(text.lastIndexOf(')') + 2, 1);
-  return state == "Z" || state == "X";
-}
+using test::wait_until;
 
 TEST(TerminationSignalWatcher, EachSignalReachesTheCallbackThroughTheEventLoop) {
   for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
@@ -49,7 +29,7 @@ TEST(TerminationSignalWatcher, EachSignalReachesTheCallbackThroughTheEventLoop) 
     TerminationSignalWatcher watcher([&](int s) { received << s; });
     ::raise(signo);
     EXPECT_TRUE(received.isEmpty()) << "called from the handler itself";
-    ASSERT_TRUE(wait_for([&] { return !received.isEmpty(); }));
+    ASSERT_TRUE(wait_until([&] { return !received.isEmpty(); }));
     EXPECT_EQ(received, QList<int>{signo});
   }
 }
@@ -64,7 +44,7 @@ TEST(TerminationSignalWatcher, ASignalIgnoredBeforehandStaysIgnored) {
     TerminationSignalWatcher watcher([&](int s) { received << s; });
     ::raise(SIGHUP);
     ::raise(SIGTERM);
-    ASSERT_TRUE(wait_for([&] { return !received.isEmpty(); }));
+    ASSERT_TRUE(wait_until([&] { return !received.isEmpty(); }));
     EXPECT_EQ(received, QList<int>{SIGTERM}) << "started under nohup, a logout must not end us";
   }
   ::sigaction(SIGHUP, &before, nullptr);
@@ -109,7 +89,7 @@ TEST(EndProgramNowDeathTest, KillsTheToolsRemovesTheTemporaryFilesAndExitsWithTh
           _run_subprocess({tool});
         });
         job.detach();
-        wait_for([&] { return !test::read_lines(pids).isEmpty() && running_tool_count() == 1; });
+        wait_until([&] { return !test::read_lines(pids).isEmpty() && running_tool_count() == 1; });
         end_program_now(7);
       },
       ::testing::ExitedWithCode(7), "");
@@ -117,7 +97,7 @@ TEST(EndProgramNowDeathTest, KillsTheToolsRemovesTheTemporaryFilesAndExitsWithTh
   EXPECT_TRUE(QFile::exists(result));
   const qint64 tool_pid = test::read_lines(pids).value(0).toLongLong();
   ASSERT_GT(tool_pid, 0);
-  const bool ended = wait_for([&] { return process_ended(tool_pid); });
+  const bool ended = wait_until([&] { return process_ended(tool_pid); });
   if (!ended)
     ::kill(static_cast<pid_t>(tool_pid), SIGKILL);
   EXPECT_TRUE(ended) << "the tool outlived the program";

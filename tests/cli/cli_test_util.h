@@ -76,19 +76,6 @@ inline CliResult run_cli(const QStringList &args, const QString &cwd = {},
   return finish_cli(p);
 }
 
-// Runs the event loop until pred() holds or the time is up; returns pred().
-inline bool wait_for(const std::function<bool()> &pred, int timeout_ms = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > timeout_ms)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(10);
-  }
-  return true;
-}
-
 // The lines of `out` read as JSON objects; an unreadable line gives an
 // empty object.
 inline QList<QJsonObject> json_lines(const QString &out) {

@@ -128,16 +128,6 @@ QStringList pids_in(const QString &dir) {
   return QDir(dir).entryList(QDir::Files);
 }
 
-// A process that has ended (gone, or a zombie nobody has reaped yet).
-bool process_ended(const QString &pid) {
-  QFile stat("/proc/" + pid + "/stat");
-  if (!stat.open(QIODevice::ReadOnly))
-    return true;
-  const QByteArray text = stat.readAll();
-  const qsizetype close = text.lastIndexOf(')');
-  return close >= 0 && text.mid(close + 2, 1) == "Z";
-}
-
 // The tools get the null device as standard input, never the terminal (or
 // whatever the program itself was given).
 TEST(CliExit, ToolsReadNothingFromTheProgramsInput) {
@@ -183,10 +173,10 @@ TEST(CliExit, FirstCtrlCStopsHandingOutJobsAndTheRunningOneFinishes) {
 
   QProcess p;
   start_cli(p, QStringList{"mute", "--workers", "1", "-o", tmp.file("out")} + videos, {}, b.env);
-  ASSERT_TRUE(wait_for([&] { return b.tools_started() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return b.tools_started() == 1; }));
   ::kill(pid_t(p.processId()), SIGINT);
   QString err;
-  ASSERT_TRUE(wait_for([&] {
+  ASSERT_TRUE(wait_until([&] {
     err += QString::fromUtf8(p.readAllStandardError());
     return err.contains(QStringLiteral("正在停止"));
   })) << err.toStdString();
@@ -214,7 +204,7 @@ TEST(CliExit, HangUpIgnoredAtStartStaysIgnored) {
                                  "--workers", "1", "-o", b.tmp.file("out")} +
                          b.videos);
   ASSERT_TRUE(p.waitForStarted(-1));
-  ASSERT_TRUE(wait_for([&] { return b.tools_started() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return b.tools_started() == 1; }));
   ::kill(pid_t(p.processId()), SIGHUP);
   EXPECT_FALSE(p.waitForFinished(1000)) << "ended by the hang-up";
   b.release();
@@ -255,13 +245,13 @@ TEST(CliExit, SecondCtrlCOrTerminationKillsTheToolsAndRemovesTemporaryFiles) {
     start_cli(
         p, QStringList{"replace", "--audio", tone, "--cycle", "--workers", "2", "-o", out} + videos,
         {}, env);
-    ASSERT_TRUE(wait_for([&] { return pids_in(tmp.file("pids")).size() == 2; })) << c.name;
+    ASSERT_TRUE(wait_until([&] { return pids_in(tmp.file("pids")).size() == 2; })) << c.name;
     ASSERT_FALSE(folder_entries(out).isEmpty()) << c.name; // the temporary files
     QString err;
     for (std::size_t i = 0; i < c.sent.size(); ++i) {
       ::kill(pid_t(p.processId()), c.sent[i]);
       if (i + 1 < c.sent.size()) {
-        ASSERT_TRUE(wait_for([&] {
+        ASSERT_TRUE(wait_until([&] {
           err += QString::fromUtf8(p.readAllStandardError());
           return err.contains(QStringLiteral("正在停止"));
         })) << c.name;
@@ -270,7 +260,7 @@ TEST(CliExit, SecondCtrlCOrTerminationKillsTheToolsAndRemovesTemporaryFiles) {
     const CliResult r = finish_cli(p);
     EXPECT_EQ(r.status, c.status) << c.name;
     for (const QString &pid : pids_in(tmp.file("pids")))
-      EXPECT_TRUE(wait_for([&] { return process_ended(pid); }, 5000))
+      EXPECT_TRUE(wait_until([&] { return process_ended(pid.toLongLong()); }, 5000))
           << c.name << " tool " << pid.toStdString();
     EXPECT_EQ(folder_entries(out), QStringList{}) << c.name;
   }

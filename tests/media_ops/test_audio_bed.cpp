@@ -66,16 +66,7 @@ protected:
     // noise, in VBR MP3 without a Xing header and in ADTS AAC (lengths
     // guessed from the first frames' bitrate, about 24 s), and a FLAC cut
     // off after 3.5 s of its stated 10.
-    const QStringList quiet_then_loud{"-f",
-                                      "lavfi",
-                                      "-i",
-                                      "sine=frequency=440:sample_rate=44100:duration=2",
-                                      "-f",
-                                      "lavfi",
-                                      "-i",
-                                      "anoisesrc=duration=6:sample_rate=44100:amplitude=0.8",
-                                      "-filter_complex",
-                                      "[0]volume=0.1[a];[a][1]concat=n=2:v=0:a=1"};
+    const QStringList quiet_then_loud = test::quiet_then_loud_input();
     test::run_ffmpeg(quiet_then_loud + QStringList{"-c:a", "libmp3lame", "-q:a", "0", "-write_xing",
                                                    "0", file("vbr.mp3")});
     test::run_ffmpeg(quiet_then_loud + QStringList{"-c:a", "aac", "-q:a", "2", file("adts.aac")});

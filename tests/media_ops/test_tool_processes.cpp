@@ -25,7 +25,9 @@
 namespace avbatch {
 namespace {
 
+using test::process_ended;
 using test::TempDir;
+using test::wait_until;
 
 // The two ways the program starts a tool. The tool's own output is not
 // looked at (the probe discards it): the tools below report to a file.
@@ -64,31 +66,10 @@ private:
   int fds_[2] = {-1, -1};
 };
 
-// Whether process `pid` has ended (gone, or a zombie nobody reaped yet).
-bool process_ended(qint64 pid) {
-  QFile stat(QString("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly))
-    return true;
-  const QByteArray text = stat.readAll();
-  const qsizetype close = text.lastIndexOf(')');
-  return close < 0 || text.mid(close + 2, 1) == "Z" || text.mid(close + 2, 1) == "X";
-}
-
-bool wait_for(const std::function<bool()> &pred, int timeout_ms = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred()) {
-    if (clock.elapsed() > timeout_ms)
-      return false;
-    QThread::msleep(10);
-  }
-  return true;
-}
-
 // The number a tool wrote into `path`, once it has written one.
 qint64 read_pid(const QString &path) {
   qint64 pid = 0;
-  wait_for([&] {
+  wait_until([&] {
     const QStringList lines = test::read_lines(path);
     pid = lines.isEmpty() ? 0 : lines.first().toLongLong();
     return pid > 0;
@@ -139,7 +120,7 @@ TEST(ToolProcess, DiesWhenTheProgramThatStartedItIsKilled) {
 
     ::kill(static_cast<pid_t>(parent.processId()), SIGKILL);
     parent.waitForFinished();
-    const bool ended = wait_for([&] { return process_ended(tool_pid); });
+    const bool ended = wait_until([&] { return process_ended(tool_pid); });
     if (!ended)
       ::kill(static_cast<pid_t>(tool_pid), SIGKILL);
     EXPECT_TRUE(ended) << "the tool outlived the program";
@@ -160,13 +141,13 @@ TEST(KillRunningToolsDeathTest, KillsTheToolsWholeProcessGroupAndWaitsForItsEnd)
       {
         std::thread worker([&] { _run_subprocess({tool}); });
         worker.detach();
-        wait_for([&] { return !test::read_lines(pids).isEmpty() && running_tool_count() == 1; });
+        wait_until([&] { return !test::read_lines(pids).isEmpty() && running_tool_count() == 1; });
         kill_running_tools();
         const bool waited = running_tool_count() == 0;
         const QStringList ids = test::read_lines(pids).value(0).split(' ');
         bool all_ended = ids.size() == 2;
         for (const QString &id : ids) {
-          if (!wait_for([&] { return process_ended(id.toLongLong()); }, 5000)) {
+          if (!wait_until([&] { return process_ended(id.toLongLong()); }, 5000)) {
             all_ended = false;
             ::kill(static_cast<pid_t>(id.toLongLong()), SIGKILL);
           }
@@ -193,7 +174,8 @@ TEST(ToolProcess, TimeLimitKillsTheToolAndWhatItStarted) {
   const QStringList ids = test::read_lines(pids).value(0).split(' ');
   ASSERT_EQ(ids.size(), 2) << "the tool never ran";
   for (const QString &id : ids) {
-    EXPECT_TRUE(wait_for([&] { return process_ended(id.toLongLong()); }, 5000)) << id.toStdString();
+    EXPECT_TRUE(wait_until([&] { return process_ended(id.toLongLong()); }, 5000))
+        << id.toStdString();
     ::kill(static_cast<pid_t>(id.toLongLong()), SIGKILL);
   }
   // A tool that ends in time is not marked.

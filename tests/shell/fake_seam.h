@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/ui_seam.h"
+#include "support/test_support.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -54,19 +55,6 @@ inline QStringList rows(const QListWidget *l) {
   for (int i = 0; i < l->count(); ++i)
     r << l->item(i)->text();
   return r;
-}
-
-// Runs the event loop until pred() holds or the time is up; returns pred().
-inline bool wait_until(const std::function<bool()> &pred, int timeout_ms = 120000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > timeout_ms)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
 }
 
 } // namespace avbatch::test

@@ -1,11 +1,14 @@
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QThread>
 #include <QtEndian>
 
 #include <cmath>
@@ -193,6 +196,43 @@ QString write_script(const QString &path, const QString &body) {
   QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup |
                                   QFile::ExeOther);
   return path;
+}
+
+bool wait_until(const std::function<bool()> &pred, int timeout_ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!pred()) {
+    if (clock.elapsed() > timeout_ms)
+      return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+bool process_ended(qint64 pid) {
+  QFile stat(QString("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly))
+    return true;
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  if (close < 0)
+    return true;
+  const QByteArray state = text.mid(close + 2, 1);
+  return state == "Z" || state == "X";
+}
+
+QStringList quiet_then_loud_input() {
+  return {"-f",
+          "lavfi",
+          "-i",
+          "sine=frequency=440:sample_rate=44100:duration=2",
+          "-f",
+          "lavfi",
+          "-i",
+          "anoisesrc=duration=6:sample_rate=44100:amplitude=0.8",
+          "-filter_complex",
+          "[0]volume=0.1[a];[a][1]concat=n=2:v=0:a=1"};
 }
 
 } // namespace avbatch::test

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -96,5 +97,19 @@ QStringList read_lines(const QString &path);
 
 // Writes a POSIX shell script and makes it executable; used as a fake tool.
 QString write_script(const QString &path, const QString &body);
+
+// Runs this thread's events until pred() holds or timeout_ms has passed;
+// returns pred(). The time only bounds a wait for something that must
+// happen: no test measures it.
+bool wait_until(const std::function<bool()> &pred, int timeout_ms = 120000);
+
+// Whether process `pid` has ended: gone, or a zombie nobody has reaped yet
+// (read from Linux's /proc).
+bool process_ended(qint64 pid);
+
+// ffmpeg input arguments for 8 s of sound: 2 s of a quiet tone, then 6 s of
+// loud noise. A VBR encoder spends few bits on the start, so a length
+// guessed from the first frames' bitrate comes out far too long.
+QStringList quiet_then_loud_input();
 
 } // namespace avbatch::test

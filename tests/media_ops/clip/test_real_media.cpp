@@ -20,19 +20,9 @@ using namespace avbatch::test;
 
 namespace {
 
-// Two seconds of a quiet tone, then six of loud noise: an encoder in VBR
-// mode spends few bits on the start, so a length guessed from the first
-// frames' bitrate comes out far too long.
-const QStringList quiet_then_loud{"-f",
-                                  "lavfi",
-                                  "-i",
-                                  "sine=frequency=440:sample_rate=44100:duration=2",
-                                  "-f",
-                                  "lavfi",
-                                  "-i",
-                                  "anoisesrc=duration=6:sample_rate=44100:amplitude=0.8",
-                                  "-filter_complex",
-                                  "[0]volume=0.1[a];[a][1]concat=n=2:v=0:a=1"};
+// Two seconds of a quiet tone, then six of loud noise (see
+// quiet_then_loud_input).
+const QStringList quiet_then_loud = test::quiet_then_loud_input();
 
 // Six channels of one sine, as loud as AC-3 decodes without clipping.
 QString full_scale_surround(double seconds) {
