@@ -28,10 +28,7 @@ protected:
 
   // A fake ffmpeg (see write_recording_tool), located as the program's tool.
   QString fake_tool(int status, const QString &stderr_file = {}) {
-    const QString tool =
-        test::write_recording_tool(tmp.file("tools/ffmpeg"), args_log, status, stderr_file);
-    set_ffmpeg_bin(tool);
-    return tool;
+    return test::locate_recording_tool(tmp.file("tools/ffmpeg"), args_log, status, stderr_file);
   }
 
   TempDir tmp;

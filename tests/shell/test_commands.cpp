@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace avbatch {
@@ -55,33 +54,10 @@ protected:
   }
   QStringList log_lines() const { return app.log->toPlainText().split('\n', Qt::SkipEmptyParts); }
 
-  // The file's first audio stream as mono samples at 44100 Hz: all of it, or
-  // `length` seconds from `from`.
-  std::vector<float> samples(const QString &file, double from = 0, double length = 0) {
-    const QString raw = tmp.file("samples.f32");
-    QStringList args{"-ss", QString::number(from)};
-    if (length > 0)
-      args << "-t" << QString::number(length);
-    args << "-i" << file << "-map"
-         << "0:a:0"
-         << "-ac"
-         << "1"
-         << "-ar"
-         << "44100"
-         << "-f"
-         << "f32le" << raw;
-    test::run_ffmpeg(args);
-    QFile f(raw);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
-    std::vector<float> out(bytes.size() / sizeof(float));
-    std::memcpy(out.data(), bytes.constData(), out.size() * sizeof(float));
-    return out;
-  }
   // The pitch of a steady tone from its zero crossings, measured in the
   // middle of the file, where no fade reaches.
   double pitch_hz(const QString &file) {
-    const std::vector<float> s = samples(file, 0.2, 0.3);
+    const std::vector<float> s = test::decode_audio(file, 0.2, 0.3);
     int crossings = 0;
     for (std::size_t i = 1; i < s.size(); ++i)
       crossings += (s[i - 1] < 0) != (s[i] < 0);
@@ -292,7 +268,7 @@ TEST_F(Commands, FadeAndVideoOutputModeFromTheWindowReachTheJobs) {
     app.replace_btn->click();
     ASSERT_TRUE(finished());
     EXPECT_EQ(log_lines(), QStringList{c.done}) << c.fade;
-    const std::vector<float> s = samples(out_dir + "/clip.mp4");
+    const std::vector<float> s = test::decode_audio(out_dir + "/clip.mp4", 0, -1);
     const std::size_t tail = 44100 / 20; // the last 50 ms
     ASSERT_GT(s.size(), 10 * tail);
     const double middle = rms(s, s.size() / 4, tail), end = rms(s, s.size() - tail, tail);

@@ -3,6 +3,7 @@
 // Stand-ins for the ffmpeg program (tiny shell scripts) and guards that put
 // the process environment back after a test changes it.
 
+#include "media_ops/ffmpeg_tool.h"
 #include "support/test_support.h"
 
 #include <QByteArray>
@@ -70,6 +71,14 @@ inline QString write_recording_tool(const QString &path, const QString &args_log
     body += QString("cat '%1' >&2\n").arg(stderr_file);
   body += QString("exit %1").arg(status);
   return write_script(path, body);
+}
+
+// write_recording_tool at `path`, located as the program's tool.
+inline QString locate_recording_tool(const QString &path, const QString &args_log, int status,
+                                     const QString &stderr_file = {}) {
+  const QString tool = write_recording_tool(path, args_log, status, stderr_file);
+  set_ffmpeg_bin(tool);
+  return tool;
 }
 
 } // namespace avbatch::test
