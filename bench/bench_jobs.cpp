@@ -57,12 +57,6 @@ double fade_arg(const QStringList &args, qsizetype i) {
   return args.size() > i ? number(args[i]) : 1.5;
 }
 
-// What the replacement job does between opening the video and running the
-// tool: its own audio stage, for `duration` seconds.
-void write_bed(const MediaPath &audio, double duration, double fade, const QString &out_file) {
-  _write_audio_bed({audio}, duration, fade, MediaPath(out_file));
-}
-
 // Runs the jobs as the window does: one Batch, DEFAULT_WORKERS workers, the
 // messages taken from the queue until every worker has reported its end.
 // Returns the number of result texts that do not begin with `success`.
@@ -131,11 +125,11 @@ int run(const QStringList &args) {
       std::fputs("the video states no length\n", stderr);
       return 1;
     }
-    write_bed(MediaPath(args[2]), duration, fade_arg(args, 4), args[3]);
+    _write_audio_bed({MediaPath(args[2])}, duration, fade_arg(args, 4), MediaPath(args[3]));
     return 0;
   }
   if (what == "bed" && n >= 4 && n <= 5) {
-    write_bed(MediaPath(args[1]), number(args[2]), fade_arg(args, 4), args[3]);
+    _write_audio_bed({MediaPath(args[1])}, number(args[2]), fade_arg(args, 4), MediaPath(args[3]));
     return 0;
   }
   if (what == "batch-extract" && n >= 4) {

@@ -24,13 +24,22 @@ OutputTarget target_for(const MediaPath &path, bool replaces_own_result, DiskChe
   return OutputTarget{path, on_taken, claims};
 }
 
-// A video job whose output could not be named (every numbered name in the
-// folder taken): it fails with the reason when it runs, so the batch logs it
-// as any job that cannot do its work and goes on with the others.
-PlannedJob unnamed_job(const MediaPath &video, const std::optional<MediaPath> &audio,
-                       const std::exception &why) {
-  const std::string reason = why.what();
-  return {video, MediaPath(), audio, [reason]() -> QString { throw std::runtime_error(reason); }};
+// The output name of a video job (see plan_out_video_path). When the folder
+// has no free name left for it, the job is added to `plan` as one that fails
+// with the reason when it runs, so the batch logs it as any job that cannot
+// do its work and goes on with the others; the name is then absent.
+std::optional<MediaPath> video_output_name(std::vector<PlannedJob> &plan, const MediaPath &video,
+                                           const std::optional<MediaPath> &audio,
+                                           const MediaPath &out_dir, const QString &suffix,
+                                           OutputClaims &claims, DiskCheck disk) {
+  try {
+    return plan_out_video_path(video, out_dir, suffix, QStringLiteral(".mp4"), claims, disk);
+  } catch (const std::runtime_error &e) {
+    const std::string reason = e.what();
+    plan.push_back(
+        {video, MediaPath(), audio, [reason]() -> QString { throw std::runtime_error(reason); }});
+    return std::nullopt;
+  }
 }
 
 } // namespace
@@ -55,17 +64,13 @@ std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const Med
   auto claims = std::make_shared<OutputClaims>();
   std::vector<PlannedJob> plan;
   for (const MediaPath &video : videos) {
-    MediaPath name;
-    try {
-      name = plan_out_video_path(video, out_dir, QStringLiteral("_mute"), QStringLiteral(".mp4"),
-                                 *claims, disk);
-    } catch (const std::runtime_error &e) {
-      plan.push_back(unnamed_job(video, std::nullopt, e));
+    const std::optional<MediaPath> name = video_output_name(plan, video, std::nullopt, out_dir,
+                                                            QStringLiteral("_mute"), *claims, disk);
+    if (!name)
       continue;
-    }
-    const OutputTarget target = target_for(name, false, disk, claims);
+    const OutputTarget target = target_for(*name, false, disk, claims);
     plan.push_back(
-        {video, name, std::nullopt, [=] { return mute_video_one(video, target, mode); }});
+        {video, *name, std::nullopt, [=] { return mute_video_one(video, target, mode); }});
   }
   return plan;
 }
@@ -76,17 +81,13 @@ std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pai
   auto claims = std::make_shared<OutputClaims>();
   std::vector<PlannedJob> plan;
   for (const auto &[video, audio] : pairs) {
-    MediaPath name;
-    try {
-      name = plan_out_video_path(video, out_dir, QStringLiteral("_replace_audio"),
-                                 QStringLiteral(".mp4"), *claims, disk);
-    } catch (const std::runtime_error &e) {
-      plan.push_back(unnamed_job(video, audio, e));
+    const std::optional<MediaPath> name = video_output_name(
+        plan, video, audio, out_dir, QStringLiteral("_replace_audio"), *claims, disk);
+    if (!name)
       continue;
-    }
-    const OutputTarget target = target_for(name, false, disk, claims);
+    const OutputTarget target = target_for(*name, false, disk, claims);
     const QList<MediaPath> audios{audio};
-    plan.push_back({video, name, audio,
+    plan.push_back({video, *name, audio,
                     [=] { return replace_audio_one(video, audios, target, fade_out_sec, mode); }});
   }
   return plan;

@@ -21,7 +21,6 @@ namespace avbatch {
 namespace {
 
 constexpr const char *FFMPEG_EXE_VAR = "FFMPEG_EXE";
-constexpr int PROBE_LIMIT_MS = 2000;
 
 std::mutex bin_mutex;
 std::optional<QString> bin_path;

@@ -42,9 +42,12 @@ QStringList _iter_ffmpeg_candidates(const ToolPlaces &places = ToolPlaces::curre
 // elsewhere any file.
 bool _is_allowed_tool_file(const QString &p, PathFlavour flavour = native_flavour());
 
+// How long a tool may take to answer "-version".
+inline constexpr int PROBE_LIMIT_MS = 2000;
+
 // True when p is an allowed tool file (above), an existing regular file stands
 // at p (links followed) and running it with "-version" ends with exit status
-// 0 within 2 seconds. A probe still running then is killed, together with
+// 0 within PROBE_LIMIT_MS (2 seconds). A probe still running then is killed, together with
 // whatever it started. Every failure gives false, silently.
 bool _is_working_ffmpeg(const QString &p);
 

@@ -1,5 +1,6 @@
 #include "shell/about_box.h"
 
+#include "media_ops/ffmpeg_tool.h"
 #include "media_ops/process_runner.h"
 #include "shell/app.h"
 #include "version.h"
@@ -12,17 +13,14 @@ namespace avbatch {
 
 namespace {
 
-// How long the box waits for the tool's answer: as long as the search
-// waits for it at start-up. The box shows only after the answer, so a tool
-// that hangs must not hold the window.
-constexpr int VERSION_LIMIT_MS = 2000;
-
 // The first line of the tool's answer to "-version", or why there is none.
 QString tool_version_line(const QString &tool) {
   try {
-    const RunResult run = _run_subprocess({tool, QStringLiteral("-version")}, VERSION_LIMIT_MS);
+    // As long as the search waits for it: the box shows only after the
+    // answer, so a tool that hangs must not hold the window.
+    const RunResult run = _run_subprocess({tool, QStringLiteral("-version")}, PROBE_LIMIT_MS);
     if (run.timed_out)
-      return QStringLiteral("（未能读取版本信息：%1 秒内没有回答）").arg(VERSION_LIMIT_MS / 1000);
+      return QStringLiteral("（未能读取版本信息：%1 秒内没有回答）").arg(PROBE_LIMIT_MS / 1000);
     const QString first = run.stdout_text.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
     if (run.exit_status == 0 && !first.isEmpty())
       return first;
