@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-translations-l10n libqt6svg6
-  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libavfilter-dev
   ffmpeg libgtest-dev libgmock-dev
   fonts-wqy-microhei
   dpkg-dev file desktop-file-utils man-db yamllint

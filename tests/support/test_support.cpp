@@ -8,10 +8,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QtEndian>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace avbatch::test {
@@ -164,6 +166,62 @@ double dominant_frequency(const QString &path, double start, double seconds) {
 
 double rms_level(const QString &path, double start, double seconds) {
   return rms_of(decode_audio(path, start, seconds));
+}
+
+double tone_level_db(const std::vector<float> &mono, int sample_rate, double frequency) {
+  const std::size_t n = mono.size();
+  if (n < 2)
+    return -std::numeric_limits<double>::infinity();
+  const double pi = std::acos(-1.0);
+  double re = 0, im = 0, weights = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2 * pi * double(i) / double(n - 1));
+    const double phase = 2 * pi * frequency * double(i) / sample_rate;
+    re += w * mono[i] * std::cos(phase);
+    im -= w * mono[i] * std::sin(phase);
+    weights += w;
+  }
+  // A sine of amplitude a gives |X| = a * weights / 2; its RMS is a / sqrt(2).
+  const double amplitude = 2 * std::hypot(re, im) / weights;
+  return 20 * std::log10(amplitude / std::sqrt(2.0));
+}
+
+double tone_level_db(const QString &path, double start, double seconds, double frequency) {
+  return tone_level_db(decode_audio(path, start, seconds), 44100, frequency);
+}
+
+LoudnessReading ffmpeg_loudness(const QString &path) {
+  QProcess p;
+  p.start("ffmpeg", {"-hide_banner", "-nostats", "-nostdin", "-i", path, "-map", "0:a:0", "-af",
+                     "ebur128=peak=true", "-f", "null", "-"});
+  if (!p.waitForStarted(-1) || !p.waitForFinished(-1) || p.exitCode() != 0)
+    throw std::runtime_error(("ffmpeg cannot measure " + path).toStdString());
+  const QString text = QString::fromUtf8(p.readAllStandardError());
+  const QString summary = text.mid(text.lastIndexOf("Summary:"));
+  static const QRegularExpression integrated(R"(I:\s+(\S+) LUFS)");
+  static const QRegularExpression true_peak(R"(True peak:\s+Peak:\s+(\S+) dBFS)");
+  const QRegularExpressionMatch i = integrated.match(summary);
+  const QRegularExpressionMatch tp = true_peak.match(summary);
+  if (!i.hasMatch() || !tp.hasMatch())
+    throw std::runtime_error(("no loudness summary for " + path + ":\n" + text).toStdString());
+  auto number = [](const QString &t) {
+    return t == "-inf" ? -std::numeric_limits<double>::infinity() : t.toDouble();
+  };
+  return {number(i.captured(1)), number(tp.captured(1))};
+}
+
+QString make_sound(const QString &path, const QString &expression, double seconds,
+                   int channels) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  // One expression per channel: an upmix would lower each channel's level.
+  QStringList per_channel;
+  for (int c = 0; c < channels; ++c)
+    per_channel << expression;
+  run_ffmpeg({"-f", "lavfi", "-i",
+              QString("aevalsrc=exprs='%1':sample_rate=44100:duration=%2")
+                  .arg(per_channel.join('|'), QString::number(seconds)),
+              path});
+  return path;
 }
 
 double probe_audio_duration(const QString &path) {

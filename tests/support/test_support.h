@@ -84,6 +84,28 @@ double dominant_frequency(const QString &path, double start, double seconds);
 // (a sine of amplitude a gives a / sqrt(2)); 0 when it is empty.
 double rms_level(const QString &path, double start, double seconds);
 
+// The level in dBFS (RMS) of the component at `frequency` of mono samples at
+// that rate: a single-bin Fourier transform under a Hann window, which hears
+// a band a few hertz wide, so two tones far apart are measured apart.
+// Minus infinity when that band is silent.
+double tone_level_db(const std::vector<float> &mono, int sample_rate, double frequency);
+
+// The same of that stretch of a file's audio (see decode_audio).
+double tone_level_db(const QString &path, double start, double seconds, double frequency);
+
+// What the real ffmpeg's ebur128 filter (with peak=true) reports of a file's
+// first audio stream: integrated loudness in LUFS and true peak in dBTP.
+struct LoudnessReading {
+  double integrated_lufs = 0;
+  double true_peak_dbtp = 0;
+};
+LoudnessReading ffmpeg_loudness(const QString &path);
+
+// Writes `seconds` of the sound an aevalsrc expression gives (one expression
+// for every channel) at 44100 Hz to path; the format follows the extension.
+QString make_sound(const QString &path, const QString &expression, double seconds,
+                   int channels = 2);
+
 // Duration in seconds of the file's first audio stream as ffprobe reports it.
 double probe_audio_duration(const QString &path);
 

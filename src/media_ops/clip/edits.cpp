@@ -175,6 +175,38 @@ private:
   double end_;
 };
 
+// Drops the first `skip` frames of the source.
+class SkipStream final : public SampleStream {
+public:
+  SkipStream(std::unique_ptr<SampleStream> source, long long skip)
+      : source_(std::move(source)), skip_(skip) {}
+  std::size_t read(float *out, std::size_t max_frames) override {
+    while (skip_ > 0) {
+      const std::size_t n = source_->read(out, std::size_t(std::min<long long>(skip_, max_frames)));
+      if (n == 0)
+        return 0;
+      skip_ -= (long long)n;
+    }
+    return source_->read(out, max_frames);
+  }
+
+private:
+  std::unique_ptr<SampleStream> source_;
+  long long skip_;
+};
+
+class StartClip final : public Wrapper {
+public:
+  StartClip(ClipPtr source, double start) : Wrapper(std::move(source)), start_(start) {}
+  double duration() const override { return std::max(0.0, source_->duration() - start_); }
+  std::unique_ptr<SampleStream> open(int rate, int channels) const override {
+    return std::make_unique<SkipStream>(source_->open(rate, channels), frames_of(start_, rate));
+  }
+
+private:
+  double start_;
+};
+
 class FadeStream final : public SampleStream {
 public:
   FadeStream(std::unique_ptr<SampleStream> source, long long end, long long length, int channels)
@@ -235,6 +267,15 @@ ClipPtr cut(ClipPtr clip, double end) {
   require_clip(clip);
   require_length(end, "截取");
   return std::make_shared<CutClip>(std::move(clip), end);
+}
+
+ClipPtr start_at(ClipPtr clip, double start) {
+  require_clip(clip);
+  if (!std::isfinite(start) || start < 0)
+    throw ClipError(QStringLiteral("起点无效：%1").arg(start));
+  if (start == 0)
+    return clip;
+  return std::make_shared<StartClip>(std::move(clip), start);
 }
 
 ClipPtr fade_out(ClipPtr clip, double seconds) {

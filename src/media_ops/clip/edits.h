@@ -25,6 +25,12 @@ ClipPtr loop(ClipPtr clip, double seconds);
 // Never padded: a source that ends early ends the cut there.
 ClipPtr cut(ClipPtr clip, double end);
 
+// The clip from `start` seconds on: its first `start` seconds are read and
+// dropped (decoding is exact to the sample, where seeking would not be). It
+// lasts the clip's duration less `start`, and nothing when `start` is past
+// its end. start <= 0 gives the clip unchanged.
+ClipPtr start_at(ClipPtr clip, double start);
+
 // The clip with its last `seconds` (counted back from its duration) fading
 // linearly to silence; anything it holds beyond its duration is silent.
 // seconds <= 0 gives the clip unchanged.
