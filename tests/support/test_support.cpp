@@ -210,8 +210,7 @@ LoudnessReading ffmpeg_loudness(const QString &path) {
   return {number(i.captured(1)), number(tp.captured(1))};
 }
 
-QString make_sound(const QString &path, const QString &expression, double seconds,
-                   int channels) {
+QString make_sound(const QString &path, const QString &expression, double seconds, int channels) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   // One expression per channel: an upmix would lower each channel's level.
   QStringList per_channel;

@@ -120,8 +120,8 @@ private:
             .toLatin1();
     check(avfilter_graph_create_filter(&format, avfilter_get_by_name("aformat"), "to_reader",
                                        format_args.constData(), nullptr, graph_.get()));
-    check(avfilter_graph_create_filter(&sink_, avfilter_get_by_name("abuffersink"), "out",
-                                       nullptr, nullptr, graph_.get()));
+    check(avfilter_graph_create_filter(&sink_, avfilter_get_by_name("abuffersink"), "out", nullptr,
+                                       nullptr, graph_.get()));
     check(avfilter_link(format, 0, sink_, 0));
     InOutPtr open_input(avfilter_inout_alloc());
     if (!open_input)

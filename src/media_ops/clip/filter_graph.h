@@ -30,8 +30,7 @@ using MetadataHandler = std::function<void(const FrameMetadata &)>;
 // naming `name` when the graph cannot be built or fails while running.
 std::unique_ptr<SampleStream> open_filtered(const std::vector<ClipPtr> &inputs,
                                             const QString &graph, int sample_rate, int channels,
-                                            const QString &name,
-                                            MetadataHandler on_metadata = {});
+                                            const QString &name, MetadataHandler on_metadata = {});
 
 // A clip whose every open() is open_filtered() of `inputs` through `graph`.
 // It states `duration` seconds, the first input's channel count, the highest

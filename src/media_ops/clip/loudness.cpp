@@ -126,9 +126,9 @@ Loudness measure_loudness(const ClipPtr &clip, int sample_rate, int channels) {
       }
     }
   };
-  std::unique_ptr<SampleStream> stream = detail::open_filtered(
-      {clip}, QStringLiteral("[in0]ebur128=metadata=1:peak=true[out]"), sample_rate, channels,
-      clip->name(), note);
+  std::unique_ptr<SampleStream> stream =
+      detail::open_filtered({clip}, QStringLiteral("[in0]ebur128=metadata=1:peak=true[out]"),
+                            sample_rate, channels, clip->name(), note);
   std::vector<float> scratch(std::size_t(8192) * std::size_t(channels));
   while (stream->read(scratch.data(), 8192) > 0) {
   }

@@ -32,10 +32,10 @@ ClipPtr gain(ClipPtr clip, double db) {
   if (db == 0)
     return clip;
   const double length = clip->duration();
-  return filtered({std::move(clip)},
-                  QStringLiteral("[in0]volume=volume=%1dB:precision=float[out]")
-                      .arg(filter_number(db)),
-                  length);
+  return filtered(
+      {std::move(clip)},
+      QStringLiteral("[in0]volume=volume=%1dB:precision=float[out]").arg(filter_number(db)),
+      length);
 }
 
 ClipPtr mix(std::vector<ClipPtr> clips) {

@@ -2,6 +2,7 @@
 #include "media_ops/clip/clip_error.h"
 #include "media_ops/clip/edits.h"
 #include "media_ops/clip/encode.h"
+#include "media_ops/clip/filter_graph.h"
 #include "media_ops/clip/media_file.h"
 #include "media_ops/clip/mixing.h"
 #include "support/test_support.h"
@@ -73,8 +74,7 @@ TEST_F(Mixing, EachSoundOfAMixKeepsItsOwnGain) {
     const auto heard = decode_audio(out, 0, -1);
     EXPECT_NEAR(level(heard, 1, 2, own_hz) - level(own_alone, 1, 2, own_hz), c.own_db, 1.0)
         << c.own_db << " / " << c.music_db;
-    EXPECT_NEAR(level(heard, 1, 2, music_hz) - level(music_alone, 1, 2, music_hz), c.music_db,
-                1.0)
+    EXPECT_NEAR(level(heard, 1, 2, music_hz) - level(music_alone, 1, 2, music_hz), c.music_db, 1.0)
         << c.own_db << " / " << c.music_db;
     EXPECT_EQ(full_scale_samples(read_bytes(out)), 0u);
   }
@@ -126,8 +126,8 @@ TEST_F(Mixing, DuckingLowersTheMusicByItsDepthWhileTheVoiceIsHeard) {
       for (const double burst : {2.5, 6.5}) {
         const double lowered =
             level(heard, gap, gap + 1, music_hz) - level(heard, burst, burst + 1, music_hz);
-        EXPECT_NEAR(lowered, depth, 2.0) << "depth " << depth << ", gap " << gap << ", burst "
-                                         << burst;
+        EXPECT_NEAR(lowered, depth, 2.0)
+            << "depth " << depth << ", gap " << gap << ", burst " << burst;
         EXPECT_NEAR(level(heard, burst, burst + 1, own_hz),
                     level(voice_alone, burst, burst + 1, own_hz), 1.0)
             << depth;
@@ -136,16 +136,20 @@ TEST_F(Mixing, DuckingLowersTheMusicByItsDepthWhileTheVoiceIsHeard) {
   EXPECT_EQ(duck(music, voice, 0), music);
 }
 
-// The music dips within about 0.1 s of the voice starting and is back
-// within about 0.5 s of it stopping.
+// The voice speaks from 1 s to 2 s: the music dips within about 0.1 s of it
+// starting and is back within about 0.5 s of it stopping.
 TEST_F(Mixing, DuckingFollowsTheVoiceWithinItsAttackAndRelease) {
   const ClipPtr voice = open_audio(make_sound(
       dir.file("voice.wav"), QString("0.1*sin(2*PI*%1*t)*between(t,1,2)").arg(own_hz), 3.5));
   const ClipPtr music = tone("music.wav", music_hz, 3.5);
   const auto heard = read_all(duck(music, voice, 8), rate, 1);
   const double full = level(heard, 0.2, 0.9, music_hz);
-  EXPECT_NEAR(full - level(heard, 1.15, 1.95, music_hz), 8, 1.0) << "attack";
-  EXPECT_NEAR(full - level(heard, 2.6, 3.4, music_hz), 0, 0.5) << "release";
+  EXPECT_NEAR(full - level(heard, 1.1, 1.25, music_hz), 8, 1.0) << "attack";
+  EXPECT_NEAR(full - level(heard, 1.25, 1.95, music_hz), 8, 1.0) << "held";
+  // Not back at once, which would pump between words ...
+  EXPECT_GT(full - level(heard, 2.05, 2.15, music_hz), 3) << "release";
+  // ... but back within half a second.
+  EXPECT_NEAR(full - level(heard, 2.5, 2.9, music_hz), 0, 0.5) << "release";
 }
 
 TEST_F(Mixing, FadeInRisesFromSilenceOverItsLength) {
@@ -165,8 +169,8 @@ TEST_F(Mixing, FadeInRisesFromSilenceOverItsLength) {
 
 // Each second of the file has its own pitch: 300, 500, 700 and 900 Hz.
 TEST_F(Mixing, StartAtBeginsOnTheChosenSecond) {
-  const ClipPtr coded = open_audio(
-      make_sound(dir.file("coded.wav"), "0.3*sin(2*PI*(300+200*floor(t))*t)", 4, 1));
+  const ClipPtr coded =
+      open_audio(make_sound(dir.file("coded.wav"), "0.3*sin(2*PI*(300+200*floor(t))*t)", 4, 1));
   const ClipPtr late = start_at(coded, 2);
   EXPECT_DOUBLE_EQ(late->duration(), 2.0);
   const auto samples = read_all(late, rate, 1);
@@ -178,6 +182,19 @@ TEST_F(Mixing, StartAtBeginsOnTheChosenSecond) {
   EXPECT_DOUBLE_EQ(start_at(coded, 5)->duration(), 0.0);
   EXPECT_EQ(start_at(coded, 0), coded);
   EXPECT_THROW(start_at(coded, -1), ClipError);
+}
+
+// A graph that cannot be built fails with a message naming the sound's file,
+// before that file is opened.
+TEST_F(Mixing, AGraphThatCannotBeBuiltNamesTheFile) {
+  const ClipPtr source = tone("named.wav", music_hz);
+  const ClipPtr broken = detail::filtered({source}, "[in0]nosuchfilter[out]", 3);
+  try {
+    read_all(broken, rate, 1);
+    FAIL() << "no failure";
+  } catch (const ClipError &e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains("named.wav")) << e.what();
+  }
 }
 
 } // namespace
