@@ -4,7 +4,9 @@
 #include "media_files/output_paths.h"
 #include "media_files/path_intake.h"
 #include "media_ops/clip/encode.h"
+#include "media_ops/clip/loudness.h"
 #include "media_ops/clip/media_file.h"
+#include "media_ops/sound_bed.h"
 
 #include <QRegularExpression>
 
@@ -48,8 +50,9 @@ QString extract_audio_one(const MediaPath &video_path, const MediaPath &out_dir,
 }
 
 QString extract_audio_one(const MediaPath &video_path, const OutputTarget &target,
-                          const QString &fmt, const QString &bitrate,
-                          std::optional<int> samplerate) {
+                          const QString &fmt, const QString &bitrate, std::optional<int> samplerate,
+                          std::optional<double> loudness_lufs,
+                          std::optional<clip::Loudness> *measured) {
   const QString format = fmt.toLower();
   if (target.on_taken == OnTaken::Keep && output_name_taken(target.path))
     return skipped_taken_text(video_path, target.path);
@@ -66,11 +69,16 @@ QString extract_audio_one(const MediaPath &video_path, const OutputTarget &targe
     options.codec = QStringLiteral("pcm_s16le");
   else
     options.bitrate = encoder_bitrate(bitrate);
+  clip::ClipPtr sound = video.audio();
+  if (loudness_lufs)
+    sound = clip::normalize_loudness(sound, *loudness_lufs);
   TempOutput temp(target);
-  clip::encode_in_place(video.audio(), temp.path().qt_text(), options);
+  clip::encode_in_place(sound, temp.path().qt_text(), options);
   const std::optional<MediaPath> written = temp.commit();
   if (!written)
     return skipped_taken_text(video_path, target.path);
+  if (measured && loudness_lufs)
+    *measured = loudness_if_readable(*written);
   return QStringLiteral("提取完成：") + written->name();
 }
 

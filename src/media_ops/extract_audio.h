@@ -4,6 +4,7 @@
 // file in the output folder.
 
 #include "media_files/media_path.h"
+#include "media_ops/clip/loudness.h"
 #include "media_ops/temp_output.h"
 
 #include <QString>
@@ -32,10 +33,14 @@ QString extract_audio_one(const MediaPath &video_path, const MediaPath &out_dir,
 // The same job with its output decided when the batch was planned: writes to
 // `target` (its folder created when missing), and moves the finished file
 // there as `target.on_taken` says. With OnTaken::Keep and the name already
-// taken, writes nothing and returns skipped_taken_text().
+// taken, writes nothing and returns skipped_taken_text(). With
+// `loudness_lufs`, the track is brought to that integrated loudness
+// (clip::normalize_loudness) before it is encoded, and with `measured` given
+// the written file's loudness is measured into it.
 QString extract_audio_one(const MediaPath &video_path, const OutputTarget &target,
-                          const QString &fmt, const QString &bitrate,
-                          std::optional<int> samplerate);
+                          const QString &fmt, const QString &bitrate, std::optional<int> samplerate,
+                          std::optional<double> loudness_lufs = std::nullopt,
+                          std::optional<clip::Loudness> *measured = nullptr);
 
 // The bitrate text of the window as the encoder takes it: empty stays empty
 // (the encoder's default), "192k", "1.5M" and "128000" stay as they are,

@@ -11,6 +11,7 @@
 #include "media_ops/ffmpeg_tool.h"
 #include "media_ops/picture_adjust.h"
 #include "media_ops/process_runner.h"
+#include "media_ops/sound_bed.h"
 #include "media_ops/temp_output.h"
 #include "media_ops/tool_texts.h"
 
@@ -55,11 +56,10 @@ private:
 } // namespace
 
 QStringList replace_audio_command(const QString &tool, const QString &video, const QString &audio,
-                                  const QString &out, bool compat,
-                                  const QStringList &picture_args) {
+                                  const QString &out, bool compat, const QStringList &picture_args,
+                                  bool copy_audio) {
   QStringList cmd{tool, "-y", "-i", video, "-i", audio, "-map", "0:v:0", "-map", "1:a:0"};
-  cmd << video_codec_args(compat) << picture_args << "-c:a"
-      << "aac"
+  cmd << video_codec_args(compat) << picture_args << "-c:a" << (copy_audio ? "copy" : "aac")
       << "-shortest"
       << "-movflags"
       << "+faststart" << out;
@@ -79,10 +79,16 @@ MediaPath _temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir
 
 // The clips are released on every way out.
 void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
-                      std::optional<double> fade_out_sec, const MediaPath &temp_audio) {
-  clip::ClipPtr bed = _concat_or_loop_audios(audio_paths, duration);
-  if (fade_out_sec && *fade_out_sec > 0 && duration > *fade_out_sec)
-    bed = clip::fade_out(bed, *fade_out_sec);
+                      std::optional<double> fade_out_sec, const MediaPath &temp_audio,
+                      const SoundOptions &sound, const clip::ClipPtr &own) {
+  clip::ClipPtr bed;
+  if (sound.any()) {
+    bed = replacement_sound(audio_paths, duration, fade_out_sec, sound, own);
+  } else {
+    bed = _concat_or_loop_audios(audio_paths, duration);
+    if (fade_out_sec && *fade_out_sec > 0 && duration > *fade_out_sec)
+      bed = clip::fade_out(bed, *fade_out_sec);
+  }
   clip::EncodeOptions options;
   options.codec = QStringLiteral("aac");
   options.bitrate = QStringLiteral("192k");
@@ -102,7 +108,8 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
 
 QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
                           const OutputTarget &target, std::optional<double> fade_out_sec,
-                          const QString &mode) {
+                          const QString &mode, const SoundOptions &sound,
+                          std::optional<clip::Loudness> *measured) {
   if (target.on_taken == OnTaken::Keep && output_name_taken(target.path))
     return skipped_taken_text(video_path, target.path);
   ensure_name_fits(target.path);
@@ -113,10 +120,12 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
   // only read for these; it is released before the tool runs.
   clip::VideoInfo picture;
   double duration = 0;
+  clip::ClipPtr own; // holds no open file: it opens the video again when read
   {
     const clip::VideoClip video = clip::open_video(video_path.qt_text());
     picture = video.picture();
     duration = video.duration().value_or(0.0);
+    own = video.audio();
   }
   // A picture that cannot be copied fails before any audio is made.
   if (!compat)
@@ -128,7 +137,7 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
   // Only if the program ends while this job runs; otherwise the rules
   // below decide what becomes of the temporary audio.
   const PendingFile pending_audio(temp_audio.qt_text());
-  _write_audio_bed(audio_paths, duration, fade_out_sec, temp_audio);
+  _write_audio_bed(audio_paths, duration, fade_out_sec, temp_audio, sound, own);
 
   const QString tool = ffmpeg_tool_path();
 
@@ -136,13 +145,15 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
   TempOutput temp_out(target);
   const RunResult run = _run_subprocess(replace_audio_command(
       tool, tool_file_arg(video_path), tool_file_arg(temp_audio), tool_file_arg(temp_out.path()),
-      compat, picture_adjust(picture, compat).args()));
+      compat, picture_adjust(picture, compat).args(), sound.any()));
   if (run.exit_status == 0) {
     if (!compat)
       remove_quietly(temp_audio);
     const std::optional<MediaPath> written = temp_out.commit();
     if (!written)
       return skipped_taken_text(video_path, target.path);
+    if (measured && sound.loudness_lufs)
+      *measured = loudness_if_readable(*written);
     return (compat ? QStringLiteral("替换完成（兼容重编码）：")
                    : QStringLiteral("替换完成（优先保真）：")) +
            written->name();

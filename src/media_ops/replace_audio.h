@@ -4,6 +4,9 @@
 // audio files and fitted to the video's length, written as an MP4 file.
 
 #include "media_files/media_path.h"
+#include "media_ops/clip/audio_clip.h"
+#include "media_ops/clip/loudness.h"
+#include "media_ops/sound_options.h"
 #include "media_ops/temp_output.h"
 
 #include <QList>
@@ -15,14 +18,15 @@
 namespace avbatch {
 
 // The ffmpeg command that puts the first video stream of `video` and the
-// first audio stream of `audio` into `out`, the audio encoded to AAC and the
-// output ending with the shorter stream, index at the front. The video
-// stream is copied unchanged, or with `compat` re-encoded to H.264 (libx264,
-// preset medium, CRF 18, yuv420p): 24 elements with `compat`, 18 without.
-// `picture_args` (see PictureAdjust) follow the video codec's options.
+// first audio stream of `audio` into `out`, the audio encoded to AAC (or,
+// with `copy_audio`, copied as it is) and the output ending with the shorter
+// stream, index at the front. The video stream is copied unchanged, or with
+// `compat` re-encoded to H.264 (libx264, preset medium, CRF 18, yuv420p):
+// 24 elements with `compat`, 18 without. `picture_args` (see PictureAdjust)
+// follow the video codec's options.
 QStringList replace_audio_command(const QString &tool, const QString &video, const QString &audio,
                                   const QString &out, bool compat,
-                                  const QStringList &picture_args = {});
+                                  const QStringList &picture_args = {}, bool copy_audio = false);
 
 // A fresh name for the job's temporary audio file in `out_dir`: the video's
 // stem + "_tmp_audio_" + the first 8 hexadecimal digits (lower case) of a
@@ -33,9 +37,12 @@ MediaPath _temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir
 // The job's audio stage: the audio files assembled for a video of
 // `duration` seconds, faded out over its last `fade_out_sec` seconds when
 // that is positive and shorter than the video, and encoded to AAC 192k
-// 44100 Hz at `temp_audio` (written there directly).
+// 44100 Hz at `temp_audio` (written there directly). With any of the
+// `sound` options on, the sound is replacement_sound() of these, with `own`
+// as the video's own sound (null for a video without one).
 void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
-                      std::optional<double> fade_out_sec, const MediaPath &temp_audio);
+                      std::optional<double> fade_out_sec, const MediaPath &temp_audio,
+                      const SoundOptions &sound = {}, const clip::ClipPtr &own = nullptr);
 
 // Gives `video_path` the audio of `audio_paths` (see _concat_or_loop_audios)
 // and writes it to `out_dir` (created when missing), named by
@@ -70,9 +77,14 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
 
 // The same job with its output decided when the batch was planned (see
 // extract_audio_one with a target). The temporary audio file goes to the
-// target's folder.
+// target's folder. With any of the `sound` options on, the audio stage makes
+// replacement_sound() with the video's own sound, and the tool copies the
+// temporary audio instead of encoding it again, so the output holds the
+// sound as it was measured; with a loudness asked for and `measured` given,
+// the written output's loudness is measured into it.
 QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
                           const OutputTarget &target, std::optional<double> fade_out_sec,
-                          const QString &mode);
+                          const QString &mode, const SoundOptions &sound = {},
+                          std::optional<clip::Loudness> *measured = nullptr);
 
 } // namespace avbatch

@@ -236,7 +236,12 @@ public:
   FilteredClip(std::vector<ClipPtr> inputs, QString graph, double duration)
       : inputs_(std::move(inputs)), graph_(std::move(graph)), duration_(duration) {}
   double duration() const override { return duration_; }
-  int channels() const override { return inputs_.front()->channels(); }
+  int channels() const override {
+    int most = 0;
+    for (const auto &c : inputs_)
+      most = std::max(most, c->channels());
+    return most;
+  }
   int sample_rate() const override {
     int most = 0;
     for (const auto &c : inputs_)

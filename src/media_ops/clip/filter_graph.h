@@ -33,8 +33,8 @@ std::unique_ptr<SampleStream> open_filtered(const std::vector<ClipPtr> &inputs,
                                             const QString &name, MetadataHandler on_metadata = {});
 
 // A clip whose every open() is open_filtered() of `inputs` through `graph`.
-// It states `duration` seconds, the first input's channel count, the highest
-// sample rate of its inputs, and their names.
+// It states `duration` seconds, the highest channel count and sample rate
+// of its inputs, and their names.
 ClipPtr filtered(std::vector<ClipPtr> inputs, QString graph, double duration);
 
 // A number as a filter option takes it: plain decimal, never a locale's

@@ -1,0 +1,271 @@
+#include "media_ops/replace_audio.h"
+
+#include "media_files/output_claims.h"
+#include "media_ops/clip/encode.h"
+#include "media_ops/clip/media_file.h"
+#include "media_ops/extract_audio.h"
+#include "media_ops/fakes/fake_tools.h"
+#include "media_ops/ffmpeg_tool.h"
+#include "media_ops/sound_bed.h"
+#include "media_ops/sound_options.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace avbatch {
+namespace {
+
+using test::TempDir;
+
+// The video's own sound is a 1000 Hz tone, the music a 440 Hz one, so that
+// each can be heard apart in the mix.
+constexpr double OWN_HZ = 1000;
+constexpr double MUSIC_HZ = 440;
+
+// A small video (MPEG-4 Part 2, copied as it is) whose sound, the same on
+// both channels, is the aevalsrc expression given; no sound when it is
+// empty.
+QString video_with_sound(const QString &path, const QString &expression, double seconds) {
+  QStringList args{"-f", "lavfi", "-i",
+                   QString("testsrc=size=160x120:rate=10:duration=%1").arg(seconds)};
+  if (!expression.isEmpty())
+    args << "-f"
+         << "lavfi"
+         << "-i"
+         << QString("aevalsrc=exprs='%1|%1':sample_rate=44100:duration=%2")
+                .arg(expression)
+                .arg(seconds)
+         << "-c:a"
+         << "aac"
+         << "-b:a"
+         << "192k";
+  args << "-c:v"
+       << "mpeg4" << path;
+  test::run_ffmpeg(args);
+  return path;
+}
+
+double level(const QString &path, double start, double seconds, double hz) {
+  return test::tone_level_db(path, start, seconds, hz);
+}
+
+class ReplacementSound : public ::testing::Test {
+protected:
+  void SetUp() override { set_ffmpeg_bin(std::nullopt); }
+  void TearDown() override { set_ffmpeg_bin(std::nullopt); }
+
+  // Runs the job planned into tmp/out and returns the output's path.
+  QString replace(const QString &video, const QString &music, const SoundOptions &sound,
+                  std::optional<clip::Loudness> *measured = nullptr,
+                  const QString &mode = "fidelity") {
+    const MediaPath out(tmp.file("out/" + QFileInfo(video).completeBaseName() + ".mp4"));
+    const QString text =
+        replace_audio_one(MediaPath(video), {MediaPath(music)},
+                          OutputTarget{out, OnTaken::Replace, nullptr}, 0.0, mode, sound, measured);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("替换完成"))) << text.toStdString();
+    return out.qt_text();
+  }
+  QString music_tone(double seconds = 4) {
+    return test::make_sound(tmp.file("music.wav"), QString("0.2*sin(2*PI*%1*t)").arg(MUSIC_HZ),
+                            seconds);
+  }
+
+  TempDir tmp;
+};
+
+TEST(SoundOptions, OnlyOptionsThatChangeTheSoundCount) {
+  EXPECT_FALSE(SoundOptions{}.any());
+  const struct {
+    const char *why;
+    SoundOptions options;
+    bool any;
+  } cases[] = {
+      {"own sound kept", {.keep_original = true}, true},
+      {"own sound's gain alone: there is no own sound in the result",
+       {.original_gain_db = -6},
+       false},
+      {"ducking alone: nothing to duck under", {.ducking = Ducking::Strong}, false},
+      {"music gain", {.music_gain_db = -3}, true},
+      {"music gain of 0 dB given", {.music_gain_db = 0}, false},
+      {"loudness", {.loudness_lufs = -14}, true},
+      {"fade-in", {.fade_in_sec = 0.5}, true},
+      {"start point", {.start_sec = 3}, true},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(c.options.any(), c.any) << c.why;
+  for (const Ducking d : {Ducking::Off, Ducking::Light, Ducking::Medium, Ducking::Strong})
+    EXPECT_EQ(ducking_from_name(ducking_name(d)), d);
+  EXPECT_EQ(ducking_from_name(" Medium "), Ducking::Medium);
+  EXPECT_FALSE(ducking_from_name("loud").has_value());
+  EXPECT_EQ(ducking_depth_db(Ducking::Light), 4);
+  EXPECT_EQ(ducking_depth_db(Ducking::Medium), 8);
+  EXPECT_EQ(ducking_depth_db(Ducking::Strong), 14);
+}
+
+// The own sound at its gain and the music at its gain, in the MP4 written,
+// with no sample at full scale; the tool copied the audio it was given.
+TEST_F(ReplacementSound, KeepsTheOwnSoundUnderTheMusicAtTheirGains) {
+  const QString video =
+      video_with_sound(tmp.file("talk.mp4"), QString("0.3*sin(2*PI*%1*t)").arg(OWN_HZ), 3);
+  const QString music = music_tone();
+  const double own_alone = level(video, 1, 1, OWN_HZ);
+  const double music_alone = level(music, 1, 1, MUSIC_HZ);
+  const struct {
+    SoundOptions sound;
+    double own_db, music_db;
+  } cases[] = {
+      {{.keep_original = true}, 0, -12}, // the music's default under the own sound
+      {{.keep_original = true, .original_gain_db = -6, .music_gain_db = 3}, -6, 3},
+  };
+  for (const auto &c : cases) {
+    const QString out = replace(video, music, c.sound);
+    EXPECT_NEAR(level(out, 1, 1, OWN_HZ) - own_alone, c.own_db, 1.0) << c.own_db;
+    EXPECT_NEAR(level(out, 1, 1, MUSIC_HZ) - music_alone, c.music_db, 1.0) << c.music_db;
+    const std::vector<float> samples = test::decode_audio(out, 0, -1);
+    for (const float s : samples)
+      ASSERT_LT(std::abs(s), 1.0f);
+    EXPECT_NEAR(test::probe_duration(out), 3.0, 0.1);
+  }
+}
+
+TEST_F(ReplacementSound, AVideoWithoutSoundOfItsOwnSimplyGetsTheMusic) {
+  const QString video = video_with_sound(tmp.file("silent.mp4"), {}, 2);
+  const QString music = music_tone();
+  const QString out = replace(video, music, {.keep_original = true});
+  EXPECT_NEAR(level(out, 0.5, 1, MUSIC_HZ), level(music, 0.5, 1, MUSIC_HZ), 1.0);
+}
+
+// The video's own sound speaks in two-second bursts, from 2 s to 4 s and
+// from 6 s to 8 s.
+TEST_F(ReplacementSound, DucksTheMusicWhileTheOwnSoundIsHeard) {
+  const QString video = video_with_sound(
+      tmp.file("bursts.mp4"), QString("0.1*sin(2*PI*%1*t)*gte(mod(t,4),2)").arg(OWN_HZ), 8);
+  const QString music = music_tone(8);
+  const double own_alone = level(video, 2.5, 1, OWN_HZ);
+  const QString out = replace(video, music, {.keep_original = true, .ducking = Ducking::Medium});
+  for (const double gap : {0.5, 4.5})
+    for (const double burst : {2.5, 6.5}) {
+      EXPECT_NEAR(level(out, gap, 1, MUSIC_HZ) - level(out, burst, 1, MUSIC_HZ), 8, 2.0)
+          << gap << " / " << burst;
+      EXPECT_NEAR(level(out, burst, 1, OWN_HZ), own_alone, 1.0) << burst;
+    }
+}
+
+// A loud own sound and loud clipped music, brought to -14 LUFS: the MP4 the
+// user gets measures so, with its true peak at or below -1 dBTP, and the
+// job reports what it measured in it.
+TEST_F(ReplacementSound, BringsTheResultToTheLoudnessAsked) {
+  const QString video =
+      video_with_sound(tmp.file("loud.mp4"), QString("0.7*sin(2*PI*%1*t)").arg(OWN_HZ), 4);
+  const QString music =
+      test::make_sound(tmp.file("square.wav"), "clip(20*sin(2*PI*997*t),-0.9,0.9)", 4);
+  std::optional<clip::Loudness> measured;
+  const QString out = replace(
+      video, music, {.keep_original = true, .music_gain_db = 0, .loudness_lufs = -14}, &measured);
+  const test::LoudnessReading reading = test::ffmpeg_loudness(out);
+  EXPECT_NEAR(reading.integrated_lufs, -14, 0.5);
+  EXPECT_LE(reading.true_peak_dbtp, -1.0);
+  ASSERT_TRUE(measured.has_value());
+  EXPECT_NEAR(measured->integrated_lufs, reading.integrated_lufs, 0.15);
+  EXPECT_NEAR(measured->true_peak_dbtp, reading.true_peak_dbtp, 0.2);
+}
+
+// Extraction with a loudness: a quiet, a loud and an uneven video sound, to
+// MP3 and WAV.
+TEST_F(ReplacementSound, ExtractionBringsTheTrackToTheLoudnessAsked) {
+  const struct {
+    const char *name;
+    const char *expression;
+    const char *fmt;
+    double target;
+  } cases[] = {
+      {"quiet", "0.0193*sin(2*PI*1000*t)", "mp3", -14},
+      {"loud", "clip(20*sin(2*PI*997*t),-0.33,0.33)", "wav", -16},
+      {"uneven", "(0.005+0.045*gte(mod(t,3),1.5))*sin(2*PI*440*t)", "mp3", -23},
+  };
+  for (const auto &c : cases) {
+    const QString video = video_with_sound(tmp.file(QString(c.name) + ".mp4"), c.expression, 4);
+    const MediaPath out(tmp.file(QString("out/%1.%2").arg(c.name, c.fmt)));
+    std::optional<clip::Loudness> measured;
+    EXPECT_EQ(extract_audio_one(MediaPath(video), OutputTarget{out, OnTaken::Replace, nullptr},
+                                c.fmt, "192k", 44100, c.target, &measured),
+              QStringLiteral("提取完成：") + out.name());
+    const test::LoudnessReading reading = test::ffmpeg_loudness(out.qt_text());
+    EXPECT_NEAR(reading.integrated_lufs, c.target, 0.5) << c.name;
+    EXPECT_LE(reading.true_peak_dbtp, -1.0) << c.name;
+    ASSERT_TRUE(measured.has_value()) << c.name;
+    EXPECT_NEAR(measured->integrated_lufs, reading.integrated_lufs, 0.15) << c.name;
+  }
+}
+
+// Each second of the music file has its own pitch: 300, 500, 700, 900 Hz.
+TEST_F(ReplacementSound, StartsTheMusicLaterAndFadesItIn) {
+  const QString video = video_with_sound(tmp.file("plain.mp4"), {}, 5);
+  const QString coded =
+      test::make_sound(tmp.file("coded.wav"), "0.3*sin(2*PI*(300+200*floor(t))*t)", 4);
+  const QString started = replace(video, coded, {.start_sec = 2});
+  // 2 s in, then from the beginning again.
+  const double expected[] = {700, 900, 300, 500, 700};
+  for (int second = 0; second < 5; ++second)
+    EXPECT_NEAR(test::dominant_frequency(started, second + 0.2, 0.6), expected[second], 10)
+        << "second " << second;
+
+  const QString faded = replace(video, coded, {.fade_in_sec = 1});
+  EXPECT_LT(test::rms_level(faded, 0, 0.05), 0.1 * test::rms_level(faded, 1.2, 0.5));
+  EXPECT_NEAR(test::dominant_frequency(faded, 0.2, 0.6), 300, 10);
+}
+
+TEST_F(ReplacementSound, EachFilesFirstPlayStartsLater) {
+  // Two files of two seconds: 300 then 500 Hz, and 700 then 900 Hz.
+  const QString a = test::make_sound(tmp.file("a.wav"), "0.3*sin(2*PI*(300+200*floor(t))*t)", 2);
+  const QString b = test::make_sound(tmp.file("b.wav"), "0.3*sin(2*PI*(700+200*floor(t))*t)", 2);
+  const clip::ClipPtr bed = music_bed({MediaPath(a), MediaPath(b)}, 5, 1);
+  EXPECT_NEAR(bed->duration(), 5, 0.01);
+  const QString out = tmp.file("bed.wav");
+  clip::encode(bed, out, {"pcm_s16le", {}, 44100});
+  const double expected[] = {500, 900, 300, 500, 700};
+  for (int second = 0; second < 5; ++second)
+    EXPECT_NEAR(test::dominant_frequency(out, second + 0.2, 0.6), expected[second], 10)
+        << "second " << second;
+  // A start past the files' end leaves nothing of their first play.
+  EXPECT_NEAR(music_bed({MediaPath(a)}, 3, 5)->duration(), 3.1, 0.01);
+}
+
+// With every option off, the tool encodes the audio as the plain job does;
+// with any on, it copies the audio it was given.
+TEST_F(ReplacementSound, TheToolCopiesTheAudioOnlyWhenAnOptionIsOn) {
+  const QString log = tmp.file("args.log");
+  test::locate_recording_tool(tmp.file("tools/ffmpeg"), log, 0);
+  const QString video = video_with_sound(tmp.file("v.mp4"), "0.1*sin(2*PI*440*t)", 1);
+  const QString music = music_tone(1);
+  auto tool_args = [&](const SoundOptions &sound) {
+    QFile::remove(log);
+    const MediaPath out(tmp.file("o/v.mp4"));
+    replace_audio_one(MediaPath(video), {MediaPath(music)},
+                      OutputTarget{out, OnTaken::Replace, nullptr}, 0.0, "fidelity", sound);
+    return test::read_lines(log);
+  };
+  const QStringList plain = tool_args({});
+  ASSERT_EQ(plain.size(), 18);
+  EXPECT_EQ(plain.mid(12, 5), (QStringList{"-c:a", "aac", "-shortest", "-movflags", "+faststart"}));
+  for (const SoundOptions &sound :
+       {SoundOptions{.fade_in_sec = 0.5}, SoundOptions{.keep_original = true}}) {
+    QStringList args = tool_args(sound);
+    ASSERT_EQ(args.size(), plain.size());
+    EXPECT_EQ(args[13], "copy");
+    // Nothing else differs but the names of the temporary files.
+    for (const int i : {5, 17})
+      args[i] = plain[i];
+    args[13] = "aac";
+    EXPECT_EQ(args, plain);
+  }
+}
+
+} // namespace
+} // namespace avbatch
