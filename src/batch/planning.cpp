@@ -14,14 +14,12 @@ namespace avbatch {
 
 namespace {
 
-OutputTarget target_for(const MediaPath &path, bool replaces_own_result, DiskCheck disk,
+// A video job's target: numbered on past a file that appears under its name,
+// or, planned as if the folder were empty, skipped.
+OutputTarget target_for(const MediaPath &path, DiskCheck disk,
                         const std::shared_ptr<OutputClaims> &claims) {
-  OnTaken on_taken = OnTaken::NumberOn;
-  if (disk == DiskCheck::AsIfEmpty)
-    on_taken = OnTaken::Keep;
-  else if (replaces_own_result)
-    on_taken = OnTaken::Replace;
-  return OutputTarget{path, on_taken, claims};
+  const OnTaken on_taken = disk == DiskCheck::AsIfEmpty ? OnTaken::Keep : OnTaken::NumberOn;
+  return OutputTarget{path, on_taken, claims, {}};
 }
 
 // The output name of a video job (see plan_out_video_path). When the folder
@@ -51,9 +49,17 @@ std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const 
   std::vector<PlannedJob> plan;
   for (const MediaPath &video : videos) {
     const MediaPath plain = build_out_name(video, out_dir, "." + fmt.toLower());
-    const MediaPath name = claim_output_name(plain, *claims, disk);
-    const OutputTarget target = target_for(name, name == plain, disk, claims);
-    plan.push_back({video, name, std::nullopt,
+    OutputTarget target;
+    try {
+      target = plan_extract_target(video, plain, claims, disk);
+    } catch (const std::runtime_error &e) {
+      // No free name: the job fails alone when it runs (see video_output_name).
+      const std::string reason = e.what();
+      plan.push_back({video, MediaPath(), std::nullopt,
+                      [reason]() -> QString { throw std::runtime_error(reason); }});
+      continue;
+    }
+    plan.push_back({video, target.path, std::nullopt,
                     [=] { return extract_audio_one(video, target, fmt, bitrate, samplerate); }});
   }
   return plan;
@@ -68,7 +74,7 @@ std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const Med
                                                             QStringLiteral("_mute"), *claims, disk);
     if (!name)
       continue;
-    const OutputTarget target = target_for(*name, false, disk, claims);
+    const OutputTarget target = target_for(*name, disk, claims);
     plan.push_back(
         {video, *name, std::nullopt, [=] { return mute_video_one(video, target, mode); }});
   }
@@ -85,7 +91,7 @@ std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pai
         plan, video, audio, out_dir, QStringLiteral("_replace_audio"), *claims, disk);
     if (!name)
       continue;
-    const OutputTarget target = target_for(*name, false, disk, claims);
+    const OutputTarget target = target_for(*name, disk, claims);
     const QList<MediaPath> audios{audio};
     plan.push_back({video, *name, audio,
                     [=] { return replace_audio_one(video, audios, target, fade_out_sec, mode); }});

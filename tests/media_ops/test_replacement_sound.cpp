@@ -51,6 +51,13 @@ QString video_with_sound(const QString &path, const QString &expression, double 
   return path;
 }
 
+// A new name each time: nothing stands under it yet.
+OutputTarget target_at(const QString &path) {
+  OutputTarget target;
+  target.path = MediaPath(path);
+  return target;
+}
+
 double level(const QString &path, double start, double seconds, double hz) {
   return test::tone_level_db(path, start, seconds, hz);
 }
@@ -64,10 +71,10 @@ protected:
   QString replace(const QString &video, const QString &music, const SoundOptions &sound,
                   std::optional<clip::Loudness> *measured = nullptr,
                   const QString &mode = "fidelity") {
-    const MediaPath out(tmp.file("out/" + QFileInfo(video).completeBaseName() + ".mp4"));
-    const QString text =
-        replace_audio_one(MediaPath(video), {MediaPath(music)},
-                          OutputTarget{out, OnTaken::Replace, nullptr}, 0.0, mode, sound, measured);
+    const MediaPath out(
+        tmp.file(QString("out/%1_%2.mp4").arg(QFileInfo(video).completeBaseName()).arg(++runs)));
+    const QString text = replace_audio_one(MediaPath(video), {MediaPath(music)},
+                                           target_at(out.qt_text()), 0.0, mode, sound, measured);
     EXPECT_TRUE(text.startsWith(QStringLiteral("替换完成"))) << text.toStdString();
     return out.qt_text();
   }
@@ -77,6 +84,7 @@ protected:
   }
 
   TempDir tmp;
+  int runs = 0;
 };
 
 TEST(SoundOptions, OnlyOptionsThatChangeTheSoundCount) {
@@ -193,8 +201,8 @@ TEST_F(ReplacementSound, ExtractionBringsTheTrackToTheLoudnessAsked) {
     const QString video = video_with_sound(tmp.file(QString(c.name) + ".mp4"), c.expression, 4);
     const MediaPath out(tmp.file(QString("out/%1.%2").arg(c.name, c.fmt)));
     std::optional<clip::Loudness> measured;
-    EXPECT_EQ(extract_audio_one(MediaPath(video), OutputTarget{out, OnTaken::Replace, nullptr},
-                                c.fmt, "192k", 44100, c.target, &measured),
+    EXPECT_EQ(extract_audio_one(MediaPath(video), target_at(out.qt_text()), c.fmt, "192k", 44100,
+                                c.target, &measured),
               QStringLiteral("提取完成：") + out.name());
     const test::LoudnessReading reading = test::ffmpeg_loudness(out.qt_text());
     EXPECT_NEAR(reading.integrated_lufs, c.target, 0.5) << c.name;
@@ -228,7 +236,9 @@ TEST_F(ReplacementSound, EachFilesFirstPlayStartsLater) {
   const clip::ClipPtr bed = music_bed({MediaPath(a), MediaPath(b)}, 5, 1);
   EXPECT_NEAR(bed->duration(), 5, 0.01);
   const QString out = tmp.file("bed.wav");
-  clip::encode(bed, out, {"pcm_s16le", {}, 44100});
+  clip::EncodeOptions pcm;
+  pcm.codec = "pcm_s16le";
+  clip::encode(bed, out, pcm);
   const double expected[] = {500, 900, 300, 500, 700};
   for (int second = 0; second < 5; ++second)
     EXPECT_NEAR(test::dominant_frequency(out, second + 0.2, 0.6), expected[second], 10)
@@ -246,9 +256,9 @@ TEST_F(ReplacementSound, TheToolCopiesTheAudioOnlyWhenAnOptionIsOn) {
   const QString music = music_tone(1);
   auto tool_args = [&](const SoundOptions &sound) {
     QFile::remove(log);
-    const MediaPath out(tmp.file("o/v.mp4"));
     replace_audio_one(MediaPath(video), {MediaPath(music)},
-                      OutputTarget{out, OnTaken::Replace, nullptr}, 0.0, "fidelity", sound);
+                      target_at(tmp.file(QString("o/v%1.mp4").arg(++runs))), 0.0, "fidelity",
+                      sound);
     return test::read_lines(log);
   };
   const QStringList plain = tool_args({});

@@ -75,12 +75,9 @@ TEST_F(Loudness, SilenceMeasuresAtTheGateWithNoPeak) {
 TEST_F(Loudness, NormalisedFilesReachTheTargetBelowTheTruePeakCeiling) {
   struct Format {
     const char *extension;
-    EncodeOptions options;
-  } formats[] = {
-      {"wav", {"pcm_s16le", {}, 44100}},
-      {"mp3", {{}, "192k", 44100}},
-      {"m4a", {"aac", "192k", 44100}},
-  };
+    const char *codec;
+    const char *bitrate;
+  } formats[] = {{"wav", "pcm_s16le", ""}, {"mp3", "", "192k"}, {"m4a", "aac", "192k"}};
   struct Case {
     const Source *source;
     double target;
@@ -90,7 +87,11 @@ TEST_F(Loudness, NormalisedFilesReachTheTargetBelowTheTruePeakCeiling) {
     for (const Format &f : formats) {
       const QString out =
           dir.file(QString("%1_%2.%3").arg(c.source->name).arg(-c.target).arg(f.extension));
-      encode(normalize_loudness(source, c.target), out, f.options);
+      EncodeOptions options;
+      options.codec = f.codec;
+      options.bitrate = f.bitrate;
+      options.sample_rate = 44100;
+      encode(normalize_loudness(source, c.target), out, options);
       const LoudnessReading result = ffmpeg_loudness(out);
       const QString what = out.section('/', -1);
       EXPECT_NEAR(result.integrated_lufs, c.target, 0.5) << what.toStdString();

@@ -28,6 +28,14 @@ std::vector<float> stretch(const std::vector<float> &mono, double from, double t
   return {mono.begin() + std::ptrdiff_t(a), mono.begin() + std::ptrdiff_t(b)};
 }
 
+// 16-bit PCM at the fixtures' rate.
+EncodeOptions pcm16() {
+  EncodeOptions o;
+  o.codec = "pcm_s16le";
+  o.sample_rate = rate;
+  return o;
+}
+
 double level(const std::vector<float> &mono, double from, double to, double hz) {
   return tone_level_db(stretch(mono, from, to), rate, hz);
 }
@@ -70,7 +78,7 @@ TEST_F(Mixing, EachSoundOfAMixKeepsItsOwnGain) {
   } cases[] = {{0, -12}, {-6, 0}, {-3, -3}};
   for (const Case &c : cases) {
     const QString out = dir.file(QString("mix%1_%2.wav").arg(c.own_db).arg(c.music_db));
-    encode(mix({gain(own, c.own_db), gain(music, c.music_db)}), out, {"pcm_s16le", {}, rate});
+    encode(mix({gain(own, c.own_db), gain(music, c.music_db)}), out, pcm16());
     const auto heard = decode_audio(out, 0, -1);
     EXPECT_NEAR(level(heard, 1, 2, own_hz) - level(own_alone, 1, 2, own_hz), c.own_db, 1.0)
         << c.own_db << " / " << c.music_db;
@@ -90,7 +98,7 @@ TEST_F(Mixing, ALoudMixIsLimitedBelowFullScale) {
   EXPECT_NEAR(double(frames(samples, 2)), 3.0 * rate, 1);
   EXPECT_LE(peak(samples, 0, samples.size()), std::pow(10.0, mix_ceiling_db / 20) + 0.01);
   const QString out = dir.file("loud.wav");
-  encode(loud, out, {"pcm_s16le", {}, rate});
+  encode(loud, out, pcm16());
   EXPECT_EQ(full_scale_samples(read_bytes(out)), 0u);
   // Still both tones, and both loud: nothing wrapped round to the other sign.
   const auto heard = decode_audio(out, 0, -1);
