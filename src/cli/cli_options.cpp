@@ -2,6 +2,7 @@
 
 #include "batch/batch_runner.h"
 #include "batch/settings.h"
+#include "cli/sound_args.h"
 #include "media_ops/extract_audio.h"
 #include "version.h"
 
@@ -43,6 +44,17 @@ std::vector<OptionSpec> common_options() {
 
 const QString MODE_HELP = QStringLiteral("视频输出：fidelity 复制视频流（默认，快）；\n"
                                          "compat 重编码为 H.264（各处都能播放，较慢）");
+
+std::vector<OptionSpec> own_options(Command c);
+
+// A command's own options and then its sound options.
+std::vector<OptionSpec> command_options(Command c) {
+  std::vector<OptionSpec> specs = own_options(c);
+  for (const QCommandLineOption &o :
+       sound_options_for(c == Command::Replace, c == Command::Extract))
+    specs.push_back({o.names(), o.valueName(), o.description()});
+  return specs;
+}
 
 std::vector<OptionSpec> own_options(Command c) {
   switch (c) {
@@ -137,7 +149,7 @@ QString general_help() {
 QString command_help(const CommandInfo &c) {
   QString out = QStringLiteral("用法：%1 %2\n\n%3。\n\n").arg(PROGRAM, c.synopsis, c.summary);
   out += INPUTS_HELP + "\n";
-  out += QStringLiteral("选项：\n") + options_help(own_options(c.command)) +
+  out += QStringLiteral("选项：\n") + options_help(command_options(c.command)) +
          options_help(common_options());
   out += "\n" + EXIT_HELP;
   return out;
@@ -210,7 +222,7 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
   }
 
   QCommandLineParser parser;
-  std::vector<OptionSpec> specs = own_options(info->command);
+  std::vector<OptionSpec> specs = command_options(info->command);
   for (const OptionSpec &o : common_options())
     specs.push_back(o);
   for (const OptionSpec &o : specs)
@@ -303,6 +315,9 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
     break;
   }
   }
+
+  if (const std::optional<QString> error = read_sound_options(parser, o.sound))
+    return usage_error(*error, info->name);
 
   if (o.inputs.isEmpty())
     return usage_error(QStringLiteral("没有给出输入：请给出视频文件或文件夹"), info->name);

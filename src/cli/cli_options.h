@@ -3,6 +3,8 @@
 // The command line of avbatch-cli: one of three commands, its options and
 // its inputs. Option names are English; every text shown is Chinese.
 
+#include "media_ops/sound_options.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +47,8 @@ struct CliOptions {
   bool plan_only = false;
   bool json = false;
   std::optional<Shard> shard;
+  // replace: all of them; extract: the loudness only.
+  SoundOptions sound;
 };
 
 // What the command line asks for.
