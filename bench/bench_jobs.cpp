@@ -5,6 +5,10 @@
 //       one extraction job
 //   avbatch_bench replace VIDEO AUDIO OUT_DIR MODE [FADE]
 //       one replacement job ("fidelity" or "compat"), fade 1.5 s by default
+//   avbatch_bench replace-mix VIDEO AUDIO OUT_DIR LUFS
+//       one replacement job (fidelity, no fade-out) that keeps the video's
+//       own sound under the music, ducks the music by the medium depth and
+//       brings the result to LUFS
 //   avbatch_bench audio-stage VIDEO AUDIO OUT_FILE [FADE]
 //       the replacement job's audio stage alone: the video's length, the bed
 //       fitted to it, faded out and encoded as the job encodes it
@@ -22,7 +26,9 @@
 #include "batch/planning.h"
 #include "media_ops/clip/media_file.h"
 #include "media_ops/extract_audio.h"
+#include "media_files/path_intake.h"
 #include "media_ops/replace_audio.h"
+#include "media_ops/sound_options.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -38,6 +44,7 @@ using namespace avbatch;
 
 const char usage[] = "usage: avbatch_bench extract VIDEO OUT_DIR FMT [BITRATE [SAMPLE_RATE]]\n"
                      "       avbatch_bench replace VIDEO AUDIO OUT_DIR MODE [FADE]\n"
+                     "       avbatch_bench replace-mix VIDEO AUDIO OUT_DIR LUFS\n"
                      "       avbatch_bench audio-stage VIDEO AUDIO OUT_FILE [FADE]\n"
                      "       avbatch_bench bed AUDIO SECONDS OUT_FILE [FADE]\n"
                      "       avbatch_bench batch-extract OUT_DIR FMT VIDEO...\n"
@@ -115,6 +122,19 @@ int run(const QStringList &args) {
     return report(
         replace_audio_one(args[1], {MediaPath(args[2])}, args[3], fade_arg(args, 5), args[4]),
         QStringLiteral("替换完成"));
+  if (what == "replace-mix" && n == 5) {
+    SoundOptions sound;
+    sound.keep_original = true;
+    sound.ducking = Ducking::Medium;
+    sound.loudness_lufs = number(args[4]);
+    const MediaPath video(args[1]);
+    OutputTarget target;
+    target.path = MediaPath(args[3]).joined(video.stem() + QStringLiteral("_replace_audio.mp4"));
+    safe_mkdir(target.path.parent());
+    return report(replace_audio_one(video, {MediaPath(args[2])}, target, 0.0,
+                                    QStringLiteral("fidelity"), sound),
+                  QStringLiteral("替换完成"));
+  }
   if (what == "audio-stage" && n >= 4 && n <= 5) {
     double duration = 0;
     {
