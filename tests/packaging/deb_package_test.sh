@@ -49,7 +49,7 @@ names Recommends >"$tmp/recommends"
 # The run-time libraries come from dpkg-shlibdeps, so their package names carry
 # the libraries' sonames; the ffmpeg program is a dependency of its own.
 for want in ffmpeg libc6 'libstdc\+\+6' libqt6core6 libqt6gui6 libqt6widgets6 \
-  'libavformat[0-9]+' 'libavcodec[0-9]+' 'libavutil[0-9]+' 'libswresample[0-9]+'; do
+  'libavformat[0-9]+' 'libavcodec[0-9]+' 'libavutil[0-9]+' 'libswresample[0-9]+' 'libavfilter[0-9]+'; do
   grep -Eqx "$want" "$tmp/depends" || fail "Depends lacks $want: $(field Depends)"
 done
 grep -Eq 'libavformat[0-9]+ \(>=' <<<"$(field Depends)" ||
