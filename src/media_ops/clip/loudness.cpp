@@ -25,6 +25,9 @@ constexpr int oversampling = 4;
 // the peaks.
 constexpr double limiter_margin_db = 0.5;
 
+// The measured peak is known to a thousandth of full scale: a peak this
+// close under the ceiling still goes through the limiter.
+constexpr double peak_slack_db = 0.1;
 // How often the gain is corrected for what the limiter took, and when it is
 // near enough not to be.
 constexpr int max_corrections = 2;
@@ -83,18 +86,25 @@ public:
     if (!(measured.integrated_lufs > silence_lufs))
       return source_->open(rate, channels);
     double gain_db = target_ - measured.integrated_lufs;
+    // A sound whose peaks stay under the ceiling after the gain gives the
+    // limiter nothing to do: it gets the gain alone.
+    if (measured.true_peak_dbtp + gain_db <=
+        true_peak_ceiling_dbtp - limiter_margin_db - peak_slack_db)
+      return detail::open_filtered({source_},
+                                   QStringLiteral("[in0]volume=volume=%1dB:precision=float[out]")
+                                       .arg(filter_number(gain_db)),
+                                   rate, channels, name());
     // Where the limiter has peaks to hold down it takes some loudness with
     // them, the more the louder those peaks are: then the limited sound is
     // measured and the gain corrected by what it lacks (raising the gain
     // gives the limiter more to do, hence a second look).
-    if (measured.true_peak_dbtp + gain_db > true_peak_ceiling_dbtp - limiter_margin_db)
-      for (int i = 0; i < max_corrections; ++i) {
-        const auto limited = std::make_shared<LimitedClip>(source_, gain_db);
-        const double lacking = target_ - measure_loudness(limited, rate, channels).integrated_lufs;
-        if (std::abs(lacking) < close_enough_lu)
-          break;
-        gain_db += lacking;
-      }
+    for (int i = 0; i < max_corrections; ++i) {
+      const auto limited = std::make_shared<LimitedClip>(source_, gain_db);
+      const double lacking = target_ - measure_loudness(limited, rate, channels).integrated_lufs;
+      if (std::abs(lacking) < close_enough_lu)
+        break;
+      gain_db += lacking;
+    }
     return open_limited(source_, gain_db, rate, channels);
   }
 
