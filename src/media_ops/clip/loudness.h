@@ -28,12 +28,12 @@ inline constexpr double true_peak_ceiling_dbtp = -1.0;
 // the asked rate and channel count to measure its integrated loudness, then
 // plays it with one linear gain (target minus measured) through a true-peak
 // limiter (four times oversampled) that keeps it at or below
-// true_peak_ceiling_dbtp (a sound whose peaks stay under the ceiling after
-// the gain gets the gain alone). Where the limiter has peaks to hold down, which
-// costs loudness, the limited sound is measured in between and the gain
-// corrected by the difference (at most twice, until it is within 0.1 LU).
-// Silence stays silence. Throws ClipError
-// for a target that is not a finite number.
+// true_peak_ceiling_dbtp; a sound whose peaks stay under the ceiling after
+// the gain gets the gain alone. Where the limiter has peaks to hold down,
+// which costs loudness, the limited sound is measured in between and the
+// gain corrected by the difference (at most twice, until it is within
+// 0.1 LU). Silence stays silence. Throws ClipError for a target that is not
+// a finite number.
 ClipPtr normalize_loudness(ClipPtr clip, double target_lufs);
 
 } // namespace avbatch::clip
