@@ -2,6 +2,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <limits>
+
 namespace avbatch {
 
 QString OutputClaims::key(const MediaPath &p) {
@@ -22,6 +25,8 @@ void OutputClaims::release(const MediaPath &p) {
   const QString k = key(p);
   std::lock_guard lock(mutex_);
   claimed_.remove(k);
+  // A released number may be free again: numbering starts over.
+  next_number_.clear();
 }
 
 bool OutputClaims::is_claimed(const MediaPath &p) const {
@@ -30,28 +35,39 @@ bool OutputClaims::is_claimed(const MediaPath &p) const {
   return claimed_.contains(k);
 }
 
-MediaPath OutputClaims::claim_chosen(const std::function<MediaPath(const ClaimedTest &)> &choose) {
+std::optional<MediaPath>
+OutputClaims::Choice::first_numbered(const MediaPath &wanted, qint64 last,
+                                     const std::function<bool(const MediaPath &)> &usable) {
+  qint64 &next = claims_.next_number_[key(wanted)];
+  for (next = std::max<qint64>(next, 1); next <= last; ++next) {
+    const MediaPath candidate = numbered_name(wanted, next);
+    if (!claimed(candidate) && usable(candidate))
+      return candidate;
+  }
+  return std::nullopt;
+}
+
+MediaPath OutputClaims::claim_chosen(const std::function<MediaPath(Choice &)> &choose) {
   std::lock_guard lock(mutex_);
-  const MediaPath chosen = choose([this](const MediaPath &p) { return claimed_.contains(key(p)); });
+  Choice choice(*this);
+  const MediaPath chosen = choose(choice);
   claimed_.insert(key(chosen));
   return chosen;
 }
 
+MediaPath numbered_name(const MediaPath &p, qint64 number) {
+  return p.with_name(p.stem() + u'_' + QString::number(number) + p.extension());
+}
+
 MediaPath claim_output_name(const MediaPath &p, OutputClaims &claims, DiskCheck disk) {
-  return claims.claim_chosen([&p, disk](const OutputClaims::ClaimedTest &claimed) {
-    if (!claimed(p))
+  return claims.claim_chosen([&p, disk](OutputClaims::Choice &choice) {
+    if (!choice.claimed(p))
       return p;
-    auto on_disk = [disk](const MediaPath &c) {
+    const auto free_on_disk = [disk](const MediaPath &c) {
       const QFileInfo info(c.qt_text());
-      return disk == DiskCheck::Look && (info.exists() || info.isSymLink());
+      return disk == DiskCheck::AsIfEmpty || !(info.exists() || info.isSymLink());
     };
-    const QString stem = p.stem();
-    const QString ext = p.extension();
-    for (qint64 i = 1;; ++i) {
-      const MediaPath candidate = p.with_name(stem + u'_' + QString::number(i) + ext);
-      if (!claimed(candidate) && !on_disk(candidate))
-        return candidate;
-    }
+    return *choice.first_numbered(p, std::numeric_limits<qint64>::max(), free_on_disk);
   });
 }
 
