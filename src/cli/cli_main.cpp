@@ -35,6 +35,9 @@ int run(QCoreApplication &app) {
   for (const QString &missing : missing_inputs(o.inputs + o.audios))
     terminal.err(PREFIX + QStringLiteral("找不到输入，已忽略：") + missing + '\n');
   CliPlan plan = make_plan(o);
+  for (const QString &name : plan.unreadable)
+    terminal.err(PREFIX + QStringLiteral("文件名不是 UTF-8 编码，无法读取，已跳过：") + name +
+                 '\n');
   if (!plan.error.isEmpty()) {
     terminal.err(PREFIX + plan.error + '\n');
     return EXIT_USAGE;
