@@ -12,8 +12,9 @@ class QSocketNotifier;
 
 namespace avbatch {
 
-// Ends the process now, also while jobs run: the list of temporary files is
-// closed (close_pending_files), every running tool is killed together with
+// Ends the process now, also while jobs run: the reads and writes of media
+// files under way in process are ended (clip::end_media_reads), the list of
+// temporary files is closed (close_pending_files), every running tool is killed together with
 // whatever it started and waited for (kill_running_tools; no tool starts
 // after this), the temporary files of unfinished jobs are removed, the
 // standard streams flushed, and the process exits with `status` without
