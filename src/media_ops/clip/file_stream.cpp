@@ -78,9 +78,10 @@ InputContextPtr open_input(const QString &path) {
   if (error < 0) {
     if (error == AVERROR(EINVAL))
       if (const AVInputFormat *found = format_by_content(path); found && !allowed(*found))
-        throw ClipError(QStringLiteral("无法打开媒体文件%1：不是可用的媒体文件（播放列表、脚本或"
-                                       "不支持的格式）（%2: Format not on whitelist）")
-                            .arg(quoted_path(path), QString::fromUtf8(found->name)));
+        throw NotMediaError(
+            QStringLiteral("无法打开媒体文件%1：不是可用的媒体文件（播放列表、脚本或"
+                           "不支持的格式）（%2: Format not on whitelist）")
+                .arg(quoted_path(path), QString::fromUtf8(found->name)));
     throw ClipError(
         QStringLiteral("无法打开媒体文件%1：%2").arg(quoted_path(path), av_error_reason(error)));
   }
