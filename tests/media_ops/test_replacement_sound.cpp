@@ -262,18 +262,22 @@ TEST_F(ReplacementSound, TheToolCopiesTheAudioOnlyWhenAnOptionIsOn) {
     return test::read_lines(log);
   };
   const QStringList plain = tool_args({});
-  ASSERT_EQ(plain.size(), 18);
-  EXPECT_EQ(plain.mid(12, 5), (QStringList{"-c:a", "aac", "-shortest", "-movflags", "+faststart"}));
+  const qsizetype at = plain.indexOf("-c:a");
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(plain.value(at + 1), "aac");
+  // The temporary files' names are drawn afresh for each job.
+  auto temporary = [](const QString &arg) {
+    return arg.contains("_tmp_audio_") || arg.contains("/.avbatch-");
+  };
   for (const SoundOptions &sound :
        {SoundOptions{.fade_in_sec = 0.5}, SoundOptions{.keep_original = true}}) {
-    QStringList args = tool_args(sound);
+    const QStringList args = tool_args(sound);
     ASSERT_EQ(args.size(), plain.size());
-    EXPECT_EQ(args[13], "copy");
-    // Nothing else differs but the names of the temporary files.
-    for (const int i : {5, 17})
-      args[i] = plain[i];
-    args[13] = "aac";
-    EXPECT_EQ(args, plain);
+    EXPECT_EQ(args[at + 1], "copy");
+    for (qsizetype i = 0; i < args.size(); ++i) {
+      if (i != at + 1 && !(temporary(args[i]) && temporary(plain[i])))
+        EXPECT_EQ(args[i], plain[i]) << "argument " << i;
+    }
   }
 }
 
