@@ -275,8 +275,9 @@ TEST_F(ReplacementSound, TheToolCopiesTheAudioOnlyWhenAnOptionIsOn) {
     ASSERT_EQ(args.size(), plain.size());
     EXPECT_EQ(args[at + 1], "copy");
     for (qsizetype i = 0; i < args.size(); ++i) {
-      if (i != at + 1 && !(temporary(args[i]) && temporary(plain[i])))
+      if (i != at + 1 && !(temporary(args[i]) && temporary(plain[i]))) {
         EXPECT_EQ(args[i], plain[i]) << "argument " << i;
+      }
     }
   }
 }
