@@ -37,7 +37,7 @@ std::optional<MediaPath> video_output_name(std::vector<PlannedJob> &plan, const 
   } catch (const std::runtime_error &e) {
     const std::string reason = e.what();
     plan.push_back(
-        {video, MediaPath(), audio, [reason]() -> QString { throw std::runtime_error(reason); }});
+        {video, MediaPath(), audio, [reason]() -> JobResult { throw std::runtime_error(reason); }});
     return std::nullopt;
   }
 }
@@ -45,22 +45,21 @@ std::optional<MediaPath> video_output_name(std::vector<PlannedJob> &plan, const 
 } // namespace
 
 std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
-                                          const QString &fmt, const QString &bitrate,
-                                          int samplerate, DiskCheck disk) {
+                                          const ExtractOptions &options, DiskCheck disk) {
   auto claims = std::make_shared<OutputClaims>();
   std::vector<PlannedJob> plan;
   for (const MediaPath &video : videos) {
-    const MediaPath plain = build_out_name(video, out_dir, "." + fmt.toLower());
+    const MediaPath plain = build_out_name(video, out_dir, "." + audio_format_name(options.format));
     const MediaPath name = claim_output_name(plain, *claims, disk);
     const OutputTarget target = target_for(name, name == plain, disk, claims);
-    plan.push_back({video, name, std::nullopt,
-                    [=] { return extract_audio_one(video, target, fmt, bitrate, samplerate); }});
+    plan.push_back(
+        {video, name, std::nullopt, [=] { return extract_audio_one(video, target, options); }});
   }
   return plan;
 }
 
 std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
-                                       const QString &mode, DiskCheck disk) {
+                                       const MuteOptions &options, DiskCheck disk) {
   auto claims = std::make_shared<OutputClaims>();
   std::vector<PlannedJob> plan;
   for (const MediaPath &video : videos) {
@@ -70,14 +69,14 @@ std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const Med
       continue;
     const OutputTarget target = target_for(*name, false, disk, claims);
     plan.push_back(
-        {video, *name, std::nullopt, [=] { return mute_video_one(video, target, mode); }});
+        {video, *name, std::nullopt, [=] { return mute_video_one(video, target, options); }});
   }
   return plan;
 }
 
 std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pairs,
-                                          const MediaPath &out_dir, double fade_out_sec,
-                                          const QString &mode, DiskCheck disk) {
+                                          const MediaPath &out_dir, const ReplaceOptions &options,
+                                          DiskCheck disk) {
   auto claims = std::make_shared<OutputClaims>();
   std::vector<PlannedJob> plan;
   for (const auto &[video, audio] : pairs) {
@@ -87,8 +86,8 @@ std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pai
       continue;
     const OutputTarget target = target_for(*name, false, disk, claims);
     const QList<MediaPath> audios{audio};
-    plan.push_back({video, *name, audio,
-                    [=] { return replace_audio_one(video, audios, target, fade_out_sec, mode); }});
+    plan.push_back(
+        {video, *name, audio, [=] { return replace_audio_one(video, audios, target, options); }});
   }
   return plan;
 }

@@ -1,7 +1,5 @@
 #include "media_ops/extract_audio.h"
 
-#include "media_files/output_claims.h"
-#include "media_files/output_paths.h"
 #include "media_files/path_intake.h"
 #include "media_ops/clip/encode.h"
 #include "media_ops/clip/media_file.h"
@@ -34,44 +32,29 @@ QString skipped_taken_text(const MediaPath &video_path, const MediaPath &output)
   return QStringLiteral("跳过（输出文件 %1 已存在）：").arg(output.name()) + video_path.name();
 }
 
-QString extract_audio_one(const MediaPath &video_path, const MediaPath &out_dir, const QString &fmt,
-                          const QString &bitrate, std::optional<int> samplerate,
-                          OutputClaims *claims) {
-  const MediaPath plain = build_out_name(video_path, out_dir, "." + fmt.toLower());
-  OutputTarget target{plain, OnTaken::Replace, nullptr};
-  if (claims) {
-    target = borrowed_target(claim_output_name(plain, *claims), claims);
-    if (target.path == plain)
-      target.on_taken = OnTaken::Replace;
-  }
-  return extract_audio_one(video_path, target, fmt, bitrate, samplerate);
-}
-
-QString extract_audio_one(const MediaPath &video_path, const OutputTarget &target,
-                          const QString &fmt, const QString &bitrate,
-                          std::optional<int> samplerate) {
-  const QString format = fmt.toLower();
+JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &target,
+                            const ExtractOptions &options) {
   if (target.on_taken == OnTaken::Keep && output_name_taken(target.path))
-    return skipped_taken_text(video_path, target.path);
+    return JobResult::skipped(skipped_taken_text(video_path, target.path));
   ensure_name_fits(target.path);
   safe_mkdir(target.path.parent());
 
   const clip::VideoClip video = clip::open_video(video_path.qt_text());
   if (!video.audio())
-    return QStringLiteral("跳过（无音轨）：") + video_path.name();
+    return JobResult::skipped(QStringLiteral("跳过（无音轨）：") + video_path.name());
 
-  clip::EncodeOptions options;
-  options.sample_rate = samplerate && *samplerate != 0 ? *samplerate : 44100;
-  if (format == QStringLiteral("wav"))
-    options.codec = QStringLiteral("pcm_s16le");
+  clip::EncodeOptions encoding;
+  encoding.sample_rate = options.sample_rate;
+  if (options.format == AudioFormat::Wav)
+    encoding.codec = QStringLiteral("pcm_s16le");
   else
-    options.bitrate = encoder_bitrate(bitrate);
+    encoding.bitrate = encoder_bitrate(options.bitrate);
   TempOutput temp(target);
-  clip::encode_in_place(video.audio(), temp.path().qt_text(), options);
+  clip::encode_in_place(video.audio(), temp.path().qt_text(), encoding);
   const std::optional<MediaPath> written = temp.commit();
   if (!written)
-    return skipped_taken_text(video_path, target.path);
-  return QStringLiteral("提取完成：") + written->name();
+    return JobResult::skipped(skipped_taken_text(video_path, target.path));
+  return JobResult::done(*written, QStringLiteral("提取完成：") + written->name());
 }
 
 } // namespace avbatch

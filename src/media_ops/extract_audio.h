@@ -4,38 +4,25 @@
 // file in the output folder.
 
 #include "media_files/media_path.h"
+#include "media_ops/job_options.h"
+#include "media_ops/job_result.h"
 #include "media_ops/temp_output.h"
 
 #include <QString>
 
-#include <optional>
-
 namespace avbatch {
 
-// Writes the first audio track of `video_path` to `out_dir` (created when
-// missing) as the video's stem + "." + `fmt` in lower case, and returns
-// "提取完成：<output name>", or "跳过（无音轨）：<video name>" when the video
-// has no audio track (nothing is written then). "wav" gives 16-bit PCM and
-// ignores `bitrate`; any other format takes `bitrate` (ffmpeg's notation,
-// "192k") and the encoder its extension names. `samplerate` in Hz, 44100
-// when absent or 0. The same video and format always give the same name, and
-// an earlier file there is replaced; with `claims`, the name is claimed in
-// the batch's claims, so two jobs of one batch never write one file. The
-// file appears only when complete. Throws std::runtime_error with a Chinese
-// message naming the file and the reason for every failure, including a
-// bitrate or rate the encoder refuses.
-QString extract_audio_one(const MediaPath &video_path, const MediaPath &out_dir, const QString &fmt,
-                          const QString &bitrate = QStringLiteral("192k"),
-                          std::optional<int> samplerate = std::nullopt,
-                          OutputClaims *claims = nullptr);
-
-// The same job with its output decided when the batch was planned: writes to
-// `target` (its folder created when missing), and moves the finished file
-// there as `target.on_taken` says. With OnTaken::Keep and the name already
-// taken, writes nothing and returns skipped_taken_text().
-QString extract_audio_one(const MediaPath &video_path, const OutputTarget &target,
-                          const QString &fmt, const QString &bitrate,
-                          std::optional<int> samplerate);
+// Writes the first audio track of `video_path` to `target` (its folder
+// created when missing) and moves the finished file there as
+// `target.on_taken` says. Done: "提取完成：<output name>". Skipped, writing
+// nothing: "跳过（无音轨）：<video name>" for a video without an audio track,
+// and skipped_taken_text() when OnTaken::Keep holds and the name is taken.
+// WAV gives 16-bit PCM and ignores the bitrate; MP3 takes the bitrate
+// (encoder_bitrate). The file appears only when complete. Throws
+// std::runtime_error with a Chinese message naming the file and the reason
+// for every failure, including a bitrate or rate the encoder refuses.
+JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &target,
+                            const ExtractOptions &options);
 
 // The bitrate text of the window as the encoder takes it: empty stays empty
 // (the encoder's default), "192k", "1.5M" and "128000" stay as they are,

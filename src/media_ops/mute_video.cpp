@@ -1,6 +1,5 @@
 #include "media_ops/mute_video.h"
 
-#include "media_files/output_paths.h"
 #include "media_files/path_intake.h"
 #include "media_ops/extract_audio.h"
 #include "media_ops/ffmpeg_tool.h"
@@ -30,27 +29,20 @@ QStringList mute_video_command(const QString &tool, const QString &video, const 
   return cmd;
 }
 
-QString mute_video_one(const MediaPath &video_path, const MediaPath &out_dir, const QString &mode,
-                       OutputClaims *claims) {
-  safe_mkdir(out_dir);
-  const MediaPath out_path = build_out_video_path(video_path, out_dir, QStringLiteral("_mute"),
-                                                  QStringLiteral(".mp4"), claims);
-  return mute_video_one(video_path, borrowed_target(out_path, claims), mode);
-}
-
-QString mute_video_one(const MediaPath &video_path, const OutputTarget &target,
-                       const QString &mode) {
+JobResult mute_video_one(const MediaPath &video_path, const OutputTarget &target,
+                         const MuteOptions &options) {
   if (target.on_taken == OnTaken::Keep && output_name_taken(target.path))
-    return skipped_taken_text(video_path, target.path);
+    return JobResult::skipped(skipped_taken_text(video_path, target.path));
   ensure_name_fits(target.path);
   safe_mkdir(target.path.parent());
   const QString tool = ffmpeg_tool_path();
-  const bool compat = is_compat_mode(mode);
+  const bool compat = options.mode == VideoMode::Compat;
 
   const clip::VideoInfo picture = picture_of(video_path);
   if (!compat)
     if (const std::optional<QString> refusal = fidelity_refusal(picture))
-      return tool_failure_text(failure_line(video_path, compat), *refusal, compat);
+      return JobResult::failed(
+          tool_failure_text(failure_line(video_path, compat), *refusal, compat));
 
   TempOutput temp(target);
   const RunResult run = _run_subprocess(mute_video_command(tool, tool_file_arg(video_path),
@@ -59,12 +51,13 @@ QString mute_video_one(const MediaPath &video_path, const OutputTarget &target,
   if (run.exit_status == 0) {
     const std::optional<MediaPath> written = temp.commit();
     if (!written)
-      return skipped_taken_text(video_path, target.path);
-    return (compat ? QStringLiteral("静音完成（兼容重编码）：")
-                   : QStringLiteral("静音完成（优先保真）：")) +
-           written->name();
+      return JobResult::skipped(skipped_taken_text(video_path, target.path));
+    return JobResult::done(*written, (compat ? QStringLiteral("静音完成（兼容重编码）：")
+                                             : QStringLiteral("静音完成（优先保真）：")) +
+                                         written->name());
   }
-  return tool_failure_text(failure_line(video_path, compat), run.stderr_text, compat);
+  return JobResult::failed(
+      tool_failure_text(failure_line(video_path, compat), run.stderr_text, compat));
 }
 
 } // namespace avbatch

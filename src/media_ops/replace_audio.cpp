@@ -1,6 +1,5 @@
 #include "media_ops/replace_audio.h"
 
-#include "media_files/output_paths.h"
 #include "media_files/path_intake.h"
 #include "media_files/pending_files.h"
 #include "media_ops/audio_bed.h"
@@ -78,11 +77,11 @@ MediaPath _temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir
 }
 
 // The clips are released on every way out.
-void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
-                      std::optional<double> fade_out_sec, const MediaPath &temp_audio) {
+void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration, double fade_out_sec,
+                      const MediaPath &temp_audio) {
   clip::ClipPtr bed = _concat_or_loop_audios(audio_paths, duration);
-  if (fade_out_sec && *fade_out_sec > 0 && duration > *fade_out_sec)
-    bed = clip::fade_out(bed, *fade_out_sec);
+  if (fade_out_sec > NO_FADE && duration > fade_out_sec)
+    bed = clip::fade_out(bed, fade_out_sec);
   clip::EncodeOptions options;
   options.codec = QStringLiteral("aac");
   options.bitrate = QStringLiteral("192k");
@@ -90,25 +89,14 @@ void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
   clip::encode_in_place(bed, temp_audio.qt_text(), options);
 }
 
-QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
-                          const MediaPath &out_dir, std::optional<double> fade_out_sec,
-                          const QString &mode, OutputClaims *claims) {
-  safe_mkdir(out_dir);
-  const MediaPath out_path = build_out_video_path(
-      video_path, out_dir, QStringLiteral("_replace_audio"), QStringLiteral(".mp4"), claims);
-  return replace_audio_one(video_path, audio_paths, borrowed_target(out_path, claims), fade_out_sec,
-                           mode);
-}
-
-QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
-                          const OutputTarget &target, std::optional<double> fade_out_sec,
-                          const QString &mode) {
+JobResult replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
+                            const OutputTarget &target, const ReplaceOptions &options) {
   if (target.on_taken == OnTaken::Keep && output_name_taken(target.path))
-    return skipped_taken_text(video_path, target.path);
+    return JobResult::skipped(skipped_taken_text(video_path, target.path));
   ensure_name_fits(target.path);
   const MediaPath out_dir = target.path.parent();
   safe_mkdir(out_dir);
-  const bool compat = is_compat_mode(mode);
+  const bool compat = options.mode == VideoMode::Compat;
   // One look at the video gives its picture and its length. The video is
   // only read for these; it is released before the tool runs.
   clip::VideoInfo picture;
@@ -121,14 +109,15 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
   // A picture that cannot be copied fails before any audio is made.
   if (!compat)
     if (const std::optional<QString> refusal = fidelity_refusal(picture))
-      return tool_failure_text(failure_line(video_path, compat), *refusal, compat);
+      return JobResult::failed(
+          tool_failure_text(failure_line(video_path, compat), *refusal, compat));
   if (!(duration > 0))
-    return QStringLiteral("跳过（时长异常）：") + video_path.name();
+    return JobResult::skipped(QStringLiteral("跳过（时长异常）：") + video_path.name());
   const MediaPath temp_audio = _temp_audio_path(video_path, out_dir);
   // Only if the program ends while this job runs; otherwise the rules
   // below decide what becomes of the temporary audio.
   const PendingFile pending_audio(temp_audio.qt_text());
-  _write_audio_bed(audio_paths, duration, fade_out_sec, temp_audio);
+  _write_audio_bed(audio_paths, duration, options.fade_out_sec, temp_audio);
 
   const QString tool = ffmpeg_tool_path();
 
@@ -142,13 +131,14 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
       remove_quietly(temp_audio);
     const std::optional<MediaPath> written = temp_out.commit();
     if (!written)
-      return skipped_taken_text(video_path, target.path);
-    return (compat ? QStringLiteral("替换完成（兼容重编码）：")
-                   : QStringLiteral("替换完成（优先保真）：")) +
-           written->name();
+      return JobResult::skipped(skipped_taken_text(video_path, target.path));
+    return JobResult::done(*written, (compat ? QStringLiteral("替换完成（兼容重编码）：")
+                                             : QStringLiteral("替换完成（优先保真）：")) +
+                                         written->name());
   }
   // After a failed run in fidelity mode the temporary audio file is kept.
-  return tool_failure_text(failure_line(video_path, compat), run.stderr_text, compat);
+  return JobResult::failed(
+      tool_failure_text(failure_line(video_path, compat), run.stderr_text, compat));
 }
 
 } // namespace avbatch

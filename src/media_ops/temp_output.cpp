@@ -52,13 +52,6 @@ void ensure_name_fits(const MediaPath &p) {
             .toStdString());
 }
 
-OutputTarget borrowed_target(const MediaPath &path, OutputClaims *claims) {
-  OutputTarget target{path, OnTaken::NumberOn, nullptr};
-  if (claims)
-    target.claims = std::shared_ptr<OutputClaims>(claims, [](OutputClaims *) {});
-  return target;
-}
-
 QString tool_file_arg(const MediaPath &p) {
   return p.absolute().text();
 }

@@ -65,11 +65,6 @@ bool output_name_taken(const MediaPath &p);
 // Windows), before the job spends any work on a file it could not write.
 void ensure_name_fits(const MediaPath &p);
 
-// The target of a job run on its own with a name it chose itself: numbered
-// on when taken, against `claims` when given (the caller keeps them alive
-// for the job's whole run).
-OutputTarget borrowed_target(const MediaPath &path, OutputClaims *claims);
-
 // A file path as the ffmpeg program is given it: absolute, so that a name
 // beginning with "-" or holding "proto:" is never read as an option or a
 // protocol.

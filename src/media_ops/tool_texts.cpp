@@ -13,10 +13,6 @@ QString error_tail(const QString &stderr_text) {
   return text.mid(start);
 }
 
-bool is_compat_mode(const QString &mode) {
-  return mode.toLower().startsWith(QLatin1String("compat"));
-}
-
 QString tool_failure_text(const QString &first_line, const QString &stderr_text, bool compat) {
   QString text = first_line + QLatin1Char('\n') + error_tail(stderr_text);
   if (!compat)

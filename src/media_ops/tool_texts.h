@@ -19,10 +19,6 @@ inline constexpr int ERROR_TAIL_CHARS = 800;
 // Unicode code points, so a character outside the BMP is never cut in half.
 QString error_tail(const QString &stderr_text);
 
-// The video output mode: a mode whose lower-cased text begins with "compat"
-// re-encodes the video; every other text copies it (fidelity).
-bool is_compat_mode(const QString &mode);
-
 // `first_line`, a line break and the error tail; in fidelity mode (not
 // compat) a further line break and ADVICE_LINE.
 QString tool_failure_text(const QString &first_line, const QString &stderr_text, bool compat);

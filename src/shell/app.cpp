@@ -3,6 +3,8 @@
 #include "shell/app_icon.h"
 #include "shell/app_style.h"
 
+#include "media_ops/job_options.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -34,8 +36,6 @@ namespace avbatch {
 const QString APP_TITLE = QStringLiteral("岚溪音视频批量提取替换工具  https://avbatch.example.org");
 
 namespace {
-
-constexpr int POLL_INTERVAL_MS = 120;
 
 // Name of the drag-and-drop support shown in the hint under the log.
 const QString DND_NAME = QStringLiteral("Qt 拖放");
@@ -199,7 +199,10 @@ App::App(bool use_dnd, std::unique_ptr<UiSeam> seam) : use_dnd_(use_dnd), seam_(
   QApplication::setWindowIcon(app_icon());
 
   workers = DEFAULT_WORKERS;
-  _stop_event = std::make_shared<StopEvent>();
+  batch_ = new Batch(this);
+  connect(batch_, &Batch::job_finished, this, &App::_show_finished_job);
+  connect(batch_, &Batch::finished, this,
+          [this](const BatchCounts &, bool stopped) { _finish_batch(stopped); });
 
   _init_style();
   _build_ui();
@@ -208,11 +211,6 @@ App::App(bool use_dnd, std::unique_ptr<UiSeam> seam) : use_dnd_(use_dnd), seam_(
   _wire_list_editing();
   _wire_log_menu();
   _wire_keys();
-
-  msg_queue = std::make_shared<MsgQueue>();
-  _progress_count = 0;
-  _workers_left = 0;
-  _poll_msgs();
 }
 
 App::~App() {
@@ -313,14 +311,16 @@ void App::_build_ui() {
       g->addLayout(h, 0, col);
     };
     cell(0, make_label(QStringLiteral("提取格式："), "Blue.TLabel"), 0, 0);
-    extract_fmt_cb = make_readonly_combo({"mp3", "wav"}, 8);
+    extract_fmt_cb = make_readonly_combo(
+        {audio_format_name(AudioFormat::Mp3), audio_format_name(AudioFormat::Wav)}, 8);
+    extract_fmt_cb->setCurrentText(audio_format_name(DEFAULT_AUDIO_FORMAT));
     cell(1, extract_fmt_cb, 0, 12);
     bind_combobox_click_to_post(extract_fmt_cb);
     cell(2, make_label(QStringLiteral("比特率："), "Blue.TLabel"), 0, 0);
-    extract_bitrate_entry = make_entry("192k", 8);
+    extract_bitrate_entry = make_entry(QString::fromUtf8(DEFAULT_BITRATE), 8);
     cell(3, extract_bitrate_entry, 0, 12);
     cell(4, make_label(QStringLiteral("采样率Hz："), "Blue.TLabel"), 0, 0);
-    extract_samplerate_entry = make_entry("44100", 8);
+    extract_samplerate_entry = make_entry(QString::number(DEFAULT_SAMPLE_RATE), 8);
     cell(5, extract_samplerate_entry, 0, 0);
     QLabel *spacer = make_label(QString(), "Blue.TLabel");
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -347,6 +347,7 @@ void App::_build_ui() {
     h->addSpacing(6);
     video_mode_cb = make_readonly_combo(
         {QStringLiteral("优先保真（推荐）"), QStringLiteral("兼容模式（重编码）")}, 22);
+    video_mode_cb->setCurrentIndex(DEFAULT_VIDEO_MODE == VideoMode::Compat ? 1 : 0);
     h->addWidget(video_mode_cb);
     bind_combobox_click_to_post(video_mode_cb);
     h->addSpacing(12);
@@ -379,7 +380,7 @@ void App::_build_ui() {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     h->addWidget(make_label(QStringLiteral("结尾淡出（秒）："), "Blue.TLabel"));
-    fade_out_entry = make_entry("1.5", 6);
+    fade_out_entry = make_entry(QString::number(DEFAULT_FADE_OUT_SEC), 6);
     h->addWidget(fade_out_entry);
     h->addSpacing(6);
     h->addWidget(make_label(QStringLiteral("（0 表示不淡出）"), "Blue.TLabel"));
@@ -489,12 +490,12 @@ void App::_open_out_dir() {
 // ---------------------------------------------------------------- commands
 
 void App::on_stop() {
-  _stop_event->set();
+  batch_->stop();
 }
 
 // ------------------------------------------------------------ batch runner
 
-bool App::_run_batch(std::vector<Job> jobs, int total) {
+bool App::_run_batch(std::vector<Job> jobs) {
   if (batch_running()) {
     seam_->show_warning(
         root, QStringLiteral("提示"),
@@ -502,55 +503,40 @@ bool App::_run_batch(std::vector<Job> jobs, int total) {
                        "文件结束）后再开始新的任务。"));
     return false;
   }
-  _stop_event->clear();
+  const int total = static_cast<int>(jobs.size());
   _auto_open_pending = auto_open_var();
-  _batch_total = std::max(total, 0);
-  pbar->setRange(0, std::max(_batch_total, 1)); // a range of 0..0 would show a busy bar
+  pbar->setRange(0, std::max(total, 1)); // a range of 0..0 would show a busy bar
   pbar->setValue(0);
-  _progress_count = 0;
   status_label->setText(QStringLiteral("开始处理 %1 个任务…").arg(total));
   log->clear();
-
-  auto batch = std::make_shared<Batch>(std::move(jobs));
-  _workers_left = total > 0 ? std::min<int>(workers, static_cast<int>(batch->size())) : 0;
-  start_workers(batch, _workers_left, _stop_event, msg_queue);
+  pending_log_.clear();
+  batch_->set_worker_limit(workers);
+  batch_->start(std::move(jobs));
   return true;
 }
 
-void App::_poll_msgs() {
-  QString appended;
-  bool ended = false;
-  while (std::optional<Msg> m = msg_queue->try_take()) {
-    switch (m->kind) {
-    case Msg::Kind::Result:
-      appended += m->text + '\n';
-      break;
-    case Msg::Kind::Progress:
-      _progress_count += m->n != 0 ? m->n : 1;
-      pbar->setValue(std::min(_progress_count, pbar->maximum()));
-      break;
-    case Msg::Kind::WorkerDone:
-      if (--_workers_left <= 0) {
-        _workers_left = 0;
-        ended = true;
-      }
-      break;
-    }
-  }
-  if (!appended.isEmpty()) {
-    QTextCursor c = log->textCursor();
-    c.movePosition(QTextCursor::End);
-    c.insertText(appended);
-    log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
-  }
-  if (ended)
-    _finish_batch();
-  QTimer::singleShot(POLL_INTERVAL_MS, this, &App::_poll_msgs);
+void App::_show_finished_job(const FinishedJob &job) {
+  if (pending_log_.isEmpty())
+    QTimer::singleShot(0, this, &App::_flush_log);
+  pending_log_ += job.result.log_text + '\n';
+  pbar->setValue(std::min(batch_->counts().finished(), pbar->maximum()));
 }
 
-void App::_finish_batch() {
-  if (_stop_event->is_set() && _progress_count < _batch_total) {
-    status_label->setText(QStringLiteral("已停止（已完成 %1 个，剩余跳过）").arg(_progress_count));
+void App::_flush_log() {
+  if (pending_log_.isEmpty())
+    return;
+  QTextCursor c = log->textCursor();
+  c.movePosition(QTextCursor::End);
+  c.insertText(pending_log_);
+  pending_log_.clear();
+  log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
+}
+
+void App::_finish_batch(bool stopped) {
+  _flush_log();
+  if (stopped) {
+    status_label->setText(
+        QStringLiteral("已停止（已完成 %1 个，剩余跳过）").arg(batch_->counts().finished()));
     QTextCursor c = log->textCursor();
     c.movePosition(QTextCursor::End);
     c.insertText(QString::fromUtf8(STOP_NOTICE) + '\n');

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "batch/batch_runner.h"
+#include "batch/batch.h"
 #include "batch/job.h"
-#include "batch/msg_queue.h"
 #include "media_files/media_path.h"
 #include "shell/ui_seam.h"
 
@@ -37,7 +36,7 @@ inline constexpr const char *CARD = "#F7FAFF";
 
 // The one main window with its settings, input lists, commands and the state
 // of the running batch. Everything here lives on the window's thread; worker
-// threads reach it only through msg_queue.
+// threads reach it only through the signals of its Batch.
 class App : public QObject {
   Q_OBJECT
 public:
@@ -94,20 +93,19 @@ public:
   void on_replace();
   void on_stop();
 
-  // Starts a batch of `total` jobs (the length of `jobs`) on up to `workers`
-  // threads and returns at once. Refused, with a notice, while an earlier
-  // batch still has live workers: one batch's counters, log and final status
-  // are never mixed with another's. Returns whether the batch started.
-  bool _run_batch(std::vector<Job> jobs, int total);
-
-  // The message pump: drains msg_queue, then re-arms itself in 120 ms.
-  void _poll_msgs();
+  // Starts a batch of `jobs` on up to `workers` threads and returns at once.
+  // Refused, with a notice, while an earlier batch still has live workers:
+  // one batch's counters, log and final status are never mixed with
+  // another's. Returns whether the batch started.
+  bool _run_batch(std::vector<Job> jobs);
 
   // F1: the box with the program's name, version and the FFmpeg tool in use.
   void _show_about();
 
   // Whether a batch has workers that have not yet reported their end.
-  bool batch_running() const { return _workers_left > 0; }
+  bool batch_running() const { return batch_->is_running(); }
+  // The batch the commands start, for whoever wants its reports too.
+  const Batch &batch() const { return *batch_; }
 
   // --- widgets (held for the commands and for tests) ---
   QWidget *root = nullptr;
@@ -152,18 +150,20 @@ private:
   void _wire_list_editing(); // list_editing.cpp: removing rows, the rows' menu
   void _wire_log_menu();     // log_menu.cpp
   void _wire_keys();         // keys.cpp: Ctrl+O, Ctrl+Shift+O, F1
-  void _finish_batch();
+  void _show_finished_job(const FinishedJob &job);
+  // Appends the log lines gathered since the last call in one go.
+  void _flush_log();
+  void _finish_batch(bool stopped);
   QList<MediaPath> _videos_for_command();
-  void _start_batch(std::vector<Job> jobs);
 
   bool use_dnd_;
   std::unique_ptr<UiSeam> seam_;
 
-  std::shared_ptr<StopEvent> _stop_event;
-  std::shared_ptr<MsgQueue> msg_queue;
-  int _progress_count = 0;
-  int _batch_total = 0; // the progress bar's maximum for this batch
-  int _workers_left = 0;
+  Batch *batch_ = nullptr;
+  // Log lines of finished jobs not yet in the log: a burst of results
+  // reaches the log as one insertion, so a long batch never stalls the
+  // window.
+  QString pending_log_;
   bool _auto_open_pending = false;
 };
 

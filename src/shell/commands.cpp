@@ -45,25 +45,20 @@ QList<MediaPath> App::_videos_for_command() {
   return videos;
 }
 
-void App::_start_batch(std::vector<Job> jobs) {
-  const int total = static_cast<int>(jobs.size());
-  _run_batch(std::move(jobs), total);
-}
-
 void App::on_extract() {
   const QList<MediaPath> videos = _videos_for_command();
   if (videos.isEmpty())
     return;
-  const ExtractSettings settings{out_dir_var(), extract_fmt(), extract_bitrate(),
+  const ExtractSettings settings{out_dir_var(), read_audio_format(extract_fmt()), extract_bitrate(),
                                  extract_samplerate()};
-  _start_batch(jobs_of(plan_extract_command(videos, settings)));
+  _run_batch(jobs_of(plan_extract_command(videos, settings)));
 }
 
 void App::on_mute_from_main() {
   const QList<MediaPath> videos = _videos_for_command();
   if (videos.isEmpty())
     return;
-  _start_batch(
+  _run_batch(
       jobs_of(plan_mute_command(videos, {out_dir_var(), read_video_mode(video_out_mode())})));
 }
 
@@ -78,7 +73,7 @@ void App::on_replace() {
   }
   const ReplaceSettings settings{out_dir_var(), fade_out_var(), read_video_mode(video_out_mode()),
                                  random_assign_var(), loop_assign_var()};
-  _start_batch(jobs_of(plan_replace_command(videos, audios, settings, pairing_rng())));
+  _run_batch(jobs_of(plan_replace_command(videos, audios, settings, pairing_rng())));
 }
 
 } // namespace avbatch

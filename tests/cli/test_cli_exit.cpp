@@ -1,7 +1,7 @@
 // Exit statuses, help and version, a missing ffmpeg, and the program's end
 // on Ctrl-C and on termination signals.
 
-#include "batch/batch_runner.h"
+#include "batch/batch.h"
 #include "cli_test_util.h"
 #include "version.h"
 

@@ -2,7 +2,7 @@
 // the real ffmpeg: the files they write, the lines they print, --json and
 // --shard.
 
-#include "batch/batch_runner.h"
+#include "batch/batch.h"
 #include "cli_test_util.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "shell/app.h"
 #include "shell/fake_seam.h"
 
-#include "batch/batch_runner.h"
+#include "batch/batch.h"
 #include "support/test_support.h"
 #include <QMap>
 
@@ -62,10 +62,17 @@ QList<LogEntry> log_entries(const QString &log);
 
 inline const QString STOP_TEXT = QString::fromUtf8(avbatch::STOP_NOTICE);
 
-// A window with a dialog seam that records instead of showing.
+// A window with a dialog seam that records instead of showing, and the
+// reports of its batches.
 struct Window {
   FakeSeam *seam = new FakeSeam;
   App app{false, std::unique_ptr<UiSeam>(seam)};
+  std::vector<FinishedJob> finished; // every job reported, in report order
+
+  Window() {
+    QObject::connect(&app.batch(), &Batch::job_finished,
+                     [this](const FinishedJob &job) { finished.push_back(job); });
+  }
 
   // Waits until the running batch has ended; false after `ms`.
   bool ended(int ms = 90000) {

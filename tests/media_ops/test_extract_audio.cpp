@@ -1,6 +1,6 @@
 #include "media_ops/extract_audio.h"
 
-#include "media_files/output_claims.h"
+#include "media_ops/planned_jobs.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -45,7 +45,10 @@ protected:
 TEST_F(ExtractAudio, WavIs16BitPcmAt44100WhenNoRateIsGiven) {
   const QString video = make_video(dir.file("Clip.MKV"), spec_of(2.0));
   // A WAV takes no bitrate, so even a meaningless one does no harm.
-  EXPECT_EQ(extract_audio_one(video, out, "WAV", "abc", 0), QStringLiteral("提取完成：Clip.wav"));
+  const JobResult r = run_extract(video, out, {AudioFormat::Wav, "abc"});
+  EXPECT_EQ(r.outcome, JobOutcome::Done);
+  EXPECT_EQ(r.written.value_or(MediaPath()).text(), QDir(out).filePath("Clip.wav"));
+  EXPECT_EQ(r.log_text, QStringLiteral("提取完成：Clip.wav"));
 
   const QString wav = QDir(out).filePath("Clip.wav");
   const QJsonObject s = only_audio_stream(wav);
@@ -61,7 +64,7 @@ TEST_F(ExtractAudio, WavIs16BitPcmAt44100WhenNoRateIsGiven) {
 
 TEST_F(ExtractAudio, Mp3AtTheGivenBitrateAndRate) {
   const QString video = make_video(dir.file("Trip.mp4"), spec_of(2.0));
-  EXPECT_EQ(extract_audio_one(video, out, "mp3", "128k", 22050),
+  EXPECT_EQ(run_extract(video, out, {AudioFormat::Mp3, "128k", 22050}).log_text,
             QStringLiteral("提取完成：Trip.mp3"));
 
   const QString mp3 = QDir(out).filePath("Trip.mp3");
@@ -74,7 +77,7 @@ TEST_F(ExtractAudio, Mp3AtTheGivenBitrateAndRate) {
 
 TEST_F(ExtractAudio, MonoStaysMono) {
   const QString video = make_video(dir.file("mono.mp4"), spec_of(1.0, true, 1));
-  extract_audio_one(video, out, "mp3");
+  run_extract(video, out);
   const QJsonObject s = only_audio_stream(QDir(out).filePath("mono.mp3"));
   EXPECT_EQ(s["channels"].toInt(), 1);
   EXPECT_EQ(s["sample_rate"].toString(), "44100");
@@ -84,15 +87,18 @@ TEST_F(ExtractAudio, MonoStaysMono) {
 TEST_F(ExtractAudio, VideoWithoutSoundIsSkippedAndWritesNothing) {
   const QString video = make_video(dir.file("quiet.mp4"), spec_of(1.0, false));
   const QString nested = dir.file("out/deeper");
-  EXPECT_EQ(extract_audio_one(video, nested, "mp3"), QStringLiteral("跳过（无音轨）：quiet.mp4"));
+  const JobResult r = run_extract(video, nested);
+  EXPECT_EQ(r.outcome, JobOutcome::Skipped);
+  EXPECT_FALSE(r.written);
+  EXPECT_EQ(r.log_text, QStringLiteral("跳过（无音轨）：quiet.mp4"));
   EXPECT_TRUE(QFileInfo(nested).isDir());
   EXPECT_TRUE(folder_entries(nested).isEmpty());
 }
 
 TEST_F(ExtractAudio, ExtractingTwiceGivesTheSameName) {
   const QString video = make_video(dir.file("v.mp4"), spec_of(1.0));
-  EXPECT_EQ(extract_audio_one(video, out, "mp3"), QStringLiteral("提取完成：v.mp3"));
-  EXPECT_EQ(extract_audio_one(video, out, "mp3"), QStringLiteral("提取完成：v.mp3"));
+  EXPECT_EQ(run_extract(video, out).log_text, QStringLiteral("提取完成：v.mp3"));
+  EXPECT_EQ(run_extract(video, out).log_text, QStringLiteral("提取完成：v.mp3"));
   EXPECT_EQ(folder_entries(out), QStringList{"v.mp3"});
 }
 
@@ -102,11 +108,11 @@ TEST_F(ExtractAudio, JobsOfOneBatchNeverShareAnOutput) {
   QDir(dir.path()).mkpath("b");
   const QString a = make_video(dir.file("a/Clip.mp4"), spec_of(1.0));
   const QString b = make_video(dir.file("b/Clip.mkv"), spec_of(1.0));
-  OutputClaims claims;
-  EXPECT_EQ(extract_audio_one(a, out, "mp3", "192k", 44100, &claims),
-            QStringLiteral("提取完成：Clip.mp3"));
-  EXPECT_EQ(extract_audio_one(b, out, "mp3", "192k", 44100, &claims),
-            QStringLiteral("提取完成：Clip_1.mp3"));
+  const QList<JobResult> results =
+      run_all(plan_extract_jobs({MediaPath(a), MediaPath(b)}, MediaPath(out), {}));
+  ASSERT_EQ(results.size(), 2);
+  EXPECT_EQ(results[0].log_text, QStringLiteral("提取完成：Clip.mp3"));
+  EXPECT_EQ(results[1].log_text, QStringLiteral("提取完成：Clip_1.mp3"));
   EXPECT_EQ(folder_entries(out), QStringList({"Clip.mp3", "Clip_1.mp3"}));
 }
 
@@ -142,7 +148,7 @@ TEST_F(ExtractAudio, FailuresNameTheFileAndLeaveNoOutput) {
   };
   for (const Case &c : cases) {
     try {
-      extract_audio_one(c.video, out, "mp3", c.bitrate, c.rate);
+      run_extract(c.video, out, {AudioFormat::Mp3, c.bitrate, c.rate});
       ADD_FAILURE() << c.why << ": no failure";
     } catch (const std::runtime_error &e) {
       EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.in_message)) << c.why << ": " << e.what();

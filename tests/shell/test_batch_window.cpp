@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTextDocument>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -40,6 +41,11 @@ struct Runner {
   }
 };
 
+// A result whose log text is `text`.
+JobResult logged(const QString &text) {
+  return JobResult::skipped(text);
+}
+
 // Jobs that count how many of them run at the same time. A job may be held
 // until a number of jobs have started or until `release` is set, so that the
 // tests do not depend on how fast threads start on a loaded machine.
@@ -61,7 +67,7 @@ struct Gauge {
         QThread::msleep(2);
       QThread::msleep(ms);
       --now;
-      return text;
+      return logged(text);
     };
   }
 };
@@ -71,7 +77,7 @@ Job held_until(const std::atomic<bool> &release, const QString &text) {
   return [&release, text] {
     while (!release)
       QThread::msleep(5);
-    return text;
+    return logged(text);
   };
 }
 
@@ -81,7 +87,7 @@ TEST(BatchWindow, TenJobsRunOnAtMostFourWorkersWithOneLogLineEach) {
   std::vector<Job> jobs;
   for (int i = 0; i < 10; ++i)
     jobs.push_back(g.job(QStringLiteral("提取完成：%1.mp3").arg(i), 20, 4));
-  ASSERT_TRUE(r.app._run_batch(jobs, 10));
+  ASSERT_TRUE(r.app._run_batch(jobs));
   EXPECT_EQ(r.app.status(), QStringLiteral("开始处理 10 个任务…"));
   EXPECT_EQ(r.app.pbar->maximum(), 10);
   ASSERT_TRUE(r.ended());
@@ -100,7 +106,7 @@ TEST(BatchWindow, TenJobsRunOnAtMostFourWorkersWithOneLogLineEach) {
 TEST(BatchWindow, OneJobStartsOneWorkerAndMultiLineTextsStayWhole) {
   Runner r;
   Gauge g;
-  r.app._run_batch({g.job("静音失败（兼容重编码出错）：a.mp4\nline 1\nline 2", 1)}, 1);
+  r.app._run_batch({g.job("静音失败（兼容重编码出错）：a.mp4\nline 1\nline 2", 1)});
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(r.app.log->toPlainText(), "静音失败（兼容重编码出错）：a.mp4\nline 1\nline 2\n");
   EXPECT_EQ(r.app.pbar->value(), 1);
@@ -111,13 +117,13 @@ TEST(BatchWindow, OneJobStartsOneWorkerAndMultiLineTextsStayWhole) {
 TEST(BatchWindow, AThrowingJobIsLoggedAndTheBatchGoesOn) {
   Runner r;
   std::vector<Job> jobs{
-      [] { return QStringLiteral("提取完成：a.mp3"); },
-      []() -> QString { throw std::runtime_error("无法打开文件：b.mp4"); },
-      []() -> QString { throw 42; },
-      [] { return QStringLiteral("提取完成：c.mp3"); },
+      [] { return JobResult::done(MediaPath("a.mp3"), "提取完成：a.mp3"); },
+      []() -> JobResult { throw std::runtime_error("无法打开文件：b.mp4"); },
+      []() -> JobResult { throw 42; },
+      [] { return JobResult::done(MediaPath("c.mp3"), "提取完成：c.mp3"); },
   };
   r.app.workers = 1; // list order is log order with one worker
-  r.app._run_batch(jobs, 4);
+  r.app._run_batch(jobs);
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(
       r.log_lines(),
@@ -133,7 +139,7 @@ TEST(BatchWindow, StopWithWaitingJobsSkipsThemAndOpensNothing) {
   std::vector<Job> jobs;
   for (int i = 0; i < 12; ++i)
     jobs.push_back(g.job(QString("done %1").arg(i), 0, 0, true));
-  r.app._run_batch(jobs, 12);
+  r.app._run_batch(jobs);
   ASSERT_TRUE(wait_until([&] { return g.started.load() == 4; }));
   r.app.on_stop();
   g.release = true;
@@ -153,7 +159,7 @@ TEST(BatchWindow, StopAfterTheLastJobWasHandedOutEndsAsDone) {
   std::vector<Job> jobs;
   for (int i = 0; i < 3; ++i)
     jobs.push_back(g.job("x", 0, 0, true));
-  r.app._run_batch(jobs, 3);
+  r.app._run_batch(jobs);
   ASSERT_TRUE(wait_until([&] { return g.started.load() == 3; }));
   r.app.on_stop();
   g.release = true;
@@ -169,7 +175,7 @@ TEST(BatchWindow, StopWhileIdleChangesNothingAndTheNextBatchRunsInFull) {
   QApplication::processEvents();
   EXPECT_EQ(r.app.status(), QStringLiteral("就绪"));
   Gauge g;
-  r.app._run_batch({g.job("a", 1), g.job("b", 1)}, 2);
+  r.app._run_batch({g.job("a", 1), g.job("b", 1)});
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(r.app.status(), QStringLiteral("完成"));
   EXPECT_EQ(r.log_lines().size(), 2);
@@ -178,12 +184,12 @@ TEST(BatchWindow, StopWhileIdleChangesNothingAndTheNextBatchRunsInFull) {
 TEST(BatchWindow, AutoOpenIsTheChoiceMadeWhenTheBatchStarted) {
   Runner r;
   Gauge g;
-  r.app._run_batch({g.job("a", 200)}, 1);
+  r.app._run_batch({g.job("a", 200)});
   r.app.cb_auto_open->setChecked(false); // unticked during the batch
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(r.seam->opened.size(), 1);
 
-  r.app._run_batch({g.job("b", 200)}, 1);
+  r.app._run_batch({g.job("b", 200)});
   r.app.cb_auto_open->setChecked(true); // ticked during the batch
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(r.seam->opened.size(), 1);
@@ -192,10 +198,10 @@ TEST(BatchWindow, AutoOpenIsTheChoiceMadeWhenTheBatchStarted) {
 TEST(BatchWindow, EachBatchStartsWithAnEmptyLogAndABarAtZero) {
   Runner r;
   Gauge g;
-  r.app._run_batch({g.job("first", 1), g.job("first", 1)}, 2);
+  r.app._run_batch({g.job("first", 1), g.job("first", 1)});
   ASSERT_TRUE(r.ended());
   std::atomic<bool> release{false};
-  r.app._run_batch({held_until(release, "second")}, 1);
+  r.app._run_batch({held_until(release, "second")});
   EXPECT_TRUE(r.app.log->toPlainText().isEmpty());
   EXPECT_EQ(r.app.pbar->value(), 0);
   EXPECT_EQ(r.app.pbar->maximum(), 1);
@@ -207,9 +213,9 @@ TEST(BatchWindow, EachBatchStartsWithAnEmptyLogAndABarAtZero) {
 TEST(BatchWindow, ACommandDuringABatchIsRefusedWithANotice) {
   Runner r;
   std::atomic<bool> release{false};
-  r.app._run_batch({held_until(release, "first")}, 1);
+  r.app._run_batch({held_until(release, "first")});
   Gauge g;
-  EXPECT_FALSE(r.app._run_batch({g.job("second", 1)}, 1));
+  EXPECT_FALSE(r.app._run_batch({g.job("second", 1)}));
   ASSERT_EQ(r.seam->boxes.size(), 1);
   EXPECT_EQ(r.seam->boxes[0].title, QStringLiteral("提示"));
   EXPECT_EQ(r.app.status(), QStringLiteral("开始处理 1 个任务…"));
@@ -218,6 +224,31 @@ TEST(BatchWindow, ACommandDuringABatchIsRefusedWithANotice) {
   EXPECT_EQ(g.started.load(), 0);
   EXPECT_EQ(r.log_lines(), QStringList{"first"});
   EXPECT_EQ(r.app.status(), QStringLiteral("完成"));
+}
+
+// A long batch of quick jobs: the lines of the results that finished while
+// the window was busy reach the log together, in one insertion, so the
+// window never repaints the log once per job.
+TEST(BatchWindow, ResultsThatArriveTogetherReachTheLogInOneInsertion) {
+  Runner r;
+  r.app.cb_auto_open->setChecked(false);
+  int insertions = 0;
+  QObject::connect(r.app.log->document(), &QTextDocument::contentsChange,
+                   [&](int, int, int added) { insertions += added > 0 ? 1 : 0; });
+  std::atomic<int> ran{0};
+  std::vector<Job> jobs;
+  for (int i = 0; i < 300; ++i)
+    jobs.push_back([&ran, i] {
+      ++ran;
+      return logged(QStringLiteral("提取完成：%1.mp3").arg(i));
+    });
+  r.app._run_batch(jobs);
+  while (ran.load() < 300) // the window's thread runs no events meanwhile
+    QThread::msleep(1);
+  ASSERT_TRUE(r.ended());
+  EXPECT_EQ(r.log_lines().size(), 300);
+  EXPECT_EQ(r.app.pbar->value(), 300);
+  EXPECT_LE(insertions, 5); // a few at most (a result may come just after the others)
 }
 
 } // namespace

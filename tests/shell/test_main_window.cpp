@@ -200,8 +200,8 @@ TEST(MainWindow, ListsAndLogShowNoScrollBarsAndTheLogStillFollowsItsEnd) {
   }
   std::vector<Job> jobs;
   for (int i = 0; i < 60; ++i)
-    jobs.push_back([i] { return QStringLiteral("提取完成：%1.mp3").arg(i); });
-  w.app._run_batch(std::move(jobs), 60);
+    jobs.push_back([i] { return JobResult::skipped(QStringLiteral("提取完成：%1.mp3").arg(i)); });
+  w.app._run_batch(std::move(jobs));
   ASSERT_TRUE(test::wait_until([&] { return !w.app.batch_running(); }));
   QApplication::processEvents();
   for (QAbstractScrollArea *area :

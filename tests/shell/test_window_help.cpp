@@ -286,11 +286,11 @@ TEST_F(WindowHelp, TabWalksTheControlsFromTheTopRowToTheLogAndRoundAgain) {
 }
 
 TEST_F(WindowHelp, LogTextIsSelectedAndCopiedWithTheKeysAndTheMenu) {
-  std::vector<Job> jobs{[] { return QStringLiteral("提取完成：a.mp3"); },
-                        [] { return QStringLiteral("出错：坏文件"); }};
+  std::vector<Job> jobs{[] { return JobResult::done(MediaPath("a.mp3"), "提取完成：a.mp3"); },
+                        [] { return JobResult::failed("出错：坏文件"); }};
   app.workers = 1;
   app.cb_auto_open->setChecked(false);
-  app._run_batch(std::move(jobs), 2);
+  app._run_batch(std::move(jobs));
   ASSERT_TRUE(test::wait_until([&] { return !app.batch_running(); }));
   const QString all = app.log->toPlainText();
   ASSERT_EQ(all, QStringLiteral("提取完成：a.mp3\n出错：坏文件\n"));
