@@ -14,14 +14,16 @@ namespace avbatch {
 
 namespace {
 
+// A share of a batch spread over machines writes over nothing: names came
+// from the plan alone, and a taken one may be another machine's result.
 OutputTarget target_for(const MediaPath &path, bool replaces_own_result, DiskCheck disk,
                         const std::shared_ptr<OutputClaims> &claims) {
-  OnTaken on_taken = OnTaken::NumberOn;
+  ExistingOutput if_exists = ExistingOutput::NumberOn;
   if (disk == DiskCheck::AsIfEmpty)
-    on_taken = OnTaken::Keep;
+    if_exists = ExistingOutput::Skip;
   else if (replaces_own_result)
-    on_taken = OnTaken::Replace;
-  return OutputTarget{path, on_taken, claims};
+    if_exists = ExistingOutput::ReplaceOwnResult;
+  return OutputTarget{path, if_exists, claims};
 }
 
 // The output name of a video job (see plan_out_video_path). When the folder

@@ -37,13 +37,17 @@ MediaPath OutputClaims::claim_chosen(const std::function<MediaPath(const Claimed
   return chosen;
 }
 
+bool name_taken_on_disk(const MediaPath &p) {
+  const QFileInfo info(p.qt_text());
+  return info.exists() || info.isSymLink();
+}
+
 MediaPath claim_output_name(const MediaPath &p, OutputClaims &claims, DiskCheck disk) {
   return claims.claim_chosen([&p, disk](const OutputClaims::ClaimedTest &claimed) {
     if (!claimed(p))
       return p;
     auto on_disk = [disk](const MediaPath &c) {
-      const QFileInfo info(c.qt_text());
-      return disk == DiskCheck::Look && (info.exists() || info.isSymLink());
+      return disk == DiskCheck::Look && name_taken_on_disk(c);
     };
     const QString stem = p.stem();
     const QString ext = p.extension();

@@ -39,6 +39,10 @@ private:
   QSet<QString> claimed_;
 };
 
+// Whether something stands under the name on disk, a dangling link too:
+// writing through a dangling link would create a file wherever it points.
+bool name_taken_on_disk(const MediaPath &p);
+
 // Whether a name chosen for an output also has to be free on disk, or only
 // among the batch's own names (a batch planned as if its output folder were
 // empty, so that machines sharing one folder agree on every name).

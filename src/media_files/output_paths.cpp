@@ -1,7 +1,6 @@
 #include "media_files/output_paths.h"
 
 #include "media_files/output_claims.h"
-#include "media_files/path_intake.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,17 +42,10 @@ bool dangling_link_on_the_way(const fs::path &p) {
   return !first_missing.empty() && fs::is_symlink(fs::symlink_status(first_missing, ec));
 }
 
-// Anything under that name, a dangling link too: writing through a dangling
-// link would create a file wherever it points.
-bool occupied(const MediaPath &p) {
-  const QFileInfo info(p.qt_text());
-  return info.exists() || info.isSymLink();
-}
-
 MediaPath choose_free(const MediaPath &p, const OutputClaims::ClaimedTest *claimed,
                       DiskCheck disk = DiskCheck::Look) {
   auto taken = [claimed, disk](const MediaPath &c) {
-    return (claimed && (*claimed)(c)) || (disk == DiskCheck::Look && occupied(c));
+    return (claimed && (*claimed)(c)) || (disk == DiskCheck::Look && name_taken_on_disk(c));
   };
   if (!taken(p))
     return p;
@@ -102,14 +94,6 @@ QString wanted_video_name(const MediaPath &src, const MediaPath &out_dir,
 }
 
 } // namespace
-
-MediaPath build_out_video_path(const MediaPath &src, const MediaPath &out_dir,
-                               const QString &same_dir_suffix, const QString &force_ext,
-                               OutputClaims *claims) {
-  safe_mkdir(out_dir);
-  return _unique_path(out_dir.joined(wanted_video_name(src, out_dir, same_dir_suffix, force_ext)),
-                      claims);
-}
 
 MediaPath plan_out_video_path(const MediaPath &src, const MediaPath &out_dir,
                               const QString &same_dir_suffix, const QString &force_ext,

@@ -15,19 +15,13 @@ namespace avbatch {
 // (Trip.final.MOV, ".mp3" -> Trip.final.mp3). Touches nothing on disk.
 MediaPath build_out_name(const MediaPath &src, const MediaPath &out_dir, const QString &suffix);
 
-// The path a video job writes: creates `out_dir` (safe_mkdir), then wants
-// stem + `same_dir_suffix` + `force_ext` when `out_dir` is the source's own
-// folder, the source's name when its extension already is `force_ext`
-// (letter case aside), else stem + `force_ext`; and makes that name free with
-// _unique_path. With `claims`, the result is claimed there.
-MediaPath build_out_video_path(const MediaPath &src, const MediaPath &out_dir,
-                               const QString &same_dir_suffix,
-                               const QString &force_ext = QStringLiteral(".mp4"),
-                               OutputClaims *claims = nullptr);
-
-// The name build_out_video_path would give, decided when a batch is planned:
-// nothing is created, claimed names count as taken and the result is
-// claimed; with DiskCheck::AsIfEmpty the disk is not consulted at all.
+// The name a video job writes, decided when a batch is planned: wants stem +
+// `same_dir_suffix` + `force_ext` when `out_dir` is the source's own folder,
+// the source's name when its extension already is `force_ext` (letter case
+// aside), else stem + `force_ext`; and makes that name free as _unique_path
+// does, claimed names counting as taken (with DiskCheck::AsIfEmpty only
+// they: the disk is not consulted at all). The result is claimed. Nothing is
+// created.
 MediaPath plan_out_video_path(const MediaPath &src, const MediaPath &out_dir,
                               const QString &same_dir_suffix, const QString &force_ext,
                               OutputClaims &claims, DiskCheck disk = DiskCheck::Look);

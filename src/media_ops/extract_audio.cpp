@@ -3,6 +3,7 @@
 #include "media_files/path_intake.h"
 #include "media_ops/clip/encode.h"
 #include "media_ops/clip/media_file.h"
+#include "media_ops/tool_texts.h"
 
 #include <QRegularExpression>
 
@@ -28,13 +29,9 @@ QString encoder_bitrate(const QString &text) {
   return t;
 }
 
-QString skipped_taken_text(const MediaPath &video_path, const MediaPath &output) {
-  return QStringLiteral("跳过（输出文件 %1 已存在）：").arg(output.name()) + video_path.name();
-}
-
 JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &target,
                             const ExtractOptions &options) {
-  if (target.on_taken == OnTaken::Keep && output_name_taken(target.path))
+  if (skipped_at_start(target))
     return JobResult::skipped(skipped_taken_text(video_path, target.path));
   ensure_name_fits(target.path);
   safe_mkdir(target.path.parent());

@@ -14,9 +14,9 @@ namespace avbatch {
 
 // Writes the first audio track of `video_path` to `target` (its folder
 // created when missing) and moves the finished file there as
-// `target.on_taken` says. Done: "提取完成：<output name>". Skipped, writing
+// `target.if_exists` says. Done: "提取完成：<output name>". Skipped, writing
 // nothing: "跳过（无音轨）：<video name>" for a video without an audio track,
-// and skipped_taken_text() when OnTaken::Keep holds and the name is taken.
+// and skipped_taken_text() for a target that skips at start.
 // WAV gives 16-bit PCM and ignores the bitrate; MP3 takes the bitrate
 // (encoder_bitrate). The file appears only when complete. Throws
 // std::runtime_error with a Chinese message naming the file and the reason
@@ -30,9 +30,5 @@ JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &tar
 // else ("abc", "-5", "0") throws std::runtime_error with a Chinese message
 // that names the entry.
 QString encoder_bitrate(const QString &text);
-
-// "跳过（输出文件 <output name> 已存在）：<video name>": a job planned not to
-// write over anything found its name taken.
-QString skipped_taken_text(const MediaPath &video_path, const MediaPath &output);
 
 } // namespace avbatch

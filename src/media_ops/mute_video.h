@@ -20,16 +20,10 @@ namespace avbatch {
 QStringList mute_video_command(const QString &tool, const QString &video, const QString &out,
                                bool compat, const QStringList &picture_args = {});
 
-// Makes the silent copy of `video_path` at `target` (its folder created when
-// missing). Done: "静音完成（…）：<output name>". Failed, on a non-zero exit
-// status of the tool: "静音失败（…）：<video name>", the error tail and, in
-// fidelity mode, the advice line; in fidelity mode a picture that MP4 cannot
-// hold as it is fails at once with that failure text, the reason in Chinese
-// as its error tail, and nothing is written. Skipped: skipped_taken_text()
-// when OnTaken::Keep holds and the name is taken. The tool writes to a
-// temporary name that becomes the output only on success, so a failed run
-// leaves no output file. Throws std::runtime_error when the folder cannot be
-// made or the tool cannot be started.
+// Makes the silent copy of `video_path` at `target` through the video jobs'
+// sequence (VideoJob::run), with the texts "静音完成（优先保真|兼容重编码）：" and
+// "静音失败（优先保真 copy 出错|兼容重编码出错）：". A video that cannot be read
+// reaches the tool, which fails on it.
 JobResult mute_video_one(const MediaPath &video_path, const OutputTarget &target,
                          const MuteOptions &options);
 

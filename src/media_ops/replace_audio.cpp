@@ -1,20 +1,17 @@
 #include "media_ops/replace_audio.h"
 
-#include "media_files/path_intake.h"
 #include "media_files/pending_files.h"
 #include "media_ops/audio_bed.h"
 #include "media_ops/clip/edits.h"
 #include "media_ops/clip/encode.h"
 #include "media_ops/clip/media_file.h"
-#include "media_ops/extract_audio.h"
-#include "media_ops/ffmpeg_tool.h"
 #include "media_ops/picture_adjust.h"
-#include "media_ops/process_runner.h"
-#include "media_ops/temp_output.h"
-#include "media_ops/tool_texts.h"
+#include "media_ops/video_job.h"
 
 #include <QFile>
 #include <QUuid>
+
+#include <memory>
 
 namespace avbatch {
 
@@ -23,33 +20,10 @@ namespace {
 // The longest file name common file systems take, in bytes of UTF-8.
 constexpr int max_name_bytes = 255;
 
-QString failure_line(const MediaPath &video_path, bool compat) {
-  return (compat ? QStringLiteral("替换失败（兼容重编码出错）：")
-                 : QStringLiteral("替换失败（优先保真 mux 出错）：")) +
-         video_path.name();
-}
-
 // Removes a file if it is there; any failure is ignored.
 void remove_quietly(const MediaPath &p) {
   QFile::remove(p.qt_text());
 }
-
-// Removes the temporary audio file on every way out of the tool's run, when
-// armed (compat mode).
-class RemoveOnExit {
-public:
-  RemoveOnExit(const MediaPath &p, bool armed) : path_(p), armed_(armed) {}
-  ~RemoveOnExit() {
-    if (armed_)
-      remove_quietly(path_);
-  }
-  RemoveOnExit(const RemoveOnExit &) = delete;
-  RemoveOnExit &operator=(const RemoveOnExit &) = delete;
-
-private:
-  const MediaPath &path_;
-  bool armed_;
-};
 
 } // namespace
 
@@ -89,56 +63,74 @@ void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration, doub
   clip::encode_in_place(bed, temp_audio.qt_text(), options);
 }
 
-JobResult replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
-                            const OutputTarget &target, const ReplaceOptions &options) {
-  if (target.on_taken == OnTaken::Keep && output_name_taken(target.path))
-    return JobResult::skipped(skipped_taken_text(video_path, target.path));
-  ensure_name_fits(target.path);
-  const MediaPath out_dir = target.path.parent();
-  safe_mkdir(out_dir);
-  const bool compat = options.mode == VideoMode::Compat;
+namespace {
+
+class ReplaceJob : public VideoJob {
+public:
+  ReplaceJob(const QList<MediaPath> &audio_paths, double fade_out_sec)
+      : audio_paths_(audio_paths), fade_out_sec_(fade_out_sec) {}
+  // In compat mode the temporary audio goes on every way out of the tool's
+  // run; in fidelity mode a failed run keeps it.
+  ~ReplaceJob() override {
+    if (remove_temp_audio_)
+      remove_quietly(temp_audio_);
+  }
+
+protected:
+  Texts texts() const override {
+    return {QStringLiteral("替换完成（优先保真）："), QStringLiteral("替换完成（兼容重编码）："),
+            QStringLiteral("替换失败（优先保真 mux 出错）："),
+            QStringLiteral("替换失败（兼容重编码出错）：")};
+  }
+
   // One look at the video gives its picture and its length. The video is
   // only read for these; it is released before the tool runs.
-  clip::VideoInfo picture;
-  double duration = 0;
-  {
+  clip::VideoInfo look_at(const MediaPath &video_path) override {
     const clip::VideoClip video = clip::open_video(video_path.qt_text());
-    picture = video.picture();
-    duration = video.duration().value_or(0.0);
+    duration_ = video.duration().value_or(0.0);
+    return video.picture();
   }
-  // A picture that cannot be copied fails before any audio is made.
-  if (!compat)
-    if (const std::optional<QString> refusal = fidelity_refusal(picture))
-      return JobResult::failed(
-          tool_failure_text(failure_line(video_path, compat), *refusal, compat));
-  if (!(duration > 0))
-    return JobResult::skipped(QStringLiteral("跳过（时长异常）：") + video_path.name());
-  const MediaPath temp_audio = _temp_audio_path(video_path, out_dir);
-  // Only if the program ends while this job runs; otherwise the rules
-  // below decide what becomes of the temporary audio.
-  const PendingFile pending_audio(temp_audio.qt_text());
-  _write_audio_bed(audio_paths, duration, options.fade_out_sec, temp_audio);
 
-  const QString tool = ffmpeg_tool_path();
+  // The new sound, written beside the output before the tool runs.
+  std::optional<JobResult> prepare(const MediaPath &video_path, const MediaPath &out_dir,
+                                   bool compat) override {
+    if (!(duration_ > 0))
+      return JobResult::skipped(QStringLiteral("跳过（时长异常）：") + video_path.name());
+    temp_audio_ = _temp_audio_path(video_path, out_dir);
+    // Only if the program ends while this job runs; otherwise the rules
+    // above decide what becomes of the temporary audio.
+    pending_audio_ = std::make_unique<PendingFile>(temp_audio_.qt_text());
+    _write_audio_bed(audio_paths_, duration_, fade_out_sec_, temp_audio_);
+    remove_temp_audio_ = compat;
+    return std::nullopt;
+  }
 
-  const RemoveOnExit cleanup(temp_audio, compat);
-  TempOutput temp_out(target);
-  const RunResult run = _run_subprocess(replace_audio_command(
-      tool, tool_file_arg(video_path), tool_file_arg(temp_audio), tool_file_arg(temp_out.path()),
-      compat, picture_adjust(picture, compat).args()));
-  if (run.exit_status == 0) {
+  QStringList command(const QString &tool, const QString &video, const QString &out, bool compat,
+                      const QStringList &picture_args) const override {
+    return replace_audio_command(tool, video, tool_file_arg(temp_audio_), out, compat,
+                                 picture_args);
+  }
+
+  void tool_succeeded(bool compat) override {
     if (!compat)
-      remove_quietly(temp_audio);
-    const std::optional<MediaPath> written = temp_out.commit();
-    if (!written)
-      return JobResult::skipped(skipped_taken_text(video_path, target.path));
-    return JobResult::done(*written, (compat ? QStringLiteral("替换完成（兼容重编码）：")
-                                             : QStringLiteral("替换完成（优先保真）：")) +
-                                         written->name());
+      remove_quietly(temp_audio_);
   }
-  // After a failed run in fidelity mode the temporary audio file is kept.
-  return JobResult::failed(
-      tool_failure_text(failure_line(video_path, compat), run.stderr_text, compat));
+
+private:
+  const QList<MediaPath> audio_paths_;
+  const double fade_out_sec_;
+  double duration_ = 0;
+  MediaPath temp_audio_;
+  std::unique_ptr<PendingFile> pending_audio_;
+  bool remove_temp_audio_ = false;
+};
+
+} // namespace
+
+JobResult replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
+                            const OutputTarget &target, const ReplaceOptions &options) {
+  ReplaceJob job(audio_paths, options.fade_out_sec);
+  return job.run(video_path, target, options.mode);
 }
 
 } // namespace avbatch

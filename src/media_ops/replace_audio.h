@@ -38,28 +38,18 @@ void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration, doub
                       const MediaPath &temp_audio);
 
 // Gives `video_path` the audio of `audio_paths` (see _concat_or_loop_audios)
-// and writes it to `target` (its folder created when missing). The audio is
-// fitted to the video's duration, faded out as `options` says, and encoded
-// (AAC, 192k, 44100 Hz) to a temporary audio file beside the output; then
-// one run of ffmpeg copies the picture (or, in compat mode, re-encodes it)
-// and adds that audio. The result:
-// - skipped, "跳过（时长异常）：<video name>", when the video states no
-//   duration above 0 (nothing is written), and skipped_taken_text() when
-//   OnTaken::Keep holds and the name is taken;
-// - done, "替换完成（兼容重编码|优先保真）：<output name>";
-// - failed, in fidelity mode, for a picture that MP4 cannot hold as it is,
-//   at once and writing nothing: the failure text below with the reason in
-//   Chinese as its error tail;
-// - failed, on a non-zero exit status of the tool, "替换失败（兼容重编码出错|
-//   优先保真 mux 出错）：<video name>", the error tail and, in fidelity mode,
-//   the advice line.
-// The tool writes to a temporary name that becomes the output only on
-// success, so a failed run leaves no output file. The temporary audio file
-// is removed after the run, except after a failed run in fidelity mode (and
-// when the job fails before the run). Throws std::runtime_error for every
-// other failure: the folder, the name, the video or an audio file that
-// cannot be read ("未选择音频文件。" for an empty list), the encoding, or a
-// tool that cannot be started.
+// through the video jobs' sequence (VideoJob::run), with the texts
+// "替换完成（优先保真|兼容重编码）：" and "替换失败（优先保真 mux 出错|兼容重编码出错）：".
+// Before the tool runs, the audio is fitted to the video's duration, faded
+// out as `options` says, and encoded (AAC, 192k, 44100 Hz) to a temporary
+// audio file beside the output; one run of ffmpeg then copies the picture
+// (or, in compat mode, re-encodes it) and adds that audio. A video that
+// states no duration above 0 is skipped, "跳过（时长异常）：<video name>",
+// writing nothing. The temporary audio file is removed after the run,
+// except after a failed run in fidelity mode (and when the job fails before
+// the run). Throws std::runtime_error besides when the video or an audio
+// file cannot be read ("未选择音频文件。" for an empty list) or the encoding
+// fails.
 JobResult replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
                             const OutputTarget &target, const ReplaceOptions &options);
 

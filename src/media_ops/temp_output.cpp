@@ -28,9 +28,8 @@ QString new_temp_name(const MediaPath &out_path) {
 
 } // namespace
 
-bool output_name_taken(const MediaPath &p) {
-  const QFileInfo info(p.qt_text());
-  return info.exists() || info.isSymLink();
+bool skipped_at_start(const OutputTarget &target) {
+  return target.if_exists == ExistingOutput::Skip && name_taken_on_disk(target.path);
 }
 
 void ensure_name_fits(const MediaPath &p) {
@@ -59,7 +58,7 @@ QString tool_file_arg(const MediaPath &p) {
 TempOutput::TempOutput(OutputTarget target) : target_(std::move(target)) {
   do {
     temp_ = target_.path.with_name(new_temp_name(target_.path));
-  } while (output_name_taken(temp_));
+  } while (name_taken_on_disk(temp_));
   pending_ = std::make_unique<PendingFile>(temp_.qt_text());
 }
 
@@ -73,7 +72,7 @@ std::optional<MediaPath> TempOutput::commit() {
     throw std::runtime_error(
         QStringLiteral("FFmpeg 未生成输出文件：%1").arg(target_.path.text()).toStdString());
 
-  if (target_.on_taken == OnTaken::Replace) {
+  if (target_.if_exists == ExistingOutput::ReplaceOwnResult) {
     // Replaces a file, or a link, under the name itself: a rename never
     // writes through a link.
     std::error_code error;
@@ -98,7 +97,7 @@ std::optional<MediaPath> TempOutput::commit() {
     case RenameOutcome::Failed:
       move_failed(target, reason);
     case RenameOutcome::Taken:
-      if (target_.on_taken == OnTaken::Keep) {
+      if (target_.if_exists == ExistingOutput::Skip) {
         QFile::remove(temp_.qt_text());
         return std::nullopt;
       }

@@ -14,18 +14,25 @@
 
 namespace avbatch {
 
-// What the final move does when something already stands at the output's
-// name (or appeared there while the job ran).
-enum class OnTaken {
-  Replace,  // the name is the job's own earlier result: replace it
-  NumberOn, // never write over it: take the next free numbered name
-  Keep,     // never write over it and write nothing: the job is skipped
+// What a job does about a file that stands under its output's name when it
+// starts, or appears there while it runs. The planner chooses it per job.
+enum class ExistingOutput {
+  // Never write over it: the finished file takes the next free numbered
+  // name.
+  NumberOn,
+  // The name is the job's own earlier result (an extraction's plain name):
+  // the finished file replaces it.
+  ReplaceOwnResult,
+  // Never write over it, and write nothing: the job is skipped. A share of
+  // a batch spread over several machines plans so; skipping the outputs a
+  // finished batch already made is this value too.
+  Skip,
 };
 
 // Where one job's output goes, decided when the batch was planned.
 struct OutputTarget {
   MediaPath path;
-  OnTaken on_taken = OnTaken::NumberOn;
+  ExistingOutput if_exists = ExistingOutput::NumberOn;
   // The batch's names, so that a name taken on numbering on is never one
   // that another job of the batch was given. May be empty.
   std::shared_ptr<OutputClaims> claims;
@@ -44,7 +51,7 @@ public:
   const MediaPath &path() const { return temp_; }
 
   // Moves the finished temporary file into place and returns where it went,
-  // or nothing when the target was taken and OnTaken::Keep holds (the
+  // or nothing when the target was taken and its policy is Skip (the
   // temporary file is then removed). Throws std::runtime_error naming the
   // file when the temporary file is missing (the tool wrote nothing) or the
   // move fails.
@@ -57,8 +64,9 @@ private:
   bool committed_ = false;
 };
 
-// Something stands under that name, a dangling link too.
-bool output_name_taken(const MediaPath &p);
+// Whether the job skips before it does anything: its policy is Skip and
+// something already stands under the name.
+bool skipped_at_start(const OutputTarget &target);
 
 // Throws std::runtime_error with a Chinese message when the name of `p` is
 // longer than file systems take (255 bytes of UTF-8; 255 UTF-16 units on

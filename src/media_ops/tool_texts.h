@@ -1,11 +1,18 @@
 #pragma once
 
-// Texts and rules shared by the jobs that run the ffmpeg program on videos
-// (the silent copy and the audio replacement).
+// Texts shared by the jobs: the skip for a taken name (all three), and the
+// failure texts of the jobs that run the ffmpeg program on videos (the
+// silent copy and the audio replacement).
+
+#include "media_files/media_path.h"
 
 #include <QString>
 
 namespace avbatch {
+
+// "跳过（输出文件 <output name> 已存在）：<video name>": a job planned not to
+// write over anything found its name taken.
+QString skipped_taken_text(const MediaPath &video_path, const MediaPath &output);
 
 // Last line of every failure text in fidelity mode: points the user to the
 // window's "视频输出" setting and its re-encoding choice.

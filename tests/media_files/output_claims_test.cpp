@@ -84,7 +84,7 @@ TEST(OutputClaims, ConcurrentJobsNeverShareAnOutputPath) {
   for (int t = 0; t < threads; ++t)
     workers.emplace_back([&] {
       for (int i = 0; i < per_thread; ++i) {
-        const MediaPath v = build_out_video_path(src, out, "_mute", ".mp4", &claims);
+        const MediaPath v = plan_out_video_path(src, out, "_mute", ".mp4", claims);
         const MediaPath a = claim_output_name(build_out_name(src, out, ".mp3"), claims);
         std::lock_guard lock(mutex);
         videos.append(v);

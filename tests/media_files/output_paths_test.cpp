@@ -47,7 +47,7 @@ struct NamingCase {
   QString expected; // name in the output folder
 };
 
-TEST(BuildOutVideoPath, NamingTable) {
+TEST(PlanOutVideoPath, NamingTable) {
   const NamingCase cases[] = {
       {"another extension becomes .mp4", "Talk.MOV", Out::Elsewhere, "_mute", {}, {}, "Talk.mp4"},
       {"the wanted extension keeps the name",
@@ -115,7 +115,13 @@ TEST(BuildOutVideoPath, NamingTable) {
        {},
        "Talk_mute.mp4"},
       {"own folder with ..", "Talk.mp4", Out::SameWithDotDot, "_mute", {}, {}, "Talk_mute.mp4"},
-      {"missing folders are made first", "Talk.mp4", Out::NewNested, "_mute", {}, {}, "Talk.mp4"},
+      {"a missing folder is named, not made",
+       "Talk.mp4",
+       Out::NewNested,
+       "_mute",
+       {},
+       {},
+       "Talk.mp4"},
   };
   for (const NamingCase &c : cases) {
     SCOPED_TRACE(c.rule);
@@ -154,19 +160,14 @@ TEST(BuildOutVideoPath, NamingTable) {
     for (const QString &d : c.taken_dirs)
       mkdirs(real_out + "/" + d);
 
-    const MediaPath got = build_out_video_path(MediaPath(src), MediaPath(out_dir), c.suffix);
+    OutputClaims claims;
+    const MediaPath got =
+        plan_out_video_path(MediaPath(src), MediaPath(out_dir), c.suffix, ".mp4", claims);
     EXPECT_EQ(got, MediaPath(out_dir).joined(c.expected));
-    EXPECT_TRUE(QFileInfo(real_out).isDir());
+    EXPECT_TRUE(claims.is_claimed(got));
+    EXPECT_EQ(QFileInfo(real_out).isDir(), c.out != Out::NewNested) << "nothing is created";
     EXPECT_FALSE(QFileInfo::exists(got.text())) << "a free name";
   }
-}
-
-TEST(BuildOutVideoPath, FailsWhenTheFolderCannotBeMade) {
-  TempDir tmp;
-  const QString file = touch(tmp.file("blocker"));
-  EXPECT_THROW(
-      build_out_video_path(MediaPath(touch(tmp.file("a.mp4"))), MediaPath(file + "/out"), "_mute"),
-      std::runtime_error);
 }
 
 // Runs `check` in a child process whose id is above `floor` and gives its

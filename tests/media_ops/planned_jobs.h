@@ -38,8 +38,8 @@ inline JobResult run_replace(const MediaPath &video, const MediaPath &audio,
 inline JobResult run_replace_list(const MediaPath &video, const QList<MediaPath> &audios,
                                   const MediaPath &out_dir, const ReplaceOptions &options = {}) {
   const PlannedJob planned = plan_replace_jobs({{video, MediaPath()}}, out_dir, options).front();
-  return replace_audio_one(video, audios, OutputTarget{planned.output, OnTaken::NumberOn, nullptr},
-                           options);
+  return replace_audio_one(
+      video, audios, OutputTarget{planned.output, ExistingOutput::NumberOn, nullptr}, options);
 }
 
 // The results of the jobs of one plan, run one after another in list order.

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace avbatch {
@@ -52,6 +53,31 @@ TEST(EncoderBitrate, ABareNumberReachesTheEncoderAsKbit) {
   const int rate =
       probe_streams(tmp.file("out/Trip.mp3"), "audio").front()["bit_rate"].toString().toInt();
   EXPECT_EQ(rate, 192000);
+}
+
+// An output folder that cannot be made (a file stands in its way) fails
+// each job saying so, before any work.
+TEST(JobFolders, AnOutputFolderThatCannotBeMadeFailsTheJob) {
+  TempDir tmp;
+  const QString video = make_video(tmp.file("a.mp4"), {});
+  write_file(tmp.file("blocker"), "a file, not a folder");
+  const MediaPath out(tmp.file("blocker/out"));
+  const struct {
+    const char *job;
+    std::function<JobResult()> run;
+  } cases[] = {
+      {"extract", [&] { return run_extract(video, out); }},
+      {"mute", [&] { return run_mute(video, out); }},
+      {"replace", [&] { return run_replace(video, video, out); }},
+  };
+  for (const auto &c : cases) {
+    try {
+      c.run();
+      ADD_FAILURE() << c.job << ": no failure";
+    } catch (const std::runtime_error &e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).contains("blocker")) << c.job << ": " << e.what();
+    }
+  }
 }
 
 // Temporary names are short whatever the output's: a stem of 232 bytes

@@ -21,8 +21,8 @@ QByteArray read_all(const QString &path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-OutputTarget target(const MediaPath &p, OnTaken on_taken = OnTaken::NumberOn) {
-  return OutputTarget{p, on_taken, std::make_shared<OutputClaims>()};
+OutputTarget target(const MediaPath &p, ExistingOutput if_exists = ExistingOutput::NumberOn) {
+  return OutputTarget{p, if_exists, std::make_shared<OutputClaims>()};
 }
 
 TEST(TempOutput, ShortTemporaryNameBesideTheOutputIsRemovedUnlessCommitted) {
@@ -51,22 +51,22 @@ TEST(TempOutput, ShortTemporaryNameBesideTheOutputIsRemovedUnlessCommitted) {
 TEST(TempOutput, CommitFollowsItsRuleForATakenName) {
   struct Case {
     const char *rule;
-    OnTaken on_taken;
+    ExistingOutput if_exists;
     std::optional<QString> lands_at; // nothing: the job writes nothing
     QByteArray left_under_name;
   };
   const Case cases[] = {
-      {"own earlier result is replaced", OnTaken::Replace, "Talk.mp4", "new"},
-      {"someone else's file is kept, the output numbered on", OnTaken::NumberOn, "Talk_1.mp4",
-       "someone else's"},
-      {"someone else's file is kept, nothing written", OnTaken::Keep, std::nullopt,
+      {"own earlier result is replaced", ExistingOutput::ReplaceOwnResult, "Talk.mp4", "new"},
+      {"someone else's file is kept, the output numbered on", ExistingOutput::NumberOn,
+       "Talk_1.mp4", "someone else's"},
+      {"someone else's file is kept, nothing written", ExistingOutput::Skip, std::nullopt,
        "someone else's"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.rule);
     TempDir tmp;
     const MediaPath out(tmp.file("Talk.mp4"));
-    TempOutput temp(target(out, c.on_taken));
+    TempOutput temp(target(out, c.if_exists));
     test::write_file(temp.path().qt_text(), "new");
     test::write_file(out.qt_text(), "someone else's");
     const std::optional<MediaPath> landed = temp.commit();
@@ -96,11 +96,11 @@ TEST(TempOutput, NumberingOnSkipsNamesOtherJobsOfTheBatchWereGiven) {
 }
 
 TEST(TempOutput, CommitNeverWritesThroughALinkThatTookTheNameMeanwhile) {
-  for (OnTaken on_taken : {OnTaken::NumberOn, OnTaken::Replace}) {
+  for (ExistingOutput if_exists : {ExistingOutput::NumberOn, ExistingOutput::ReplaceOwnResult}) {
     TempDir tmp;
     QDir().mkpath(tmp.file("elsewhere"));
     const MediaPath out(tmp.file("Talk_mute.mp4"));
-    TempOutput temp(target(out, on_taken));
+    TempOutput temp(target(out, if_exists));
     test::write_file(temp.path().qt_text(), "video");
     ASSERT_TRUE(QFile::link(tmp.file("elsewhere/target.mp4"), out.qt_text()));
     const std::optional<MediaPath> landed = temp.commit();
