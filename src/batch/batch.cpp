@@ -90,6 +90,20 @@ void Batch::stop() {
     run_->stop = true;
 }
 
+void Batch::report_finished_jobs() {
+  if (!run_)
+    return;
+  std::deque<FinishedJob> results;
+  {
+    std::lock_guard lock(run_->mutex);
+    results.swap(run_->results);
+  }
+  for (const FinishedJob &job : results) {
+    counts_.add(job.result.outcome);
+    emit job_finished(job);
+  }
+}
+
 void Batch::work(const std::shared_ptr<Run> &run) {
   // Once the program is ending no job may begin: it would write files after
   // the leftovers of the running ones have been removed.

@@ -65,6 +65,11 @@ public:
   // Without a running batch it changes nothing: the next start begins afresh.
   void stop();
 
+  // Reports at once, on the calling thread (the object's), the jobs that
+  // finished but have not been reported yet; the end is left to its own
+  // call. For a program that ends at once and says first what was done.
+  void report_finished_jobs();
+
   // From start until finished has been emitted.
   bool is_running() const { return running_; }
   // Whether stop() was called during the current (or last) batch.

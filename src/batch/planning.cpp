@@ -14,16 +14,14 @@ namespace avbatch {
 
 namespace {
 
-// A share of a batch spread over machines writes over nothing: names came
-// from the plan alone, and a taken one may be another machine's result.
-OutputTarget target_for(const MediaPath &path, bool replaces_own_result, DiskCheck disk,
+// A video job's target: numbered on past a file that appears under its
+// name, or, in a share of a batch spread over machines (names from the plan
+// alone, a taken one maybe another machine's result), skipped.
+OutputTarget target_for(const MediaPath &path, DiskCheck disk,
                         const std::shared_ptr<OutputClaims> &claims) {
-  ExistingOutput if_exists = ExistingOutput::NumberOn;
-  if (disk == DiskCheck::AsIfEmpty)
-    if_exists = ExistingOutput::Skip;
-  else if (replaces_own_result)
-    if_exists = ExistingOutput::ReplaceOwnResult;
-  return OutputTarget{path, if_exists, claims};
+  const ExistingOutput if_exists =
+      disk == DiskCheck::AsIfEmpty ? ExistingOutput::Skip : ExistingOutput::NumberOn;
+  return OutputTarget{path, if_exists, claims, {}};
 }
 
 // The output name of a video job (see plan_out_video_path). When the folder
@@ -52,10 +50,18 @@ std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const 
   std::vector<PlannedJob> plan;
   for (const MediaPath &video : videos) {
     const MediaPath plain = build_out_name(video, out_dir, "." + audio_format_name(options.format));
-    const MediaPath name = claim_output_name(plain, *claims, disk);
-    const OutputTarget target = target_for(name, name == plain, disk, claims);
-    plan.push_back(
-        {video, name, std::nullopt, [=] { return extract_audio_one(video, target, options); }});
+    OutputTarget target;
+    try {
+      target = plan_extract_target(video, plain, claims, disk);
+    } catch (const std::runtime_error &e) {
+      // No free name: the job fails alone when it runs (see video_output_name).
+      const std::string reason = e.what();
+      plan.push_back({video, MediaPath(), std::nullopt,
+                      [reason]() -> JobResult { throw std::runtime_error(reason); }});
+      continue;
+    }
+    plan.push_back({video, target.path, std::nullopt,
+                    [=] { return extract_audio_one(video, target, options); }});
   }
   return plan;
 }
@@ -69,7 +75,7 @@ std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const Med
                                                             QStringLiteral("_mute"), *claims, disk);
     if (!name)
       continue;
-    const OutputTarget target = target_for(*name, false, disk, claims);
+    const OutputTarget target = target_for(*name, disk, claims);
     plan.push_back(
         {video, *name, std::nullopt, [=] { return mute_video_one(video, target, options); }});
   }
@@ -86,7 +92,7 @@ std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pai
         plan, video, audio, out_dir, QStringLiteral("_replace_audio"), *claims, disk);
     if (!name)
       continue;
-    const OutputTarget target = target_for(*name, false, disk, claims);
+    const OutputTarget target = target_for(*name, disk, claims);
     const QList<MediaPath> audios{audio};
     plan.push_back(
         {video, *name, audio, [=] { return replace_audio_one(video, audios, target, options); }});

@@ -1,6 +1,7 @@
 #include "cli/cli_batch.h"
 
 #include "batch/program_end.h"
+#include "cli/cli_words.h"
 #include "cli/job_report.h"
 
 #include <csignal>
@@ -38,10 +39,12 @@ void CliBatch::start() {
 
 void CliBatch::report(const FinishedJob &job) {
   const std::size_t index = selected_.at(job.index);
+  FinishedJob shown = job;
+  shown.result.log_text = in_cli_words(job.result.log_text);
   if (json_)
-    terminal_.out(job_json(plan_[index], index, job) + '\n');
+    terminal_.out(job_json(plan_[index], index, shown) + '\n');
   else
-    terminal_.out(job.result.log_text + '\n');
+    terminal_.out(shown.result.log_text + '\n');
   show_progress();
 }
 
@@ -54,17 +57,17 @@ void CliBatch::finish(const BatchCounts &counts, bool stopped) {
   clock_timer_.stop();
   terminal_.end_progress();
   // As the window: a stop that kept jobs from running is noted in the log.
-  if (json_) {
-    terminal_.out(summary_json(counts, stopped) + '\n');
-  } else {
-    if (stopped)
-      terminal_.out(QString::fromUtf8(STOP_NOTICE) + '\n');
-    terminal_.out(summary_line(counts, stopped) + '\n');
-  }
+  if (stopped && !json_)
+    terminal_.out(QString::fromUtf8(STOP_NOTICE) + '\n');
+  write_summary(counts, stopped);
   int status = counts.failed > 0 ? EXIT_SOME_FAILED : EXIT_ALL_DONE;
   if (interrupted_)
     status = EXIT_INTERRUPTED;
   emit finished(status);
+}
+
+void CliBatch::write_summary(const BatchCounts &counts, bool stopped) {
+  terminal_.out((json_ ? summary_json(counts, stopped) : summary_line(counts, stopped)) + '\n');
 }
 
 void CliBatch::on_signal(int signal_number) {
@@ -82,6 +85,10 @@ void CliBatch::abort_now(int exit_status) {
   // As closing the window: no tool outlives the program and no half-written
   // file stays behind. Workers still inside a job are abandoned.
   terminal_.end_progress();
+  // What finished before the signal is on disk: it is logged, and the
+  // summary counts the jobs cut short as not run.
+  batch_.report_finished_jobs();
+  write_summary(batch_.counts(), batch_.counts().not_run() > 0);
   terminal_.err(QStringLiteral("已中止：正在结束运行中的 ffmpeg 并删除临时文件。\n"));
   end_program_now(exit_status);
 }

@@ -37,7 +37,8 @@ public:
 
   // A termination signal: the first SIGINT stops the handing-out of jobs
   // (running ones finish); a second SIGINT, or SIGTERM or SIGHUP, ends the
-  // program at once: the running tools are killed and the temporary files
+  // program at once: the jobs finished so far are logged and the summary
+  // written, then the running tools are killed and the temporary files
   // removed.
   void on_signal(int signal_number);
 
@@ -48,6 +49,8 @@ private:
   void report(const FinishedJob &job);
   void show_progress();
   void finish(const BatchCounts &counts, bool stopped);
+  // The closing line, or the JSON summary.
+  void write_summary(const BatchCounts &counts, bool stopped);
   [[noreturn]] void abort_now(int exit_status);
 
   std::vector<PlannedJob> plan_;

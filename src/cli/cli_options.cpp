@@ -2,12 +2,14 @@
 
 #include "batch/batch.h"
 #include "batch/settings.h"
+#include "media_ops/extract_audio.h"
 #include "version.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include <stdexcept>
 #include <vector>
 
 namespace avbatch::cli {
@@ -261,6 +263,16 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
     }
     o.bitrate =
         parser.isSet("bitrate") ? parser.value("bitrate") : QString::fromUtf8(DEFAULT_BITRATE);
+    // Refused here, in the option's own name, rather than by every job.
+    if (o.format != AudioFormat::Wav) {
+      try {
+        encoder_bitrate(o.bitrate);
+      } catch (const std::runtime_error &) {
+        return usage_error(
+            QStringLiteral("--bitrate 无效：%1（应为如 128k、192k、320k 的值）").arg(o.bitrate),
+            info->name);
+      }
+    }
     o.sample_rate = parser.isSet("sample-rate") ? parser.value("sample-rate")
                                                 : QString::number(DEFAULT_SAMPLE_RATE);
     break;

@@ -42,21 +42,4 @@ bool name_taken_on_disk(const MediaPath &p) {
   return info.exists() || info.isSymLink();
 }
 
-MediaPath claim_output_name(const MediaPath &p, OutputClaims &claims, DiskCheck disk) {
-  return claims.claim_chosen([&p, disk](const OutputClaims::ClaimedTest &claimed) {
-    if (!claimed(p))
-      return p;
-    auto on_disk = [disk](const MediaPath &c) {
-      return disk == DiskCheck::Look && name_taken_on_disk(c);
-    };
-    const QString stem = p.stem();
-    const QString ext = p.extension();
-    for (qint64 i = 1;; ++i) {
-      const MediaPath candidate = p.with_name(stem + u'_' + QString::number(i) + ext);
-      if (!claimed(candidate) && !on_disk(candidate))
-        return candidate;
-    }
-  });
-}
-
 } // namespace avbatch

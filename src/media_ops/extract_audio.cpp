@@ -3,6 +3,7 @@
 #include "media_files/path_intake.h"
 #include "media_ops/clip/encode.h"
 #include "media_ops/clip/media_file.h"
+#include "media_ops/output_mark.h"
 #include "media_ops/tool_texts.h"
 
 #include <QRegularExpression>
@@ -29,6 +30,17 @@ QString encoder_bitrate(const QString &text) {
   return t;
 }
 
+OutputTarget plan_extract_target(const MediaPath &video_path, const MediaPath &plain,
+                                 const std::shared_ptr<OutputClaims> &claims, DiskCheck disk) {
+  const ReplaceableTest own_result = [video_path](const MediaPath &file) {
+    return carries_mark_of(file, video_path);
+  };
+  const MediaPath name = plan_out_audio_path(plain, *claims, disk, own_result);
+  return OutputTarget{
+      name, disk == DiskCheck::AsIfEmpty ? ExistingOutput::Skip : ExistingOutput::ReplaceOwnResult,
+      claims, own_result};
+}
+
 JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &target,
                             const ExtractOptions &options) {
   if (skipped_at_start(target))
@@ -46,6 +58,8 @@ JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &tar
     encoding.codec = QStringLiteral("pcm_s16le");
   else
     encoding.bitrate = encoder_bitrate(options.bitrate);
+  encoding.source_mark = source_mark(video_path);
+  encoding.shown_path = target.path.qt_text();
   TempOutput temp(target);
   clip::encode_in_place(video.audio(), temp.path().qt_text(), encoding);
   const std::optional<MediaPath> written = temp.commit();

@@ -10,17 +10,31 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace avbatch {
+
+// Where the extraction of `video_path` writes, decided when a batch is
+// planned: `plain` (the video's stem and the format's extension) or the
+// first numbered name after it (see plan_out_audio_path) that no job of
+// `claims` was given and that, with DiskCheck::Look, is free or holds this
+// video's own earlier result (its mark, output_mark.h), which the job
+// replaces. With DiskCheck::AsIfEmpty names come from the plan alone and a
+// job whose name is taken is skipped. Throws std::runtime_error when no name
+// is free.
+OutputTarget plan_extract_target(const MediaPath &video_path, const MediaPath &plain,
+                                 const std::shared_ptr<OutputClaims> &claims,
+                                 DiskCheck disk = DiskCheck::Look);
 
 // Writes the first audio track of `video_path` to `target` (its folder
 // created when missing) and moves the finished file there as
 // `target.if_exists` says. Done: "提取完成：<output name>". Skipped, writing
 // nothing: "跳过（无音轨）：<video name>" for a video without an audio track,
-// and skipped_taken_text() for a target that skips at start.
-// WAV gives 16-bit PCM and ignores the bitrate; MP3 takes the bitrate
-// (encoder_bitrate). The file appears only when complete. Throws
-// std::runtime_error with a Chinese message naming the file and the reason
-// for every failure, including a bitrate or rate the encoder refuses.
+// and skipped_taken_text() for a target that skips. WAV gives 16-bit PCM and
+// ignores the bitrate; MP3 takes the bitrate (encoder_bitrate). The file
+// carries the video's mark and appears only when complete. Throws
+// std::runtime_error with a Chinese message naming the output file and the
+// reason for every failure, including a bitrate or rate the encoder refuses.
 JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &target,
                             const ExtractOptions &options);
 

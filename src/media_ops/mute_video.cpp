@@ -26,6 +26,7 @@ protected:
   // A video that cannot be read is left to the tool, which reports the
   // fault in its own words.
   clip::VideoInfo look_at(const MediaPath &video_path) override { return picture_of(video_path); }
+  bool output_has_sound() const override { return false; }
   QStringList command(const QString &tool, const QString &video, const QString &out, bool compat,
                       const QStringList &picture_args) const override {
     return mute_video_command(tool, video, out, compat, picture_args);

@@ -52,7 +52,7 @@ MediaPath _temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir
 
 // The clips are released on every way out.
 void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration, double fade_out_sec,
-                      const MediaPath &temp_audio) {
+                      const MediaPath &temp_audio, const QString &shown_path) {
   clip::ClipPtr bed = _concat_or_loop_audios(audio_paths, duration);
   if (fade_out_sec > NO_FADE && duration > fade_out_sec)
     bed = clip::fade_out(bed, fade_out_sec);
@@ -60,6 +60,7 @@ void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration, doub
   options.codec = QStringLiteral("aac");
   options.bitrate = QStringLiteral("192k");
   options.sample_rate = 44100;
+  options.shown_path = shown_path;
   clip::encode_in_place(bed, temp_audio.qt_text(), options);
 }
 
@@ -92,18 +93,20 @@ protected:
   }
 
   // The new sound, written beside the output before the tool runs.
-  std::optional<JobResult> prepare(const MediaPath &video_path, const MediaPath &out_dir,
+  std::optional<JobResult> prepare(const MediaPath &video_path, const MediaPath &output,
                                    bool compat) override {
     if (!(duration_ > 0))
       return JobResult::skipped(QStringLiteral("跳过（时长异常）：") + video_path.name());
-    temp_audio_ = _temp_audio_path(video_path, out_dir);
+    temp_audio_ = _temp_audio_path(video_path, output.parent());
     // Only if the program ends while this job runs; otherwise the rules
     // above decide what becomes of the temporary audio.
     pending_audio_ = std::make_unique<PendingFile>(temp_audio_.qt_text());
-    _write_audio_bed(audio_paths_, duration_, fade_out_sec_, temp_audio_);
+    _write_audio_bed(audio_paths_, duration_, fade_out_sec_, temp_audio_, output.qt_text());
     remove_temp_audio_ = compat;
     return std::nullopt;
   }
+
+  bool output_has_sound() const override { return true; }
 
   QStringList command(const QString &tool, const QString &video, const QString &out, bool compat,
                       const QStringList &picture_args) const override {

@@ -4,6 +4,7 @@
 #include "media_ops/ffmpeg_tool.h"
 #include "media_ops/picture_adjust.h"
 #include "media_ops/process_runner.h"
+#include "media_ops/tool_outcome.h"
 #include "media_ops/tool_texts.h"
 
 namespace avbatch {
@@ -29,16 +30,18 @@ JobResult VideoJob::run(const MediaPath &video_path, const OutputTarget &target,
   if (!compat)
     if (const std::optional<QString> refusal = fidelity_refusal(picture))
       return JobResult::failed(tool_failure_text(failure_line, *refusal, compat));
-  if (std::optional<JobResult> early = prepare(video_path, out_dir, compat))
+  if (std::optional<JobResult> early = prepare(video_path, target.path, compat))
     return *early;
 
   const QString tool = ffmpeg_tool_path();
   TempOutput temp(target);
   const RunResult run =
       _run_subprocess(command(tool, tool_file_arg(video_path), tool_file_arg(temp.path()), compat,
-                              picture_adjust(picture, compat).args()));
-  if (run.exit_status != 0)
-    return JobResult::failed(tool_failure_text(failure_line, run.stderr_text, compat));
+                              picture_adjust(picture, compat).args()),
+                      -1, temp.path().qt_text());
+  if (const std::optional<QString> failure =
+          video_tool_failure(run, temp, failure_line, compat, output_has_sound()))
+    return JobResult::failed(*failure);
   tool_succeeded(compat);
   const std::optional<MediaPath> written = temp.commit();
   if (!written)

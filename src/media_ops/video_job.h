@@ -25,11 +25,11 @@ public:
   virtual ~VideoJob() = default;
 
   // Runs the job on `video_path`, writing to `target`. Done: the done text
-  // and the output's name. Failed, writing nothing: the failure text
-  // (tool_failure_text) when the tool ends with a non-zero status, or at
-  // once in fidelity mode when the picture cannot be copied into MP4 (the
-  // reason in Chinese as its error tail). Skipped: skipped_taken_text() for
-  // a target that skips. Throws std::runtime_error when the name is too
+  // and the output's name. Failed, writing nothing: the failure text when
+  // the tool hangs, ends with a non-zero status or leaves no usable video
+  // (video_tool_failure), or at once in fidelity mode when the picture
+  // cannot be copied into MP4 (the reason in Chinese as its error tail). Skipped:
+  // skipped_taken_text() for a target that skips. Throws std::runtime_error when the name is too
   // long, the folder cannot be made or the tool cannot be started, and
   // whatever the job's own steps throw.
   JobResult run(const MediaPath &video_path, const OutputTarget &target, VideoMode mode);
@@ -48,10 +48,13 @@ protected:
   // picture, and whatever else the job keeps for later.
   virtual clip::VideoInfo look_at(const MediaPath &video_path) = 0;
 
-  // The job's own work before the tool runs, beside the output in `out_dir`;
-  // a result ends the job there.
-  virtual std::optional<JobResult> prepare(const MediaPath &video_path, const MediaPath &out_dir,
+  // The job's own work before the tool runs, beside `output` (a failure
+  // names it); a result ends the job there.
+  virtual std::optional<JobResult> prepare(const MediaPath &video_path, const MediaPath &output,
                                            bool compat);
+
+  // Whether the finished output must hold sound as well as a picture.
+  virtual bool output_has_sound() const = 0;
 
   // The tool's argument vector writing to `out`; the file arguments already
   // as the tool is given them (tool_file_arg).

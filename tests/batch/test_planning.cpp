@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,9 @@ TEST(Planning, AVideoJobWithNoFreeNameFailsAloneWhenItRuns) {
   const auto replace = plan_replace_jobs({{videos[0], videos[1]}, {videos[1], videos[0]}}, out, {});
   EXPECT_EQ(names_of(replace), (QStringList{"", "Other_1.mp4"})); // the mute wrote Other.mp4
   EXPECT_THROW(replace[0].run(), std::runtime_error);
-  EXPECT_EQ(folder_entries(out.text()).size(), taken.size() + 1); // Other.mp4 alone was added
+  // Other.mp4 alone was added (the process id may repeat a numbered name).
+  EXPECT_EQ(folder_entries(out.text()).size(),
+            QSet<QString>(taken.begin(), taken.end()).size() + 1);
 }
 
 } // namespace

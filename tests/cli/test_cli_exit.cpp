@@ -108,7 +108,8 @@ TEST(CliExit, NoFfmpegExitsWith3AndListsThePlacesSearched) {
 
 // A stand-in for ffmpeg that records its process id in `pid_dir`, writes a
 // little at its output (a temporary name beside the result) and then waits:
-// until `release` exists, or, without it, until it is killed.
+// until `release` exists, when it finishes the output, or, without it, until
+// it is killed.
 QString write_waiting_tool(const QString &path, const QString &pid_dir,
                            const QString &release = {}) {
   QString body =
@@ -120,7 +121,8 @@ QString write_waiting_tool(const QString &path, const QString &pid_dir,
   if (release.isEmpty())
     body += "exec sleep 60";
   else
-    body += QString("while [ ! -e '%1' ]; do sleep 0.05; done\nexit 0").arg(release);
+    body += QString("while [ ! -e '%1' ]; do sleep 0.05; done\ncat '%2' > \"$last\"\nexit 0")
+                .arg(release, finished_video());
   return write_script(path, body);
 }
 
@@ -139,8 +141,8 @@ TEST(CliExit, ToolsReadNothingFromTheProgramsInput) {
                           QString("if [ \"$1\" = -version ]; then echo 'ffmpeg version 9.9-fake'; "
                                   "exit 0; fi\n"
                                   "readlink /proc/$$/fd/0 > '%1'\n"
-                                  "eval \"last=\\${$#}\"\nprintf x > \"$last\"")
-                              .arg(tmp.file("stdin.txt"))));
+                                  "eval \"last=\\${$#}\"\ncat '%2' > \"$last\"")
+                              .arg(tmp.file("stdin.txt"), finished_video())));
   const CliResult r = run_cli({"mute", "-o", tmp.file("out"), tmp.file("v/a.mp4")}, {}, env);
   EXPECT_EQ(r.status, 0) << r.err.toStdString() << r.out.toStdString();
   EXPECT_EQ(read_lines(tmp.file("stdin.txt")), QStringList{"/dev/null"});

@@ -39,7 +39,7 @@ inline JobResult run_replace_list(const MediaPath &video, const QList<MediaPath>
                                   const MediaPath &out_dir, const ReplaceOptions &options = {}) {
   const PlannedJob planned = plan_replace_jobs({{video, MediaPath()}}, out_dir, options).front();
   return replace_audio_one(
-      video, audios, OutputTarget{planned.output, ExistingOutput::NumberOn, nullptr}, options);
+      video, audios, OutputTarget{planned.output, ExistingOutput::NumberOn, nullptr, {}}, options);
 }
 
 // The results of the jobs of one plan, run one after another in list order.
