@@ -1,6 +1,5 @@
 #include "media_ops/replace_audio.h"
 
-#include "media_files/pending_files.h"
 #include "media_ops/audio_bed.h"
 #include "media_ops/clip/edits.h"
 #include "media_ops/clip/encode.h"
@@ -30,7 +29,11 @@ void remove_quietly(const MediaPath &p) {
 QStringList replace_audio_command(const QString &tool, const QString &video, const QString &audio,
                                   const QString &out, bool compat,
                                   const QStringList &picture_args) {
-  QStringList cmd{tool, "-y", "-i", video, "-i", audio, "-map", "0:v:0", "-map", "1:a:0"};
+  QStringList cmd{tool, "-y"};
+  cmd << tool_input_args(video) << tool_input_args(audio) << "-map"
+      << "0:v:0"
+      << "-map"
+      << "1:a:0";
   cmd << video_codec_args(compat) << picture_args << "-c:a"
       << "aac"
       << "-shortest"
@@ -97,10 +100,11 @@ protected:
                                    bool compat) override {
     if (!(duration_ > 0))
       return JobResult::skipped(QStringLiteral("跳过（时长异常）：") + video_path.name());
-    temp_audio_ = _temp_audio_path(video_path, output.parent());
-    // Only if the program ends while this job runs; otherwise the rules
-    // above decide what becomes of the temporary audio.
-    pending_audio_ = std::make_unique<PendingFile>(temp_audio_.qt_text());
+    // Removed as pending only if the program ends while this job runs;
+    // otherwise the rules above decide what becomes of the temporary audio.
+    temp_audio_file_ = std::make_unique<NewTempFile>(
+        [&] { return _temp_audio_path(video_path, output.parent()); });
+    temp_audio_ = temp_audio_file_->path();
     _write_audio_bed(audio_paths_, duration_, fade_out_sec_, temp_audio_, output.qt_text());
     remove_temp_audio_ = compat;
     return std::nullopt;
@@ -123,8 +127,8 @@ private:
   const QList<MediaPath> audio_paths_;
   const double fade_out_sec_;
   double duration_ = 0;
+  std::unique_ptr<NewTempFile> temp_audio_file_;
   MediaPath temp_audio_;
-  std::unique_ptr<PendingFile> pending_audio_;
   bool remove_temp_audio_ = false;
 };
 

@@ -233,6 +233,24 @@ TEST_F(ToolOutcomes, AFullDiskNamesTheOutputFile) {
   EXPECT_FALSE(extracted.text.contains("FFmpeg")) << extracted.text.toStdString();
   EXPECT_TRUE(extracted.text.endsWith("\nleft:")) << extracted.text.toStdString();
 
+  // The replacement's sound, written under its temporary audio name.
+  const ChildOutcome replaced =
+      run_in_child([&] { return mount_small_disk_in_child(small, 32); },
+                   [&] {
+                     try {
+                       return run_replace(large, make_tone(tmp.file("in/long.wav"), 4), small,
+                                          {VideoMode::Compat, 0.5})
+                           .log_text;
+                     } catch (const std::runtime_error &e) {
+                       return QStringLiteral("出错：") + QString::fromUtf8(e.what());
+                     }
+                   });
+  ASSERT_FALSE(replaced.skipped) << replaced.text.toStdString();
+  EXPECT_TRUE(replaced.text.startsWith("出错：")) << replaced.text.toStdString();
+  EXPECT_TRUE(replaced.text.contains("“" + shown_mp4 + "”")) << replaced.text.toStdString();
+  EXPECT_TRUE(replaced.text.contains("磁盘空间已满")) << replaced.text.toStdString();
+  EXPECT_FALSE(replaced.text.contains("_tmp_audio_")) << replaced.text.toStdString();
+
   const ChildOutcome muted = run_in_child([&] { return mount_small_disk_in_child(small, 32); },
                                           [&] {
                                             return run_mute(large, small).log_text +
