@@ -2,7 +2,7 @@
 
 #include "media_ops/ffmpeg_tool.h"
 #include "media_ops/process_runner.h"
-#include "shell/app.h"
+#include "shell/program_identity.h"
 #include "version.h"
 
 #include <QDir>
@@ -50,13 +50,9 @@ QStringList searched_places(const ToolPlaces &places, const std::optional<QStrin
 } // namespace
 
 QString about_text(const ToolPlaces &places) {
-  // APP_TITLE is the name, two spaces and the maker's address.
-  const QString name = APP_TITLE.section(QStringLiteral("  "), 0, 0);
-  const QString address = APP_TITLE.section(QStringLiteral("  "), 1).trimmed();
-  QStringList lines{name, QStringLiteral("版本：") + QString::fromUtf8(AVBATCH_VERSION)};
-  if (!address.isEmpty())
-    lines << address;
-  lines << QString();
+  QStringList lines{QString::fromUtf8(PROGRAM_NAME),
+                    QStringLiteral("版本：") + QString::fromUtf8(AVBATCH_VERSION),
+                    QString::fromUtf8(WEB_ADDRESS), QString()};
   std::optional<QString> bin = ffmpeg_bin();
   if (bin && bin->isEmpty())
     bin.reset();
@@ -71,10 +67,6 @@ QString about_text(const ToolPlaces &places) {
   for (qsizetype i = 0; i < searched.size(); ++i)
     lines << QStringLiteral("%1）%2").arg(i + 1).arg(searched[i]);
   return lines.join(QLatin1Char('\n'));
-}
-
-void App::_show_about() {
-  seam_->show_about(root, QString::fromUtf8(ABOUT_TITLE), about_text());
 }
 
 } // namespace avbatch

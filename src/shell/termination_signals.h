@@ -5,12 +5,12 @@
 
 namespace avbatch {
 
-class App;
+class MainWindow;
 
-// Makes SIGTERM, SIGHUP and SIGINT a close of `app`'s window, shows the
+// Makes SIGTERM, SIGHUP and SIGINT a close of the window, shows the
 // window and runs until it closes, then ends the program: running tools are
 // killed, temporary files removed, and the process exits (with the event
 // loop's status after a close, 128 + the signal's number after a signal).
-[[noreturn]] void run_window_program(App &app);
+[[noreturn]] void run_window_program(MainWindow &window);
 
 } // namespace avbatch

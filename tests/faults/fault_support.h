@@ -5,8 +5,9 @@
 // output folder are as they were, no tool runs on, and no temporary file is
 // left behind.
 
-#include "shell/app.h"
 #include "shell/fake_seam.h"
+#include "shell/find_child.h"
+#include "shell/main_window.h"
 
 #include "batch/batch.h"
 #include "support/test_support.h"
@@ -66,7 +67,7 @@ inline const QString STOP_TEXT = QString::fromUtf8(avbatch::STOP_NOTICE);
 // reports of its batches.
 struct Window {
   FakeSeam *seam = new FakeSeam;
-  App app{false, std::unique_ptr<UiSeam>(seam)};
+  MainWindow app{false, std::unique_ptr<UiSeam>(seam)};
   std::vector<FinishedJob> finished; // every job reported, in report order
 
   Window() {

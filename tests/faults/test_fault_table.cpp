@@ -222,16 +222,16 @@ TEST_P(FaultTable, EveryJobIsToldOnceAndNothingElseIsTouched) {
 
   Window w;
   for (const Row &row : rows())
-    w.app.vlist_main->addItem(input(row.file));
-  w.app.audio_box->addItems(audio_paths);
-  w.app.set_out_dir_var(out);
-  w.app.video_mode_cb->setCurrentIndex(compat(cmd) ? 1 : 0);
+    child<QListWidget>(w.app, "videoList")->addItem(input(row.file));
+  child<QListWidget>(w.app, "audioList")->addItems(audio_paths);
+  w.app.set_out_dir_text(out);
+  child<QComboBox>(w.app, "videoModeCombo")->setCurrentIndex(compat(cmd) ? 1 : 0);
   if (extracting(cmd))
-    w.app.on_extract();
+    w.app.extract();
   else if (replacing(cmd))
-    w.app.on_replace();
+    w.app.replace_audio();
   else
-    w.app.on_mute_from_main();
+    w.app.make_silent_copies();
   ASSERT_TRUE(w.seam->boxes.isEmpty()) << w.seam->boxes.front().text.toStdString();
   ASSERT_TRUE(w.ended()) << "the batch did not end";
 
@@ -244,8 +244,8 @@ TEST_P(FaultTable, EveryJobIsToldOnceAndNothingElseIsTouched) {
   if (replacing(cmd))
     planned = sorted_by_name(planned);
   ASSERT_EQ(w.finished.size(), std::size_t(rows().size()));
-  EXPECT_EQ(w.app.status(), QStringLiteral("完成"));
-  EXPECT_EQ(w.app.pbar->value(), rows().size());
+  EXPECT_EQ(w.app.status_text(), QStringLiteral("完成"));
+  EXPECT_EQ(child<QProgressBar>(w.app, "progressBar")->value(), rows().size());
 
   QString shown; // what the log must show: each job's text, in report order
   QMap<QString, const FinishedJob *> by_file;
@@ -255,7 +255,7 @@ TEST_P(FaultTable, EveryJobIsToldOnceAndNothingElseIsTouched) {
     EXPECT_FALSE(by_file.contains(file)) << "reported twice: " << file.toStdString();
     by_file.insert(file, &job);
   }
-  EXPECT_EQ(w.app.log->toPlainText(), shown);
+  EXPECT_EQ(child<QPlainTextEdit>(w.app, "logView")->toPlainText(), shown);
 
   QStringList kept_temp_audio; // allowed: fidelity runs of the tool that failed
   for (const Row &row : rows()) {
