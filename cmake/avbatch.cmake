@@ -3,8 +3,15 @@
 # edit of the build files.
 
 # The sources below DIR, less those matching the EXCLUDE regex (if any).
+# Platform code comes in pairs, name_posix.cpp and name_win.cpp behind one
+# header: each platform builds its own part.
 function(avbatch_sources out dir exclude)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
+  endif()
   if(exclude)
     list(FILTER sources EXCLUDE REGEX "${exclude}")
   endif()

@@ -1,7 +1,7 @@
 #include "media_ops/ffmpeg_tool.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
-#include "shell/termination_signals.h"
+#include "shell/window_program.h"
 #include "version.h"
 
 #include <QApplication>

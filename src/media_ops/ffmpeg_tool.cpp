@@ -1,20 +1,16 @@
 #include "media_ops/ffmpeg_tool.h"
 
 #include "media_ops/tool_process.h"
+#include "media_ops/tool_search_platform.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <mutex>
-
-#ifdef Q_OS_WIN
-#include <cstdlib>
-#endif
 
 namespace avbatch {
 
@@ -34,12 +30,7 @@ QString join(const QString &dir, const QString &relative) {
 void publish_ffmpeg_exe(const QString &path) {
   if (qEnvironmentVariableIsSet(FFMPEG_EXE_VAR))
     return;
-#ifdef Q_OS_WIN
-  // qputenv goes through the ANSI code page; a path may hold any character.
-  _wputenv_s(L"FFMPEG_EXE", reinterpret_cast<const wchar_t *>(path.utf16()));
-#else
-  qputenv(FFMPEG_EXE_VAR, QFile::encodeName(path));
-#endif
+  set_path_variable(FFMPEG_EXE_VAR, path);
 }
 
 std::optional<QString> search_and_publish(const ToolPlaces &places) {
@@ -53,30 +44,6 @@ std::optional<QString> search_and_publish(const ToolPlaces &places) {
   }
 }
 
-std::optional<QString> bundle_resource_dir_of(const QString &app_dir) {
-#if defined(Q_OS_MACOS)
-  // <name>.app/Contents/MacOS/<program>
-  QDir contents(app_dir);
-  if (contents.dirName() == QLatin1String("MacOS") && contents.cdUp() &&
-      contents.dirName() == QLatin1String("Contents")) {
-    QDir bundle = contents;
-    if (bundle.cdUp() && bundle.dirName().endsWith(QLatin1String(".app"), Qt::CaseInsensitive))
-      return contents.filePath(QStringLiteral("Resources"));
-  }
-  return std::nullopt;
-#elif defined(Q_OS_WIN)
-  Q_UNUSED(app_dir);
-  return std::nullopt;
-#else
-  Q_UNUSED(app_dir);
-  // The AppImage runtime sets both while the program runs from an image.
-  const QString appdir = qEnvironmentVariable("APPDIR");
-  if (qEnvironmentVariableIsEmpty("APPIMAGE") || appdir.isEmpty())
-    return std::nullopt;
-  return appdir;
-#endif
-}
-
 } // namespace
 
 ToolPlaces ToolPlaces::current() {
@@ -86,14 +53,6 @@ ToolPlaces ToolPlaces::current() {
   places.app_dir = resolved.isEmpty() ? dir : resolved;
   places.bundle_resource_dir = bundle_resource_dir_of(places.app_dir);
   return places;
-}
-
-QString _ffmpeg_bin_name() {
-#ifdef Q_OS_WIN
-  return QStringLiteral("ffmpeg.exe");
-#else
-  return QStringLiteral("ffmpeg");
-#endif
 }
 
 QStringList _iter_ffmpeg_candidates(const ToolPlaces &places) {

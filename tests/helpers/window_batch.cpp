@@ -7,7 +7,7 @@
 #include "shell/fake_seam.h"
 #include "shell/find_child.h"
 #include "shell/main_window.h"
-#include "shell/termination_signals.h"
+#include "shell/window_program.h"
 
 #include "media_ops/ffmpeg_tool.h"
 

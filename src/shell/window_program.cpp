@@ -1,4 +1,4 @@
-#include "shell/termination_signals.h"
+#include "shell/window_program.h"
 
 #include "batch/program_end.h"
 #include "shell/main_window.h"
