@@ -122,11 +122,11 @@ int run(const QStringList &args) {
       std::fputs("the video states no length\n", stderr);
       return 1;
     }
-    _write_audio_bed({MediaPath(args[2])}, duration, fade_arg(args, 4), MediaPath(args[3]));
+    write_audio_bed({MediaPath(args[2])}, duration, fade_arg(args, 4), MediaPath(args[3]));
     return 0;
   }
   if (what == "bed" && n >= 4 && n <= 5) {
-    _write_audio_bed({MediaPath(args[1])}, number(args[2]), fade_arg(args, 4), MediaPath(args[3]));
+    write_audio_bed({MediaPath(args[1])}, number(args[2]), fade_arg(args, 4), MediaPath(args[3]));
     return 0;
   }
   if (what == "batch-extract" && n >= 4) {

@@ -51,7 +51,10 @@ function(avbatch_test name dir)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} testsupport GTest::gtest GTest::gmock)
   # A test that hangs fails after five minutes instead of holding the run:
   # the slowest takes seconds on an idle machine.
+  # A parameterised test is named by its name generator alone, without the
+  # parameter's printed value after it.
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()

@@ -21,7 +21,7 @@ QStringList list_rows(const QStringList &inputs, bool videos, WalkScope &scope) 
   const PathFilter filt = videos ? PathFilter(is_video) : PathFilter(is_audio);
   QStringList rows;
   for (const QString &text : inputs) {
-    const std::optional<MediaPath> p = _coerce_path(text);
+    const std::optional<MediaPath> p = path_from_input(text);
     if (p && QFileInfo(p->qt_text()).isDir()) {
       for (const MediaPath &f : sorted_by_name(walk_files(*p, filt, &scope)))
         rows << f.text();

@@ -95,7 +95,7 @@ namespace {
 
 QString wanted_video_name(const MediaPath &src, const MediaPath &out_dir,
                           const QString &same_dir_suffix, const QString &force_ext) {
-  if (_same_dir(out_dir, src.parent()))
+  if (same_folder(out_dir, src.parent()))
     return src.stem() + same_dir_suffix + force_ext;
   if (src.extension().toLower() == force_ext.toLower())
     return src.name();
@@ -120,7 +120,7 @@ MediaPath plan_out_audio_path(const MediaPath &plain, OutputClaims &claims, Disk
   });
 }
 
-bool _same_dir(const MediaPath &a, const MediaPath &b) {
+bool same_folder(const MediaPath &a, const MediaPath &b) {
   const std::optional<MediaPath> ra = resolve_path(a);
   const std::optional<MediaPath> rb = resolve_path(b);
   if (ra && rb)
@@ -128,7 +128,7 @@ bool _same_dir(const MediaPath &a, const MediaPath &b) {
   return a.absolute().lexically_folded().text() == b.absolute().lexically_folded().text();
 }
 
-MediaPath _unique_path(const MediaPath &p, OutputClaims *claims) {
+MediaPath first_free_path(const MediaPath &p, OutputClaims *claims) {
   if (!claims)
     return choose_free(p, nullptr);
   return claims->claim_chosen(

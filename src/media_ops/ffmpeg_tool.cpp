@@ -55,8 +55,8 @@ ToolPlaces ToolPlaces::current() {
   return places;
 }
 
-QStringList _iter_ffmpeg_candidates(const ToolPlaces &places) {
-  const QString e = _ffmpeg_bin_name();
+QStringList ffmpeg_candidates(const ToolPlaces &places) {
+  const QString e = ffmpeg_file_name();
   QStringList candidates;
   if (places.bundle_resource_dir) {
     candidates << join(*places.bundle_resource_dir, "ffmpeg/" + e)
@@ -67,7 +67,7 @@ QStringList _iter_ffmpeg_candidates(const ToolPlaces &places) {
   return candidates;
 }
 
-bool _is_allowed_tool_file(const QString &p, PathFlavour flavour) {
+bool is_allowed_tool_file(const QString &p, PathFlavour flavour) {
   if (flavour == PathFlavour::Posix)
     return true;
   // Windows runs a .bat or .cmd file through cmd.exe, which would parse the
@@ -75,36 +75,36 @@ bool _is_allowed_tool_file(const QString &p, PathFlavour flavour) {
   return p.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive);
 }
 
-ProbeAnswer _probe_ffmpeg(const QString &p, int limit_ms) {
-  if (p.isEmpty() || !_is_allowed_tool_file(p))
+ProbeAnswer probe_ffmpeg(const QString &p, int limit_ms) {
+  if (p.isEmpty() || !is_allowed_tool_file(p))
     return ProbeAnswer::Fails;
   const QFileInfo info(p);
   if (!info.exists() || !info.isFile())
     return ProbeAnswer::Fails;
   QDeadlineTimer deadline(limit_ms);
   QProcess proc;
-  _prepare_tool_process(proc);
+  prepare_tool_process(proc);
   proc.setStandardOutputFile(QProcess::nullDevice());
   proc.setStandardErrorFile(QProcess::nullDevice());
   // Absolute, so that a bare relative name means the file in the current
   // folder and is never looked up on the search path.
   proc.start(info.absoluteFilePath(), {QStringLiteral("-version")});
   if (proc.waitForStarted(deadline.remainingTime())) {
-    _adopt_started_tool(proc);
+    adopt_started_tool(proc);
     if (proc.waitForFinished(deadline.remainingTime()))
       return proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0 ? ProbeAnswer::Works
                                                                                : ProbeAnswer::Fails;
   }
   if (proc.state() == QProcess::NotRunning)
     return ProbeAnswer::Fails;
-  _kill_tool_tree(proc.processId());
+  kill_tool_tree(proc.processId());
   proc.kill();
   proc.waitForFinished(-1);
   return ProbeAnswer::NoAnswer;
 }
 
-bool _is_working_ffmpeg(const QString &p) {
-  return _probe_ffmpeg(p) == ProbeAnswer::Works;
+bool is_working_ffmpeg(const QString &p) {
+  return probe_ffmpeg(p) == ProbeAnswer::Works;
 }
 
 std::optional<QString> resolve_ffmpeg_exe(const ToolPlaces &places) {
@@ -112,8 +112,8 @@ std::optional<QString> resolve_ffmpeg_exe(const ToolPlaces &places) {
   const QString from_env = qEnvironmentVariable(FFMPEG_EXE_VAR);
   if (!from_env.isEmpty())
     places_in_order << from_env;
-  places_in_order << _iter_ffmpeg_candidates(places);
-  QString on_path = QStandardPaths::findExecutable(_ffmpeg_bin_name());
+  places_in_order << ffmpeg_candidates(places);
+  QString on_path = QStandardPaths::findExecutable(ffmpeg_file_name());
   if (on_path.isEmpty())
     on_path = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
   if (!on_path.isEmpty())
@@ -121,7 +121,7 @@ std::optional<QString> resolve_ffmpeg_exe(const ToolPlaces &places) {
 
   QStringList unanswered;
   for (const QString &candidate : places_in_order) {
-    switch (_probe_ffmpeg(candidate)) {
+    switch (probe_ffmpeg(candidate)) {
     case ProbeAnswer::Works:
       return candidate;
     case ProbeAnswer::NoAnswer:
@@ -134,7 +134,7 @@ std::optional<QString> resolve_ffmpeg_exe(const ToolPlaces &places) {
   // A busy machine can keep a working tool from answering in time; it is
   // only reported missing when it does not answer in the longer limit either.
   for (const QString &candidate : unanswered)
-    if (_probe_ffmpeg(candidate, SLOW_PROBE_LIMIT_MS) == ProbeAnswer::Works)
+    if (probe_ffmpeg(candidate, SLOW_PROBE_LIMIT_MS) == ProbeAnswer::Works)
       return candidate;
   return std::nullopt;
 }
@@ -172,7 +172,7 @@ bool ensure_ffmpeg_located(const ToolPlaces &places) {
 }
 
 QString missing_ffmpeg_message(const ToolPlaces &places) {
-  const QString e = _ffmpeg_bin_name();
+  const QString e = ffmpeg_file_name();
   const QString app_tool = QDir::toNativeSeparators(join(places.app_dir, "ffmpeg/bin/" + e));
   const QStringList lines{
       QStringLiteral("未检测到 FFmpeg，无法进行音视频处理。"),

@@ -6,7 +6,7 @@
 
 namespace avbatch {
 
-QString _ffmpeg_bin_name() {
+QString ffmpeg_file_name() {
   return QStringLiteral("ffmpeg");
 }
 

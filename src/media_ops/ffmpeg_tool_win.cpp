@@ -5,7 +5,7 @@
 
 namespace avbatch {
 
-QString _ffmpeg_bin_name() {
+QString ffmpeg_file_name() {
   return QStringLiteral("ffmpeg.exe");
 }
 

@@ -42,7 +42,7 @@ QStringList replace_audio_command(const QString &tool, const QString &video, con
   return cmd;
 }
 
-MediaPath _temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir) {
+MediaPath temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir) {
   const QString digits = QUuid::createUuid().toString(QUuid::Id128).left(8).toLower();
   const QString name =
       video_path.stem() + QStringLiteral("_tmp_audio_") + digits + QStringLiteral(".m4a");
@@ -54,9 +54,9 @@ MediaPath _temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir
 }
 
 // The clips are released on every way out.
-void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration, double fade_out_sec,
-                      const MediaPath &temp_audio, const QString &shown_path) {
-  clip::ClipPtr bed = _concat_or_loop_audios(audio_paths, duration);
+void write_audio_bed(const QList<MediaPath> &audio_paths, double duration, double fade_out_sec,
+                     const MediaPath &temp_audio, const QString &shown_path) {
+  clip::ClipPtr bed = audio_bed(audio_paths, duration);
   if (fade_out_sec > NO_FADE && duration > fade_out_sec)
     bed = clip::fade_out(bed, fade_out_sec);
   clip::EncodeOptions options;
@@ -102,10 +102,10 @@ protected:
       return JobResult::skipped(QStringLiteral("跳过（时长异常）：") + video_path.name());
     // Removed as pending only if the program ends while this job runs;
     // otherwise the rules above decide what becomes of the temporary audio.
-    temp_audio_file_ = std::make_unique<NewTempFile>(
-        [&] { return _temp_audio_path(video_path, output.parent()); });
+    temp_audio_file_ =
+        std::make_unique<NewTempFile>([&] { return temp_audio_path(video_path, output.parent()); });
     temp_audio_ = temp_audio_file_->path();
-    _write_audio_bed(audio_paths_, duration_, fade_out_sec_, temp_audio_, output.qt_text());
+    write_audio_bed(audio_paths_, duration_, fade_out_sec_, temp_audio_, output.qt_text());
     remove_temp_audio_ = compat;
     return std::nullopt;
   }

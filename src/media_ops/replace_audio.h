@@ -19,7 +19,7 @@ namespace avbatch {
 // output ending with the shorter stream, index at the front. Each input is
 // read as media only (tool_input_args). The video stream is copied
 // unchanged, or with `compat` re-encoded to H.264 (libx264, preset medium,
-// CRF 18, yuv420p): 32 elements with `compat`, 26 without.
+// CRF 18, yuv420p).
 // `picture_args` (see PictureAdjust) follow the video codec's options.
 QStringList replace_audio_command(const QString &tool, const QString &video, const QString &audio,
                                   const QString &out, bool compat,
@@ -29,17 +29,17 @@ QStringList replace_audio_command(const QString &tool, const QString &video, con
 // stem + "_tmp_audio_" + the first 8 hexadecimal digits (lower case) of a
 // new random UUID + ".m4a"; when that name is longer than 255 bytes,
 // "avbatch_tmp_audio_" + those digits + ".m4a". Touches nothing on disk.
-MediaPath _temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir);
+MediaPath temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir);
 
 // The job's audio stage: the audio files assembled for a video of
 // `duration` seconds, faded out over its last `fade_out_sec` seconds when
 // that is above NO_FADE and shorter than the video, and encoded to AAC 192k
 // 44100 Hz at `temp_audio` (written there directly). A failure names
 // `shown_path` (the job's output) when given, else `temp_audio`.
-void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration, double fade_out_sec,
-                      const MediaPath &temp_audio, const QString &shown_path = {});
+void write_audio_bed(const QList<MediaPath> &audio_paths, double duration, double fade_out_sec,
+                     const MediaPath &temp_audio, const QString &shown_path = {});
 
-// Gives `video_path` the audio of `audio_paths` (see _concat_or_loop_audios)
+// Gives `video_path` the audio of `audio_paths` (see audio_bed)
 // through the video jobs' sequence (VideoJob::run), with the texts
 // "替换完成（优先保真|兼容重编码）：" and "替换失败（优先保真 mux 出错|兼容重编码出错）：".
 // Before the tool runs, the audio is fitted to the video's duration, faded

@@ -138,7 +138,7 @@ std::optional<MediaPath> TempOutput::commit() {
         committed_ = true;
         return target;
       }
-      target = _unique_path(target_.path, target_.claims.get());
+      target = first_free_path(target_.path, target_.claims.get());
       break;
     }
   }

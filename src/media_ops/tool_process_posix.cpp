@@ -13,7 +13,7 @@
 
 namespace avbatch {
 
-void _prepare_tool_process(QProcess &process) {
+void prepare_tool_process(QProcess &process) {
   process.setStandardInputFile(QProcess::nullDevice());
   // Recorded before the fork: the child compares it with its parent to see
   // whether we died before the parent-death signal was armed.
@@ -31,9 +31,9 @@ void _prepare_tool_process(QProcess &process) {
   });
 }
 
-void _adopt_started_tool(const QProcess &) {}
+void adopt_started_tool(const QProcess &) {}
 
-void _kill_tool_tree(qint64 pid) {
+void kill_tool_tree(qint64 pid) {
   if (pid <= 0)
     return;
   // The tool leads its own group; should that have failed, kill it alone.
@@ -41,7 +41,7 @@ void _kill_tool_tree(qint64 pid) {
     ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
-std::optional<std::chrono::milliseconds> _tool_cpu_time(qint64 pid) {
+std::optional<std::chrono::milliseconds> tool_cpu_time(qint64 pid) {
   if (pid <= 0)
     return std::nullopt;
 #ifdef Q_OS_LINUX

@@ -31,13 +31,13 @@ constexpr DWORD KILL_WAIT_MS = 5000;
 
 } // namespace
 
-void _prepare_tool_process(QProcess &process) {
+void prepare_tool_process(QProcess &process) {
   process.setStandardInputFile(QProcess::nullDevice());
   process.setCreateProcessArgumentsModifier(
       [](QProcess::CreateProcessArguments *args) { args->flags |= CREATE_NO_WINDOW; });
 }
 
-void _adopt_started_tool(const QProcess &process) {
+void adopt_started_tool(const QProcess &process) {
   // A moment passes between the start and the assignment; ffmpeg starts no
   // processes of its own, so nothing can escape the job in it.
   const HANDLE job = kill_on_close_job();
@@ -50,7 +50,7 @@ void _adopt_started_tool(const QProcess &process) {
   }
 }
 
-void _kill_tool_tree(qint64 pid) {
+void kill_tool_tree(qint64 pid) {
   if (pid <= 0)
     return;
   if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid))) {
@@ -60,7 +60,7 @@ void _kill_tool_tree(qint64 pid) {
   }
 }
 
-std::optional<std::chrono::milliseconds> _tool_cpu_time(qint64 pid) {
+std::optional<std::chrono::milliseconds> tool_cpu_time(qint64 pid) {
   if (pid <= 0)
     return std::nullopt;
   HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));

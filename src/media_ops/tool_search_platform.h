@@ -3,7 +3,7 @@
 // What the search for the ffmpeg program does differently on each platform:
 // how the located tool is handed to FFMPEG_EXE and where a packaged build
 // unpacks what it carries. Each platform's part is in ffmpeg_tool_posix.cpp
-// or ffmpeg_tool_win.cpp; the executable's own name (ffmpeg_bin_name) is
+// or ffmpeg_tool_win.cpp; the executable's own name (ffmpeg_file_name) is
 // there too.
 
 #include <QString>

@@ -36,9 +36,9 @@ JobResult VideoJob::run(const MediaPath &video_path, const OutputTarget &target,
   const QString tool = ffmpeg_tool_path();
   TempOutput temp(target);
   const RunResult run =
-      _run_subprocess(command(tool, tool_file_arg(video_path), tool_file_arg(temp.path()), compat,
-                              picture_adjust(picture, compat).args()),
-                      -1, temp.path().qt_text());
+      run_tool(command(tool, tool_file_arg(video_path), tool_file_arg(temp.path()), compat,
+                       picture_adjust(picture, compat).args()),
+               -1, temp.path().qt_text());
   if (const std::optional<QString> failure =
           video_tool_failure(run, temp, failure_line, compat, output_has_sound()))
     return JobResult::failed(*failure);

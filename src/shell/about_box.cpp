@@ -18,7 +18,7 @@ QString tool_version_line(const QString &tool) {
   try {
     // As long as the search waits for it: the box shows only after the
     // answer, so a tool that hangs must not hold the window.
-    const RunResult run = _run_subprocess({tool, QStringLiteral("-version")}, PROBE_LIMIT_MS);
+    const RunResult run = run_tool({tool, QStringLiteral("-version")}, PROBE_LIMIT_MS);
     if (run.timed_out)
       return QStringLiteral("（未能读取版本信息：%1 秒内没有回答）").arg(PROBE_LIMIT_MS / 1000);
     const QString first = run.stdout_text.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
@@ -41,9 +41,9 @@ QStringList searched_places(const ToolPlaces &places, const std::optional<QStrin
   else if (from_env != in_use)
     env += QStringLiteral("：") + from_env;
   QStringList list{env};
-  for (const QString &candidate : _iter_ffmpeg_candidates(places))
+  for (const QString &candidate : ffmpeg_candidates(places))
     list << QDir::toNativeSeparators(candidate);
-  list << QStringLiteral("系统 PATH 中的 %1").arg(_ffmpeg_bin_name());
+  list << QStringLiteral("系统 PATH 中的 %1").arg(ffmpeg_file_name());
   return list;
 }
 

@@ -2,7 +2,7 @@
 // on Ctrl-C and on termination signals.
 
 #include "batch/batch.h"
-#include "cli_test_util.h"
+#include "cli_support.h"
 #include "version.h"
 
 #include <QDir>

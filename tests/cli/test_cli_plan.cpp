@@ -3,7 +3,7 @@
 // looks at names, so the inputs here are small stand-in files.
 
 #include "batch/command_plans.h"
-#include "cli_test_util.h"
+#include "cli_support.h"
 #include "media_files/natural_order.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // --shard.
 
 #include "batch/batch.h"
-#include "cli_test_util.h"
+#include "cli_support.h"
 
 #include <QDir>
 #include <QFile>

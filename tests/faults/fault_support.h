@@ -5,9 +5,9 @@
 // output folder are as they were, no tool runs on, and no temporary file is
 // left behind.
 
-#include "shell/fake_seam.h"
-#include "shell/find_child.h"
 #include "shell/main_window.h"
+#include "shell/seam_support.h"
+#include "shell/widgets_support.h"
 
 #include "batch/batch.h"
 #include "support/test_support.h"

@@ -1,8 +1,8 @@
 // Output folders that are not what they seem: a file, a folder the user may
 // not write to, a folder inside the input folder.
 
-#include "fault_child.h"
-#include "fault_media.h"
+#include "fault_child_support.h"
+#include "fault_media_support.h"
 #include "fault_support.h"
 #include "media_ops/process_runner.h"
 #include "test_support.h"

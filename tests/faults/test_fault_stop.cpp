@@ -2,8 +2,8 @@
 // while the tools run.
 
 #include "batch/program_end.h"
-#include "fault_child.h"
-#include "fault_media.h"
+#include "fault_child_support.h"
+#include "fault_media_support.h"
 #include "fault_support.h"
 #include "media_files/pending_files.h"
 #include "media_ops/ffmpeg_tool.h"
@@ -46,6 +46,11 @@ struct StopMoment {
   bool before_command = false;
   bool stops = false; // jobs are left out
 };
+
+// The moment's name, in test names and failure messages.
+void PrintTo(const StopMoment &m, std::ostream *os) {
+  *os << m.label;
+}
 
 int done(Window &w) {
   return child<QProgressBar>(w.app, "progressBar")->value();

@@ -4,7 +4,7 @@
 // that), the inputs and the files already in the output folder keep their
 // bytes, no tool runs on and no temporary file stays behind.
 
-#include "fault_media.h"
+#include "fault_media_support.h"
 #include "fault_support.h"
 #include "media_files/natural_order.h"
 #include "media_ops/process_runner.h"
@@ -32,6 +32,27 @@ namespace {
 using namespace test;
 
 enum class Cmd { Extract, MuteFidelity, MuteCompat, ReplaceFidelity, ReplaceCompat };
+
+const char *name_of(Cmd c) {
+  switch (c) {
+  case Cmd::Extract:
+    return "Extract";
+  case Cmd::MuteFidelity:
+    return "MuteFidelity";
+  case Cmd::MuteCompat:
+    return "MuteCompat";
+  case Cmd::ReplaceFidelity:
+    return "ReplaceFidelity";
+  case Cmd::ReplaceCompat:
+    return "ReplaceCompat";
+  }
+  return "Unknown";
+}
+
+// The command's name, in test names and failure messages.
+void PrintTo(Cmd c, std::ostream *os) {
+  *os << name_of(c);
+}
 enum class Out { Done, Failed, Skipped };
 constexpr Out D = Out::Done, F = Out::Failed, S = Out::Skipped;
 
@@ -330,21 +351,7 @@ TEST_P(FaultTable, EveryJobIsToldOnceAndNothingElseIsTouched) {
 INSTANTIATE_TEST_SUITE_P(Commands, FaultTable,
                          ::testing::Values(Cmd::Extract, Cmd::MuteFidelity, Cmd::MuteCompat,
                                            Cmd::ReplaceFidelity, Cmd::ReplaceCompat),
-                         [](const auto &info) {
-                           switch (info.param) {
-                           case Cmd::Extract:
-                             return "Extract";
-                           case Cmd::MuteFidelity:
-                             return "MuteFidelity";
-                           case Cmd::MuteCompat:
-                             return "MuteCompat";
-                           case Cmd::ReplaceFidelity:
-                             return "ReplaceFidelity";
-                           case Cmd::ReplaceCompat:
-                             return "ReplaceCompat";
-                           }
-                           return "Unknown";
-                         });
+                         [](const auto &info) { return std::string(name_of(info.param)); });
 
 } // namespace
 } // namespace avbatch

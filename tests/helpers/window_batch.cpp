@@ -4,9 +4,9 @@
 //
 //   window_batch TOOL OUT_DIR AUDIO VIDEO...
 
-#include "shell/fake_seam.h"
-#include "shell/find_child.h"
 #include "shell/main_window.h"
+#include "shell/seam_support.h"
+#include "shell/widgets_support.h"
 #include "shell/window_program.h"
 
 #include "media_ops/ffmpeg_tool.h"

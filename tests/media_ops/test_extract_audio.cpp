@@ -1,7 +1,7 @@
 #include "media_ops/extract_audio.h"
 
+#include "media_ops/jobs_support.h"
 #include "media_ops/output_mark.h"
-#include "media_ops/planned_jobs.h"
 #include "support/test_support.h"
 
 #include <QDir>

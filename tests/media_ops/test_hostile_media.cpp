@@ -7,8 +7,8 @@
 #include "media_ops/clip/clip_error.h"
 #include "media_ops/extract_audio.h"
 #include "media_ops/ffmpeg_tool.h"
+#include "media_ops/jobs_support.h"
 #include "media_ops/mute_video.h"
-#include "media_ops/planned_jobs.h"
 #include "media_ops/replace_audio.h"
 #include "support/test_support.h"
 

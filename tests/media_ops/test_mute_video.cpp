@@ -1,9 +1,9 @@
 #include "media_ops/mute_video.h"
 
-#include "media_ops/fakes/fake_tools.h"
 #include "media_ops/ffmpeg_tool.h"
-#include "media_ops/planned_jobs.h"
+#include "media_ops/jobs_support.h"
 #include "media_ops/tool_texts.h"
+#include "media_ops/tools_support.h"
 #include "support/test_support.h"
 
 #include <QDir>

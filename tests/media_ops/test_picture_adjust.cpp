@@ -2,9 +2,9 @@
 // frame rates, HEVC from MKV, and codecs MP4 cannot hold.
 
 #include "media_ops/ffmpeg_tool.h"
+#include "media_ops/jobs_support.h"
 #include "media_ops/mute_video.h"
 #include "media_ops/picture_adjust.h"
-#include "media_ops/planned_jobs.h"
 #include "media_ops/replace_audio.h"
 #include "media_ops/tool_texts.h"
 #include "support/test_support.h"

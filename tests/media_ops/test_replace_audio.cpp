@@ -1,10 +1,10 @@
 #include "media_ops/replace_audio.h"
 
 #include "media_ops/clip/media_file.h"
-#include "media_ops/fakes/fake_tools.h"
 #include "media_ops/ffmpeg_tool.h"
-#include "media_ops/planned_jobs.h"
+#include "media_ops/jobs_support.h"
 #include "media_ops/tool_texts.h"
+#include "media_ops/tools_support.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -148,8 +148,8 @@ TEST(ReplaceAudioCommand, CompatAndFidelityVectors) {
 }
 
 TEST(TempAudioPath, StemRandomDigitsAndM4aInTheOutputFolder) {
-  const MediaPath a = _temp_audio_path(MediaPath("/in/My Clip.v2.MOV"), MediaPath("/out/dir"));
-  const MediaPath b = _temp_audio_path(MediaPath("/in/My Clip.v2.MOV"), MediaPath("/out/dir"));
+  const MediaPath a = temp_audio_path(MediaPath("/in/My Clip.v2.MOV"), MediaPath("/out/dir"));
+  const MediaPath b = temp_audio_path(MediaPath("/in/My Clip.v2.MOV"), MediaPath("/out/dir"));
   EXPECT_EQ(a.parent(), MediaPath("/out/dir"));
   EXPECT_TRUE(temp_audio_name("My Clip.v2").match(a.name()).hasMatch()) << a.text().toStdString();
   EXPECT_NE(a, b) << "each job draws its own digits";

@@ -5,8 +5,8 @@
 
 #include "media_ops/extract_audio.h"
 #include "media_ops/ffmpeg_tool.h"
+#include "media_ops/jobs_support.h"
 #include "media_ops/mute_video.h"
-#include "media_ops/planned_jobs.h"
 #include "media_ops/process_runner.h"
 #include "media_ops/replace_audio.h"
 #include "media_ops/tool_texts.h"

@@ -1,7 +1,7 @@
-#include "fake_seam.h"
+#include "seam_support.h"
 #include "shell/app_icon.h"
-#include "shell/find_child.h"
 #include "shell/main_window.h"
+#include "shell/widgets_support.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "fake_seam.h"
-#include "shell/find_child.h"
+#include "seam_support.h"
 #include "shell/main_window.h"
+#include "shell/widgets_support.h"
 #include "test_support.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "batch/pairing.h"
-#include "fake_seam.h"
 #include "media_files/natural_order.h"
 #include "media_ops/ffmpeg_tool.h"
-#include "shell/find_child.h"
+#include "seam_support.h"
 #include "shell/main_window.h"
+#include "shell/widgets_support.h"
 #include "test_support.h"
 
 #include <QApplication>

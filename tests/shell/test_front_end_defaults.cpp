@@ -3,9 +3,9 @@
 
 #include "batch/settings.h"
 #include "cli/cli_options.h"
-#include "fake_seam.h"
-#include "shell/find_child.h"
+#include "seam_support.h"
 #include "shell/main_window.h"
+#include "shell/widgets_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "fake_seam.h"
 #include "media_ops/ffmpeg_tool.h"
-#include "shell/find_child.h"
+#include "seam_support.h"
 #include "shell/main_window.h"
+#include "shell/widgets_support.h"
 #include "test_support.h"
 #include "version.h"
 
@@ -157,7 +157,7 @@ TEST_F(WindowHelp, F1ShowsTheVersionAndTheLocatedToolsFirstVersionLine) {
     return -1;
   };
   QList<int> order{line_of([](const QString &p) { return p.contains("FFMPEG_EXE"); })};
-  for (const QString &c : _iter_ffmpeg_candidates())
+  for (const QString &c : ffmpeg_candidates())
     order << line_of([&](const QString &p) { return p == QDir::toNativeSeparators(c); });
   order << line_of([](const QString &p) { return p.contains("PATH"); });
   EXPECT_GE(order.first(), 0) << text.toStdString();
@@ -172,7 +172,7 @@ TEST_F(WindowHelp, F1SaysWhenNoToolWasFoundAndAToolThatFailsIsNamed) {
   QString text = about_box_text();
   EXPECT_TRUE(text.contains(QStringLiteral("FFmpeg：未找到"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("版本：") + AVBATCH_VERSION));
-  EXPECT_TRUE(text.contains(QDir::toNativeSeparators(_iter_ffmpeg_candidates().value(0))));
+  EXPECT_TRUE(text.contains(QDir::toNativeSeparators(ffmpeg_candidates().value(0))));
 
   const QString broken = test::write_script(tmp.file("ffmpeg"), "echo 'no' >&2\nexit 3\n");
   set_ffmpeg_bin(broken);

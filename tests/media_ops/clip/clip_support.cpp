@@ -1,4 +1,4 @@
-#include "clip_test_util.h"
+#include "clip_support.h"
 
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "fault_media.h"
+#include "fault_media_support.h"
 
 #include "test_support.h"
 

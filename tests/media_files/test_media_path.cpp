@@ -1,6 +1,6 @@
 #include "media_files/extensions.h"
 #include "media_files/media_path.h"
-#include "media_files_test_util.h"
+#include "media_files_support.h"
 
 #include <QSet>
 

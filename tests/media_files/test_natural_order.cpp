@@ -1,5 +1,5 @@
 #include "media_files/natural_order.h"
-#include "media_files_test_util.h"
+#include "media_files_support.h"
 
 #include <gtest/gtest.h>
 
@@ -85,18 +85,18 @@ TEST(NaturalOrder, TheSameNameInManyFoldersFollowsTheWholePathInAnyInputOrder) {
 TEST(NaturalOrder, KeyComparesCodePointsAndDigitsBeyondUtf16Units) {
   // U+FF41 (full-width a) is below U+1F600 as a code point, though its UTF-16
   // unit is above the surrogate that encodes U+1F600.
-  EXPECT_LT(_natural_key(QString::fromUtf8("ａ")), _natural_key(QString::fromUtf8("😀")));
+  EXPECT_LT(natural_key(QString::fromUtf8("ａ")), natural_key(QString::fromUtf8("😀")));
   // Mathematical bold digits (outside the basic plane) are decimal digits:
   // "a𝟏𝟎" is a10, after a9.
-  EXPECT_LT(_natural_key("a9"), _natural_key(QString::fromUtf8("a𝟏𝟎")));
-  EXPECT_EQ(_natural_key(QString::fromUtf8("a𝟏𝟎")), _natural_key("A010"));
-  EXPECT_EQ(_natural_key("A1.mp4"), _natural_key("a01.mp4"));
-  EXPECT_NE(_natural_key("a1.mp4"), _natural_key("a1.mp4x"));
+  EXPECT_LT(natural_key("a9"), natural_key(QString::fromUtf8("a𝟏𝟎")));
+  EXPECT_EQ(natural_key(QString::fromUtf8("a𝟏𝟎")), natural_key("A010"));
+  EXPECT_EQ(natural_key("A1.mp4"), natural_key("a01.mp4"));
+  EXPECT_NE(natural_key("a1.mp4"), natural_key("a1.mp4x"));
 
   // Text and numbers alternate, beginning and ending with a text.
-  EXPECT_EQ(_natural_key("12").elements().size(), 3u);
-  EXPECT_EQ(_natural_key("a12b3").elements().size(), 5u);
-  EXPECT_EQ(_natural_key("").elements().size(), 1u);
+  EXPECT_EQ(natural_key("12").elements().size(), 3u);
+  EXPECT_EQ(natural_key("a12b3").elements().size(), 5u);
+  EXPECT_EQ(natural_key("").elements().size(), 1u);
 }
 
 } // namespace

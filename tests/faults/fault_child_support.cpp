@@ -1,4 +1,4 @@
-#include "fault_child.h"
+#include "fault_child_support.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "media_files/extensions.h"
 #include "media_files/path_intake.h"
-#include "media_files_test_util.h"
+#include "media_files_support.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -68,7 +68,7 @@ TEST(CoercePath, TableOfTexts) {
       {Windows, "  ", std::nullopt},
   };
   for (const Case &c : cases) {
-    const std::optional<MediaPath> p = _coerce_path(c.input, c.flavour);
+    const std::optional<MediaPath> p = path_from_input(c.input, c.flavour);
     ASSERT_EQ(p.has_value(), c.text.has_value()) << c.input.toStdString();
     if (p) {
       EXPECT_EQ(p->text(), *c.text) << c.input.toStdString();

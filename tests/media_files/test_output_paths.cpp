@@ -1,6 +1,6 @@
 #include "media_files/output_claims.h"
 #include "media_files/output_paths.h"
-#include "media_files_test_util.h"
+#include "media_files_support.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
@@ -213,11 +213,11 @@ TEST(UniquePath, AfterAllNumberedNamesTheProcessIdThenAFailure) {
   // hands out small ids): a child process with a larger id then chooses.
   const qint64 pid = QCoreApplication::applicationPid();
   if (pid > 9999) {
-    EXPECT_EQ(_unique_path(wanted), pid_name(pid));
+    EXPECT_EQ(first_free_path(wanted), pid_name(pid));
   } else {
     const std::optional<int> status = exit_status_in_child_above(9999, [&] {
       try {
-        return _unique_path(wanted) == pid_name(QCoreApplication::applicationPid()) ? 0 : 1;
+        return first_free_path(wanted) == pid_name(QCoreApplication::applicationPid()) ? 0 : 1;
       } catch (...) {
         return 2;
       }
@@ -231,7 +231,7 @@ TEST(UniquePath, AfterAllNumberedNamesTheProcessIdThenAFailure) {
   // which name in which folder.
   touch(pid_name(pid).text());
   try {
-    const MediaPath got = _unique_path(wanted);
+    const MediaPath got = first_free_path(wanted);
     ADD_FAILURE() << "a taken name was handed out: " << got.text().toStdString();
   } catch (const std::runtime_error &e) {
     const QString message = QString::fromUtf8(e.what());
@@ -244,7 +244,7 @@ TEST(UniquePath, AfterAllNumberedNamesTheProcessIdThenAFailure) {
 TEST(UniquePath, ADanglingLinkTakesItsName) {
   TempDir tmp;
   symlink(tmp.file("elsewhere/x.mp4"), tmp.file("Talk.mp4"));
-  EXPECT_EQ(_unique_path(MediaPath(tmp.file("Talk.mp4"))), MediaPath(tmp.file("Talk_1.mp4")));
+  EXPECT_EQ(first_free_path(MediaPath(tmp.file("Talk.mp4"))), MediaPath(tmp.file("Talk_1.mp4")));
 }
 
 TEST(SameDir, ResolvesLinksAndFallsBackToTextWhenResolvingFails) {
@@ -269,7 +269,7 @@ TEST(SameDir, ResolvesLinksAndFallsBackToTextWhenResolvingFails) {
       {tmp.file("loop_a"), tmp.file("loop_b"), false},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(_same_dir(MediaPath(c.a), MediaPath(c.b)), c.same)
+    EXPECT_EQ(same_folder(MediaPath(c.a), MediaPath(c.b)), c.same)
         << c.a.toStdString() << " vs " << c.b.toStdString();
 }
 

@@ -1,6 +1,6 @@
 #include "media_files/output_claims.h"
 #include "media_files/output_paths.h"
-#include "media_files_test_util.h"
+#include "media_files_support.h"
 #include "test_support.h"
 
 #include <QFileInfo>
@@ -68,10 +68,10 @@ TEST(OutputClaims, UniquePathTreatsClaimedNamesAsTaken) {
   TempDir tmp;
   OutputClaims claims;
   const MediaPath p(tmp.file("Talk.mp4"));
-  EXPECT_EQ(_unique_path(p, &claims), p);
-  EXPECT_EQ(_unique_path(p, &claims), MediaPath(tmp.file("Talk_1.mp4")));
+  EXPECT_EQ(first_free_path(p, &claims), p);
+  EXPECT_EQ(first_free_path(p, &claims), MediaPath(tmp.file("Talk_1.mp4")));
   touch(tmp.file("Talk_2.mp4"));
-  EXPECT_EQ(_unique_path(p, &claims), MediaPath(tmp.file("Talk_3.mp4")));
+  EXPECT_EQ(first_free_path(p, &claims), MediaPath(tmp.file("Talk_3.mp4")));
   EXPECT_TRUE(claims.is_claimed(MediaPath(tmp.file("Talk_3.mp4"))));
   EXPECT_FALSE(claims.is_claimed(MediaPath(tmp.file("Talk_2.mp4"))));
 }
