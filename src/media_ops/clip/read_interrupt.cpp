@@ -1,5 +1,7 @@
 #include "media_ops/clip/read_interrupt.h"
 
+#include "media_ops/clip/libav_ptr.h"
+
 #include <atomic>
 
 namespace avbatch::clip {
