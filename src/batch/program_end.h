@@ -14,11 +14,12 @@ namespace avbatch {
 
 // Ends the process now, also while jobs run: the reads and writes of media
 // files under way in process are ended (clip::end_media_reads), the list of
-// temporary files is closed (close_pending_files), every running tool is killed together with
-// whatever it started and waited for (kill_running_tools; no tool starts
-// after this), the temporary files of unfinished jobs are removed, the
-// standard streams flushed, and the process exits with `status` without
-// running destructors (worker threads may still hold the batch's state).
+// temporary files is closed (close_pending_files), every running tool is
+// killed together with whatever it started and waited for
+// (kill_running_tools; no tool starts after this), the temporary files of
+// unfinished jobs are removed, the standard streams flushed, and the process
+// exits with `status` without running destructors (worker threads may still
+// hold the batch's state).
 [[noreturn]] void end_program_now(int status);
 
 // The exit status of a program ended by signal `signo`: 128 + signo, as the

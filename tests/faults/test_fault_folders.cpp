@@ -114,16 +114,16 @@ TEST(FaultChild, NoWritePermission) {
   EXPECT_EQ(temporary_files(dir.path()), QStringList{});
 }
 
-// The suggested output folder lies inside the input folder; adding the
-// input folder again a second time takes in the earlier outputs as videos,
-// and still no file is written over.
+// The suggested output folder lies inside the input folder; running the
+// input folder a second time leaves the earlier outputs out (the walk never
+// enters the output folder), and still no file is written over.
 TEST(FaultFolders, AnOutputFolderInsideTheInputFolder) {
   TempDir tmp;
   good_video(tmp.file("in/a.mp4"));
   good_video(tmp.file("in/b.mkv"));
   const QString out = tmp.file("in/output");
   const QStringList first_names{"a.mp4", "b.mp4"};
-  const QStringList second_names{"a_1.mp4", "a_mute.mp4", "b_1.mp4", "b_mute.mp4"};
+  const QStringList second_names{"a_1.mp4", "b_1.mp4"};
   for (const QStringList &names : {first_names, second_names}) {
     const auto before = snapshot(tmp.path());
     Window w;
