@@ -237,8 +237,8 @@ TEST_F(ToolOutcomes, AFullDiskNamesTheOutputFile) {
       [&] { return mount_small_disk_in_child(small, 32); },
       [&] {
         try {
-          return replace_audio_one(large, {MediaPath(make_tone(tmp.file("in/long.wav"), 4))},
-                                   small, 0.5, "compat");
+          return replace_audio_one(large, {MediaPath(make_tone(tmp.file("in/long.wav"), 4))}, small,
+                                   0.5, "compat");
         } catch (const std::runtime_error &e) {
           return QStringLiteral("出错：") + QString::fromUtf8(e.what());
         }
