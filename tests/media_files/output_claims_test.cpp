@@ -99,7 +99,11 @@ TEST(OutputClaims, NumberingGoesOnWhereItStoppedForTheSameName) {
   claims.release(MediaPath(tmp.file("Talk_2.mp4")));
   EXPECT_EQ(_unique_path(p, &claims), MediaPath(tmp.file("Talk_1.mp4")));
 
+  // Extraction's names number on the same way (nothing there is its own).
   const MediaPath song(tmp.file("Song.mp3"));
+  const auto claim_output_name = [](const MediaPath &plain, OutputClaims &c) {
+    return plan_out_audio_path(plain, c, DiskCheck::Look, [](const MediaPath &) { return false; });
+  };
   EXPECT_EQ(claim_output_name(song, claims), song);
   touch(tmp.file("Song_2.mp3"));
   EXPECT_EQ(claim_output_name(song, claims), MediaPath(tmp.file("Song_1.mp3")));
