@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QSet>
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 namespace avbatch {
@@ -107,7 +109,10 @@ TEST(Planning, PlannedAsIfEmptyTheNamesIgnoreTheDiskAndATakenNameIsSkipped) {
 TEST(Planning, AVideoJobWithNoFreeNameFailsAloneWhenItRuns) {
   TempDir tmp;
   const MediaPath out(tmp.file("out"));
-  QStringList taken{"Clip.mp4", QString("Clip_%1.mp4").arg(QCoreApplication::applicationPid())};
+  // Every name the planner may give Clip.mp4: the name itself, the numbered
+  // ones, and the one with the process id (itself a numbered one when the
+  // id is 9999 or less, as in a container).
+  QSet<QString> taken{"Clip.mp4", QString("Clip_%1.mp4").arg(QCoreApplication::applicationPid())};
   for (int i = 1; i <= 9999; ++i)
     taken << QString("Clip_%1.mp4").arg(i);
   for (const QString &name : taken)

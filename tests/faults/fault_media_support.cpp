@@ -63,17 +63,34 @@ QString truncated_mp4(const QString &path) {
   return path;
 }
 
+QString playlist_naming(const QString &path, const QString &target) {
+  QByteArray text = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
+  for (int i = 0; i < 50; ++i)
+    text += "#EXTINF:1,\n" + target.toUtf8() + "\n";
+  write_file(path, text + "#EXT-X-ENDLIST\n");
+  return path;
+}
+
+QString script_naming(const QString &path, const QString &target) {
+  QByteArray text = "ffconcat version 1.0\n";
+  for (int i = 0; i < 50; ++i)
+    text += "file '" + QFileInfo(target).fileName().toUtf8() + "'\n";
+  write_file(path, text);
+  return path;
+}
+
 QString audio_only_mp4(const QString &path) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   run_ffmpeg({"-f", "lavfi", "-i", sine(44100), "-c:a", "aac", path});
   return path;
 }
 
-QString odd_sized_video(const QString &path) {
+QString odd_sized_video(const QString &path, int width, int height) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=161x121:rate=25:duration=1", "-f", "lavfi", "-i",
-              sine(44100), "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv444p", "-c:a",
-              "aac", path});
+  run_ffmpeg({"-f", "lavfi", "-i",
+              QStringLiteral("testsrc=size=%1x%2:rate=25:duration=1").arg(width).arg(height), "-f",
+              "lavfi", "-i", sine(44100), "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+              "yuv444p", "-c:a", "aac", path});
   return path;
 }
 

@@ -20,8 +20,14 @@ QString noise_file(const QString &path);
 QString truncated_mp4(const QString &path);
 // An MP4 holding only an AAC track.
 QString audio_only_mp4(const QString &path);
-// 161x121 H.264 in 4:4:4 (which allows odd sizes) with sound, in MKV.
-QString odd_sized_video(const QString &path);
+// H.264 in 4:4:4 (which allows odd sizes) with sound, in MKV, 161x121
+// unless told otherwise.
+QString odd_sized_video(const QString &path, int width = 161, int height = 121);
+// An HLS playlist at `path` that names the media file `target` fifty times.
+QString playlist_naming(const QString &path, const QString &target);
+// An ffconcat script at `path` that names `target`, in its own folder, fifty
+// times.
+QString script_naming(const QString &path, const QString &target);
 // Half a second at 25 fps, then half a second at 60 fps, no sound, as phones
 // record; `scratch` is a folder for the parts.
 QString variable_rate_video(const QString &path, const QString &scratch);

@@ -116,9 +116,9 @@ TEST(FaultChild, NoWritePermission) {
   EXPECT_EQ(temporary_files(dir.path()), QStringList{});
 }
 
-// The suggested output folder lies inside the input folder; adding the
-// input folder again a second time takes in the earlier outputs as videos,
-// and still no file is written over.
+// The suggested output folder lies inside the input folder; running the
+// input folder a second time leaves the earlier outputs out (the walk never
+// enters the output folder), and still no file is written over.
 TEST(FaultFolders, AnOutputFolderInsideTheInputFolder) {
   TempDir tmp;
   good_video(tmp.file("in/a.mp4"));

@@ -76,6 +76,42 @@ TEST(OutputClaims, UniquePathTreatsClaimedNamesAsTaken) {
   EXPECT_FALSE(claims.is_claimed(MediaPath(tmp.file("Talk_2.mp4"))));
 }
 
+// Numbering goes on from the last number handed out for the same wanted
+// name: the numbers passed over were taken then and a claimed name stays
+// claimed, so they are not tried again (n same-named outputs cost n tries).
+TEST(OutputClaims, NumberingGoesOnWhereItStoppedForTheSameName) {
+  TempDir tmp;
+  OutputClaims claims;
+  const MediaPath p(tmp.file("Talk.mp4"));
+  touch(tmp.file("Talk_1.mp4"));
+  EXPECT_EQ(_unique_path(p, &claims), p);
+  EXPECT_EQ(_unique_path(p, &claims), MediaPath(tmp.file("Talk_2.mp4")));
+  // Talk_1.mp4 was passed over; gone from the disk now, it is still not
+  // handed out: the numbering goes on.
+  QFile::remove(tmp.file("Talk_1.mp4"));
+  EXPECT_EQ(_unique_path(p, &claims), MediaPath(tmp.file("Talk_3.mp4")));
+  // Another wanted name numbers on its own.
+  EXPECT_EQ(_unique_path(MediaPath(tmp.file("Other.mp4")), &claims),
+            MediaPath(tmp.file("Other.mp4")));
+  EXPECT_EQ(_unique_path(MediaPath(tmp.file("Other.mp4")), &claims),
+            MediaPath(tmp.file("Other_1.mp4")));
+  // A name given back makes numbering start over.
+  claims.release(MediaPath(tmp.file("Talk_2.mp4")));
+  EXPECT_EQ(_unique_path(p, &claims), MediaPath(tmp.file("Talk_1.mp4")));
+
+  // Extraction's names number on the same way (nothing there is its own).
+  const MediaPath song(tmp.file("Song.mp3"));
+  const auto claim_output_name = [](const MediaPath &plain, OutputClaims &c) {
+    return plan_out_audio_path(plain, c, DiskCheck::Look, [](const MediaPath &) { return false; });
+  };
+  EXPECT_EQ(claim_output_name(song, claims), song);
+  touch(tmp.file("Song_2.mp3"));
+  EXPECT_EQ(claim_output_name(song, claims), MediaPath(tmp.file("Song_1.mp3")));
+  EXPECT_EQ(claim_output_name(song, claims), MediaPath(tmp.file("Song_3.mp3")));
+  QFile::remove(tmp.file("Song_2.mp3"));
+  EXPECT_EQ(claim_output_name(song, claims), MediaPath(tmp.file("Song_4.mp3")));
+}
+
 // Jobs of one batch on several threads, all wanting one name: every job gets
 // its own path.
 TEST(OutputClaims, ConcurrentJobsNeverShareAnOutputPath) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -195,6 +196,78 @@ TEST_F(NormList, UnreadableFolderIsSkipped) {
   const QStringList got = texts(norm_list({root}, is_video));
   ::chmod(QFile::encodeName(root + "/locked").constData(), 0700);
   EXPECT_EQ(got, QStringList({root + "/a.mp4"}));
+}
+
+// The output folder that is set is never walked into, however it is
+// written; a folder that is walked itself is still walked.
+TEST_F(NormList, TheOutputFolderIsNotEnteredHoweverItIsWritten) {
+  const QString a = touch(root + "/a.mp4"), b = touch(root + "/sub/b.mp4");
+  touch(root + "/output/a.mp4");
+  touch(root + "/sub/output/b.mp4");
+  symlink(root, tmp.file("link"));
+  CwdGuard cwd(tmp.path());
+  const struct {
+    const char *how;
+    QString skipped;
+  } cases[] = {
+      {"as it is", root + "/output"},
+      {"relative", "videos/output"},
+      {"through a link", tmp.file("link/output")},
+      {"with a trailing slash and a dot", root + "/./output/"},
+  };
+  for (const auto &c : cases) {
+    WalkScope scope{MediaPath(c.skipped)};
+    EXPECT_EQ(texts(norm_list({root}, is_video, scope)),
+              QStringList({a, b, root + "/sub/output/b.mp4"}))
+        << c.how;
+    EXPECT_EQ(scope.unreadable(), QStringList{}) << c.how;
+  }
+  // The output folder itself, given as an input, is walked.
+  WalkScope scope{MediaPath(root + "/output")};
+  EXPECT_EQ(texts(norm_list({root + "/output"}, is_video, scope)),
+            QStringList({root + "/output/a.mp4"}));
+  // Without a scope, or with none set, nothing is left out.
+  WalkScope none;
+  EXPECT_EQ(norm_list({root}, is_video, none).size(), 4);
+  EXPECT_EQ(walk_files(MediaPath(root), is_video).size(), 4);
+}
+
+// Names that are not UTF-8: never taken (the platform cannot hand them
+// back), but named, with the bytes that are not UTF-8 written as \xHH.
+TEST_F(NormList, NamesThatAreNotUtf8AreNamedNotTaken) {
+  const QString a = touch(root + "/a.mp4");
+  const QByteArray dir = QFile::encodeName(root);
+  // GBK "第1集.mp4"; Latin-1 "café.mp3" (not a video: not named); GBK
+  // folder "第2集"; a valid UTF-8 name beside them.
+  const QByteArray gbk_file = dir + "/\xB5\xDA"
+                                    "1"
+                                    "\xBC\xAF.mp4";
+  const QByteArray latin = dir + "/caf\xE9.mp3";
+  const QByteArray gbk_dir = dir + "/\xB5\xDA"
+                                   "2"
+                                   "\xBC\xAF";
+  for (const QByteArray &f : {gbk_file, latin})
+    ::close(::open(f.constData(), O_CREAT | O_WRONLY, 0644));
+  ::mkdir(gbk_dir.constData(), 0755);
+  const QString fine = touch(root + QString::fromUtf8("/第3集.mp4"));
+
+  WalkScope scope;
+  const QStringList got = texts(norm_list({root}, is_video, scope));
+  EXPECT_EQ(QSet<QString>(got.begin(), got.end()), QSet<QString>({a, fine}));
+  QStringList named = scope.unreadable();
+  named.sort();
+  EXPECT_EQ(named,
+            QStringList({root + "/\\xB5\\xDA1\\xBC\\xAF.mp4", root + "/\\xB5\\xDA2\\xBC\\xAF/"}));
+  // A text whose name came in damaged (U+FFFD for the bytes) names nothing
+  // and is noted as such; a missing name of plain text is not.
+  WalkScope given;
+  norm_list({root + QString::fromUtf8("/\uFFFD\uFFFD1\uFFFD\uFFFD.mp4"), root + "/gone.mp4"},
+            is_video, given);
+  EXPECT_EQ(given.unreadable().size(), 1);
+
+  ::unlink(gbk_file.constData());
+  ::unlink(latin.constData());
+  ::rmdir(gbk_dir.constData());
 }
 
 TEST(ParseDropPaths, KeepsWhatExistsInOrderOnce) {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 #include <stdexcept>
@@ -46,6 +47,40 @@ TEST(TempOutput, ShortTemporaryNameBesideTheOutputIsRemovedUnlessCommitted) {
   }
   EXPECT_FALSE(QFile::exists(temp_path));
   EXPECT_FALSE(QFile::exists(out.qt_text()));
+}
+
+// The temporary files are made at once, with exclusive creation: an empty
+// file that is the job's own, whatever name someone may have guessed. Still
+// empty at the end, nothing was written: it goes, and a commit fails.
+TEST(TempOutput, TheTemporaryFileIsMadeAtOnceAndAnEmptyOneIsNoOutput) {
+  TempDir tmp;
+  const MediaPath out(tmp.file("Talk.mp4"));
+  {
+    TempOutput temp(target(out));
+    ASSERT_TRUE(QFileInfo(temp.path().qt_text()).isFile());
+    EXPECT_EQ(QFileInfo(temp.path().qt_text()).size(), 0);
+    EXPECT_THROW(temp.commit(), std::runtime_error);
+  }
+  EXPECT_EQ(test::folder_entries(tmp.path()), QStringList{});
+
+  // The job's other temporary files: the first name from the source that
+  // nothing stands under; removed with the object only while still empty.
+  test::write_file(tmp.file("taken.m4a"), "someone else's");
+  QStringList names{"taken.m4a", "mine.m4a", "spare.m4a"};
+  QString made;
+  {
+    const NewTempFile file([&] { return MediaPath(tmp.file(names.takeFirst())); });
+    made = file.path().qt_text();
+    EXPECT_EQ(made, tmp.file("mine.m4a"));
+    EXPECT_TRUE(QFileInfo(made).isFile());
+  }
+  EXPECT_FALSE(QFileInfo::exists(made));
+  EXPECT_EQ(read_all(tmp.file("taken.m4a")), "someone else's");
+  {
+    const NewTempFile file([&] { return MediaPath(tmp.file("kept.m4a")); });
+    test::write_file(file.path().qt_text(), "sound");
+  }
+  EXPECT_EQ(read_all(tmp.file("kept.m4a")), "sound");
 }
 
 // What the final move does with a file that stood under the name before the

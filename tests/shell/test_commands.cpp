@@ -190,9 +190,27 @@ TEST_F(Commands, CyclicPairingTickedInTheWindowReusesTheAudioFilesInNaturalOrder
     videos << video(QString("in/") + name);
   child<QListWidget>(app, "videoList")->addItems(videos);
   // Listed out of order; their natural order is s1, s2, s10.
+  QStringList audios;
   for (const Tone &t : {Tone{"s10.wav", 1500}, Tone{"s2.wav", 700}, Tone{"s1.wav", 300}})
-    child<QListWidget>(app, "audioList")
-        ->addItem(test::make_tone(tmp.file(QString("a/") + t.name), 0.6, 44100, 2, t.hz));
+    audios << test::make_tone(tmp.file(QString("a/") + t.name), 0.6, 44100, 2, t.hz);
+  child<QListWidget>(app, "audioList")->addItems(audios);
+  // The process generator set to a seed whose random pairing differs from
+  // the cyclic one: a box that chose random pairing instead could not pass
+  // by chance (one time in 81 with any seed).
+  const auto paths = [](const QStringList &texts) {
+    QList<MediaPath> out;
+    for (const QString &t : texts)
+      out << MediaPath(t);
+    return sorted_by_name(out);
+  };
+  std::uint64_t seed = 1;
+  for (;; ++seed) {
+    std::mt19937_64 probe(seed);
+    if (pair_videos_with_audios(paths(videos), paths(audios), true, false, probe) !=
+        pair_videos_with_audios(paths(videos), paths(audios), false, true, probe))
+      break;
+  }
+  pairing_rng().seed(seed);
   app.set_out_dir_text(tmp.file("out"));
   child<QCheckBox>(app, "loopCheck")->click();
   ASSERT_TRUE(app.cyclic_assignment());

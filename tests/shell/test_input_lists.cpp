@@ -15,6 +15,12 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace avbatch {
 namespace {
 
@@ -62,20 +68,81 @@ TEST_F(InputLists, AddFilesKeepsTheChoosersOrderAndSuggestsTheOutputFolder) {
   EXPECT_EQ(child<QListWidget>(app, "videoList")->count(), 4);
 }
 
-// The output folder the addition suggests is not walked: its files are
-// results of earlier batches, not new videos.
-TEST_F(InputLists, AddFolderSortsByNameAcrossSubfoldersButNotTheOutputFolder) {
+TEST_F(InputLists, AddFolderSortsByNameAcrossSubfoldersSkippingTheOutputFolder) {
   touch("v/x/a10.mp4");
   touch("v/a2.MKV");
   touch("v/y/A1.mp4");
-  touch("v/output/a3.mp4");
+  touch("v/output/a3.mp4"); // an earlier batch's result
+  touch("v/outputs/a4.mp4");
   touch("v/song.mp3");
   seam->next_folders.enqueue(tmp.file("v"));
   child<QPushButton>(app, "addVideoFolderButton")->click();
   EXPECT_EQ(rows(child<QListWidget>(app, "videoList")),
-            QStringList({tmp.file("v/y/A1.mp4"), tmp.file("v/a2.MKV"), tmp.file("v/x/a10.mp4")}));
+            QStringList({tmp.file("v/y/A1.mp4"), tmp.file("v/a2.MKV"), tmp.file("v/outputs/a4.mp4"),
+                         tmp.file("v/x/a10.mp4")}));
   EXPECT_EQ(app.out_dir_text(), tmp.file("v/output"));
+  EXPECT_TRUE(seam->boxes.isEmpty());
 }
+
+#ifdef Q_OS_UNIX
+// A file named in GBK ("第1集.mp4"), as an archive from a Chinese Windows
+// unpacks it; removed by hand, since Qt cannot see it.
+class GbkFile {
+public:
+  explicit GbkFile(const QString &dir)
+      : path_(QFile::encodeName(dir) + "/\xB5\xDA"
+                                       "1"
+                                       "\xBC\xAF.mp4") {
+    QDir().mkpath(dir);
+    if (FILE *f = std::fopen(path_.constData(), "wb"))
+      std::fclose(f);
+  }
+  ~GbkFile() { ::unlink(path_.constData()); }
+  GbkFile(const GbkFile &) = delete;
+  GbkFile &operator=(const GbkFile &) = delete;
+  bool made() const { return ::access(path_.constData(), F_OK) == 0; }
+
+private:
+  QByteArray path_;
+};
+
+TEST_F(InputLists, FolderWalksSkipTheOutputFolderAndNameTheFilesWhoseNamesCannotBeRead) {
+  const QString a = touch("v/a.mp4"), b = touch("v/sub/b.mp4");
+  touch("v/output/a.mp4");
+  const GbkFile gbk(tmp.file("v"));
+  ASSERT_TRUE(gbk.made());
+  const QString unreadable = tmp.file("v") + "/\\xB5\\xDA1\\xBC\\xAF.mp4";
+
+  seam->next_folders.enqueue(tmp.file("v"));
+  child<QPushButton>(app, "addVideoFolderButton")->click();
+  EXPECT_EQ(rows(child<QListWidget>(app, "videoList")), QStringList({a, b}));
+  ASSERT_EQ(seam->boxes.size(), 1);
+  EXPECT_EQ(seam->boxes[0].kind, "warning");
+  EXPECT_EQ(seam->boxes[0].title, QStringLiteral("提示"));
+  EXPECT_EQ(seam->boxes[0].text,
+            QStringLiteral(
+                "以下文件的名称不是 UTF-8 编码，本程序无法读取，未加入列表（改名后可再添加）：\n") +
+                unreadable);
+
+  // A drop of the folder: the same rows again, and one more warning.
+  child<QListWidget>(app, "videoList")->clear();
+  ASSERT_TRUE(drop(child<QListWidget>(app, "videoList")->viewport(), {tmp.file("v")}));
+  EXPECT_EQ(rows(child<QListWidget>(app, "videoList")), QStringList({a, b}));
+  ASSERT_EQ(seam->boxes.size(), 2);
+  EXPECT_TRUE(seam->boxes[1].text.endsWith(unreadable));
+
+  // Audio folders skip the output folder that is set too.
+  const QString s = touch("aud/s.mp3");
+  touch("aud/out/s.mp3");
+  app.set_out_dir_text(tmp.file("aud/out"));
+  seam->next_folders.enqueue(tmp.file("aud"));
+  child<QPushButton>(app, "addAudioFolderButton")->click();
+  EXPECT_EQ(rows(child<QListWidget>(app, "audioList")), QStringList({s}));
+  ASSERT_TRUE(drop(child<QListWidget>(app, "audioList")->viewport(), {tmp.file("aud")}));
+  EXPECT_EQ(rows(child<QListWidget>(app, "audioList")), QStringList({s, s}));
+  EXPECT_EQ(seam->boxes.size(), 2);
+}
+#endif
 
 TEST_F(InputLists, AudioButtonsNeverTouchTheOutputFolder) {
   const QString s1 = touch("a/s10.mp3"), s2 = touch("a/sub/s9.FLAC");
