@@ -84,20 +84,20 @@ TEST(OutputClaims, NumberingGoesOnWhereItStoppedForTheSameName) {
   OutputClaims claims;
   const MediaPath p(tmp.file("Talk.mp4"));
   touch(tmp.file("Talk_1.mp4"));
-  EXPECT_EQ(_unique_path(p, &claims), p);
-  EXPECT_EQ(_unique_path(p, &claims), MediaPath(tmp.file("Talk_2.mp4")));
+  EXPECT_EQ(first_free_path(p, &claims), p);
+  EXPECT_EQ(first_free_path(p, &claims), MediaPath(tmp.file("Talk_2.mp4")));
   // Talk_1.mp4 was passed over; gone from the disk now, it is still not
   // handed out: the numbering goes on.
   QFile::remove(tmp.file("Talk_1.mp4"));
-  EXPECT_EQ(_unique_path(p, &claims), MediaPath(tmp.file("Talk_3.mp4")));
+  EXPECT_EQ(first_free_path(p, &claims), MediaPath(tmp.file("Talk_3.mp4")));
   // Another wanted name numbers on its own.
-  EXPECT_EQ(_unique_path(MediaPath(tmp.file("Other.mp4")), &claims),
+  EXPECT_EQ(first_free_path(MediaPath(tmp.file("Other.mp4")), &claims),
             MediaPath(tmp.file("Other.mp4")));
-  EXPECT_EQ(_unique_path(MediaPath(tmp.file("Other.mp4")), &claims),
+  EXPECT_EQ(first_free_path(MediaPath(tmp.file("Other.mp4")), &claims),
             MediaPath(tmp.file("Other_1.mp4")));
   // A name given back makes numbering start over.
   claims.release(MediaPath(tmp.file("Talk_2.mp4")));
-  EXPECT_EQ(_unique_path(p, &claims), MediaPath(tmp.file("Talk_1.mp4")));
+  EXPECT_EQ(first_free_path(p, &claims), MediaPath(tmp.file("Talk_1.mp4")));
 
   // Extraction's names number on the same way (nothing there is its own).
   const MediaPath song(tmp.file("Song.mp3"));

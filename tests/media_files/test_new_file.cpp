@@ -1,5 +1,5 @@
 #include "media_files/new_file.h"
-#include "media_files_test_util.h"
+#include "media_files_support.h"
 #include "test_support.h"
 
 #include <QFile>
