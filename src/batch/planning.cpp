@@ -14,12 +14,14 @@ namespace avbatch {
 
 namespace {
 
-// A video job's target: numbered on past a file that appears under its name,
-// or, planned as if the folder were empty, skipped.
+// A video job's target: numbered on past a file that appears under its
+// name, or, in a share of a batch spread over machines (names from the plan
+// alone, a taken one maybe another machine's result), skipped.
 OutputTarget target_for(const MediaPath &path, DiskCheck disk,
                         const std::shared_ptr<OutputClaims> &claims) {
-  const OnTaken on_taken = disk == DiskCheck::AsIfEmpty ? OnTaken::Keep : OnTaken::NumberOn;
-  return OutputTarget{path, on_taken, claims, {}};
+  const ExistingOutput if_exists =
+      disk == DiskCheck::AsIfEmpty ? ExistingOutput::Skip : ExistingOutput::NumberOn;
+  return OutputTarget{path, if_exists, claims, {}};
 }
 
 // The output name of a video job (see plan_out_video_path). When the folder
@@ -35,7 +37,7 @@ std::optional<MediaPath> video_output_name(std::vector<PlannedJob> &plan, const 
   } catch (const std::runtime_error &e) {
     const std::string reason = e.what();
     plan.push_back(
-        {video, MediaPath(), audio, [reason]() -> QString { throw std::runtime_error(reason); }});
+        {video, MediaPath(), audio, [reason]() -> JobResult { throw std::runtime_error(reason); }});
     return std::nullopt;
   }
 }
@@ -43,12 +45,11 @@ std::optional<MediaPath> video_output_name(std::vector<PlannedJob> &plan, const 
 } // namespace
 
 std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
-                                          const QString &fmt, const QString &bitrate,
-                                          int samplerate, DiskCheck disk) {
+                                          const ExtractOptions &options, DiskCheck disk) {
   auto claims = std::make_shared<OutputClaims>();
   std::vector<PlannedJob> plan;
   for (const MediaPath &video : videos) {
-    const MediaPath plain = build_out_name(video, out_dir, "." + fmt.toLower());
+    const MediaPath plain = build_out_name(video, out_dir, "." + audio_format_name(options.format));
     OutputTarget target;
     try {
       target = plan_extract_target(video, plain, claims, disk);
@@ -56,17 +57,17 @@ std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const 
       // No free name: the job fails alone when it runs (see video_output_name).
       const std::string reason = e.what();
       plan.push_back({video, MediaPath(), std::nullopt,
-                      [reason]() -> QString { throw std::runtime_error(reason); }});
+                      [reason]() -> JobResult { throw std::runtime_error(reason); }});
       continue;
     }
     plan.push_back({video, target.path, std::nullopt,
-                    [=] { return extract_audio_one(video, target, fmt, bitrate, samplerate); }});
+                    [=] { return extract_audio_one(video, target, options); }});
   }
   return plan;
 }
 
 std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
-                                       const QString &mode, DiskCheck disk) {
+                                       const MuteOptions &options, DiskCheck disk) {
   auto claims = std::make_shared<OutputClaims>();
   std::vector<PlannedJob> plan;
   for (const MediaPath &video : videos) {
@@ -76,14 +77,14 @@ std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const Med
       continue;
     const OutputTarget target = target_for(*name, disk, claims);
     plan.push_back(
-        {video, *name, std::nullopt, [=] { return mute_video_one(video, target, mode); }});
+        {video, *name, std::nullopt, [=] { return mute_video_one(video, target, options); }});
   }
   return plan;
 }
 
 std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pairs,
-                                          const MediaPath &out_dir, double fade_out_sec,
-                                          const QString &mode, DiskCheck disk) {
+                                          const MediaPath &out_dir, const ReplaceOptions &options,
+                                          DiskCheck disk) {
   auto claims = std::make_shared<OutputClaims>();
   std::vector<PlannedJob> plan;
   for (const auto &[video, audio] : pairs) {
@@ -93,8 +94,8 @@ std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pai
       continue;
     const OutputTarget target = target_for(*name, disk, claims);
     const QList<MediaPath> audios{audio};
-    plan.push_back({video, *name, audio,
-                    [=] { return replace_audio_one(video, audios, target, fade_out_sec, mode); }});
+    plan.push_back(
+        {video, *name, audio, [=] { return replace_audio_one(video, audios, target, options); }});
   }
   return plan;
 }

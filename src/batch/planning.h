@@ -11,6 +11,7 @@
 #include "batch/pairing.h"
 #include "media_files/media_path.h"
 #include "media_files/output_claims.h"
+#include "media_ops/job_options.h"
 
 #include <QList>
 #include <QString>
@@ -38,19 +39,20 @@ struct PlannedJob {
 //   empty, and a job whose name is taken on disk writes nothing and is
 //   skipped with a log line that names the file.
 std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
-                                          const QString &fmt, const QString &bitrate,
-                                          int samplerate, DiskCheck disk = DiskCheck::Look);
+                                          const ExtractOptions &options,
+                                          DiskCheck disk = DiskCheck::Look);
 
 std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
-                                       const QString &mode, DiskCheck disk = DiskCheck::Look);
+                                       const MuteOptions &options,
+                                       DiskCheck disk = DiskCheck::Look);
 
 // One replacement job per (video, audio file) pair; each job gets a list of
 // exactly that one audio file.
 std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pairs,
-                                          const MediaPath &out_dir, double fade_out_sec,
-                                          const QString &mode, DiskCheck disk = DiskCheck::Look);
+                                          const MediaPath &out_dir, const ReplaceOptions &options,
+                                          DiskCheck disk = DiskCheck::Look);
 
-// The jobs of a plan, in its order, for the batch runner.
+// The jobs of a plan, in its order, for a Batch.
 std::vector<Job> jobs_of(const std::vector<PlannedJob> &plan);
 
 } // namespace avbatch

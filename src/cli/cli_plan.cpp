@@ -21,7 +21,7 @@ QStringList list_rows(const QStringList &inputs, bool videos, WalkScope &scope) 
   const PathFilter filt = videos ? PathFilter(is_video) : PathFilter(is_audio);
   QStringList rows;
   for (const QString &text : inputs) {
-    const std::optional<MediaPath> p = _coerce_path(text);
+    const std::optional<MediaPath> p = path_from_input(text);
     if (p && QFileInfo(p->qt_text()).isDir()) {
       for (const MediaPath &f : sorted_by_name(walk_files(*p, filt, &scope)))
         rows << f.text();
@@ -65,7 +65,8 @@ CliPlan make_plan(const CliOptions &o) {
   const DiskCheck disk = o.shard ? DiskCheck::AsIfEmpty : DiskCheck::Look;
   switch (o.command) {
   case Command::Extract:
-    plan.jobs = plan_extract_command(videos, {out_dir, o.format, o.bitrate, o.sample_rate}, disk);
+    plan.jobs = plan_extract_command(
+        videos, {out_dir, o.format, o.bitrate, o.sample_rate, o.sound.loudness_lufs, o.json}, disk);
     break;
   case Command::Mute:
     plan.jobs = plan_mute_command(videos, {out_dir, o.mode}, disk);
@@ -79,7 +80,7 @@ CliPlan make_plan(const CliOptions &o) {
                                   ".ogg .opus .wma）");
       return plan;
     }
-    const ReplaceSettings settings{out_dir, o.fade, o.mode, o.random, o.cycle};
+    const ReplaceSettings settings{out_dir, o.fade, o.mode, o.random, o.cycle, o.sound, o.json};
     if (o.seed) {
       std::mt19937_64 rng(*o.seed);
       plan.jobs = plan_replace_command(videos, audios, settings, rng, disk);

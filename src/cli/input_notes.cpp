@@ -30,7 +30,7 @@ QStringList unusable_inputs(const QStringList &inputs, bool videos) {
   const QString kind = videos ? QStringLiteral("视频文件") : QStringLiteral("音频文件");
   QStringList notes;
   for (const QString &text : inputs) {
-    const std::optional<MediaPath> p = _coerce_path(text);
+    const std::optional<MediaPath> p = path_from_input(text);
     if (!p)
       continue;
     const QFileInfo info(p->qt_text());

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 
 #include <cmath>
 
@@ -9,90 +10,62 @@ namespace avbatch::cli {
 
 namespace {
 
-const QChar FULL_COLON(0xFF1A); // "："
+// A level to the hundredth of a decibel; null for one without a number
+// (the true peak of digital silence).
+QJsonValue decibels(double value) {
+  if (!std::isfinite(value))
+    return QJsonValue(QJsonValue::Null);
+  return std::round(value * 100) / 100;
+}
 
 } // namespace
 
-Outcome outcome_of(const QString &result_text) {
-  const QString first_line = result_text.section('\n', 0, 0);
-  const QString phrase = first_line.section(FULL_COLON, 0, 0);
-  if (phrase == QStringLiteral("出错") || phrase.contains(QStringLiteral("失败")))
-    return Outcome::Failed;
-  if (phrase.startsWith(QStringLiteral("跳过")))
-    return Outcome::Skipped;
-  return Outcome::Done;
-}
-
-QString outcome_name(Outcome o) {
+QString outcome_name(JobOutcome o) {
   switch (o) {
-  case Outcome::Done:
+  case JobOutcome::Done:
     return QStringLiteral("done");
-  case Outcome::Skipped:
+  case JobOutcome::Skipped:
     return QStringLiteral("skipped");
-  case Outcome::Failed:
+  case JobOutcome::Failed:
     return QStringLiteral("failed");
   }
   return {};
 }
 
-MediaPath written_output(const PlannedJob &job, const QString &result_text) {
-  if (outcome_of(result_text) != Outcome::Done)
-    return job.output;
-  const QString first_line = result_text.section('\n', 0, 0);
-  const int colon = first_line.indexOf(FULL_COLON);
-  const QString name = colon < 0 ? QString() : first_line.mid(colon + 1);
-  if (name.isEmpty() || name == job.output.name())
-    return job.output;
-  return job.output.with_name(name);
-}
-
-QString job_json(const PlannedJob &job, std::size_t index, const QString &result_text,
-                 double seconds) {
+QString job_json(const PlannedJob &job, std::size_t index, const FinishedJob &finished) {
+  const JobResult &result = finished.result;
   QJsonObject o{{"position", qint64(index + 1)},
                 {"source", job.source.text()},
-                {"output", written_output(job, result_text).text()}};
+                {"output", result.written.value_or(job.output).text()}};
   if (job.audio)
     o.insert("audio", job.audio->text());
-  o.insert("outcome", outcome_name(outcome_of(result_text)));
-  o.insert("log", result_text);
-  o.insert("seconds", std::round(seconds * 1000) / 1000);
+  o.insert("outcome", outcome_name(result.outcome));
+  o.insert("log", result.log_text);
+  o.insert("seconds", std::round(finished.seconds * 1000) / 1000);
+  if (result.loudness) {
+    o.insert("loudness_lufs", decibels(result.loudness->integrated_lufs));
+    o.insert("true_peak_dbtp", decibels(result.loudness->true_peak_dbtp));
+  }
   return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-void Tally::add(Outcome o) {
-  switch (o) {
-  case Outcome::Done:
-    ++done;
-    break;
-  case Outcome::Skipped:
-    ++skipped;
-    break;
-  case Outcome::Failed:
-    ++failed;
-    break;
-  }
-}
-
-QString summary_line(const Tally &t, bool stopped) {
+QString summary_line(const BatchCounts &counts, bool stopped) {
   QString line = QStringLiteral("共 %1 个任务：完成 %2 个，跳过 %3 个，失败 %4 个")
-                     .arg(t.planned)
-                     .arg(t.done)
-                     .arg(t.skipped)
-                     .arg(t.failed);
+                     .arg(counts.planned)
+                     .arg(counts.done)
+                     .arg(counts.skipped)
+                     .arg(counts.failed);
   if (stopped)
-    line += QStringLiteral("，未运行 %1 个（已停止）").arg(t.planned - t.finished());
+    line += QStringLiteral("，未运行 %1 个（已停止）").arg(counts.not_run());
   return line;
 }
 
-QString summary_json(const Tally &t, bool stopped) {
-  const QJsonObject counts{{"planned", t.planned},
-                           {"done", t.done},
-                           {"skipped", t.skipped},
-                           {"failed", t.failed},
-                           {"not_run", t.planned - t.finished()},
-                           {"stopped", stopped}};
+QString summary_json(const BatchCounts &counts, bool stopped) {
+  const QJsonObject o{{"planned", counts.planned},   {"done", counts.done},
+                      {"skipped", counts.skipped},   {"failed", counts.failed},
+                      {"not_run", counts.not_run()}, {"stopped", stopped}};
   return QString::fromUtf8(
-      QJsonDocument(QJsonObject{{"summary", counts}}).toJson(QJsonDocument::Compact));
+      QJsonDocument(QJsonObject{{"summary", o}}).toJson(QJsonDocument::Compact));
 }
 
 } // namespace avbatch::cli

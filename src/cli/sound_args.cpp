@@ -41,10 +41,10 @@ QString range_error(const QString &option, double low, double high, const QStrin
 
 } // namespace
 
-QList<QCommandLineOption> sound_options_for(bool replace, bool extract) {
-  if (extract)
+QList<QCommandLineOption> sound_options_for(Command c) {
+  if (c == Command::Extract)
     return {loudness_option()};
-  if (!replace)
+  if (c != Command::Replace)
     return {};
   return {
       QCommandLineOption("keep-original", QStringLiteral("保留视频原声，与音乐混在一起")),

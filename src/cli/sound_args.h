@@ -4,6 +4,7 @@
 // DB] [--music-gain DB] [--duck off|light|medium|strong] [--loudness LUFS]
 // [--fade-in SECONDS] [--start SECONDS], and extract --loudness LUFS.
 
+#include "cli/cli_options.h"
 #include "media_ops/sound_options.h"
 
 #include <QCommandLineOption>
@@ -18,7 +19,7 @@ namespace avbatch::cli {
 
 // The sound options a command takes, with their help texts: all of them for
 // a replacement, --loudness for an extraction, none for a silent copy.
-QList<QCommandLineOption> sound_options_for(bool replace, bool extract);
+QList<QCommandLineOption> sound_options_for(Command c);
 
 // Reads the sound options that `parser` found into `sound`. Returns the
 // message of a usage error: a number that does not read or lies outside

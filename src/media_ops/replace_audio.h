@@ -5,26 +5,24 @@
 
 #include "media_files/media_path.h"
 #include "media_ops/clip/audio_clip.h"
-#include "media_ops/clip/loudness.h"
-#include "media_ops/sound_options.h"
+#include "media_ops/job_options.h"
+#include "media_ops/job_result.h"
 #include "media_ops/temp_output.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 namespace avbatch {
 
 // The ffmpeg command that puts the first video stream of `video` and the
 // first audio stream of `audio` into `out`, the audio encoded to AAC (or,
 // with `copy_audio`, copied as it is) and the output ending with the shorter
-// stream, index at the front. Each input is read as media only
-// (tool_input_args). The video stream is copied unchanged, or with `compat`
-// re-encoded to H.264 (libx264, preset medium, CRF 18, yuv420p): 32 elements
-// with `compat`, 26 without. `picture_args` (see PictureAdjust) follow the
-// video codec's options.
+// stream, index at the front. Each input is
+// read as media only (tool_input_args). The video stream is copied
+// unchanged, or with `compat` re-encoded to H.264 (libx264, preset medium,
+// CRF 18, yuv420p).
+// `picture_args` (see PictureAdjust) follow the video codec's options.
 QStringList replace_audio_command(const QString &tool, const QString &video, const QString &audio,
                                   const QString &out, bool compat,
                                   const QStringList &picture_args = {}, bool copy_audio = false);
@@ -33,61 +31,37 @@ QStringList replace_audio_command(const QString &tool, const QString &video, con
 // stem + "_tmp_audio_" + the first 8 hexadecimal digits (lower case) of a
 // new random UUID + ".m4a"; when that name is longer than 255 bytes,
 // "avbatch_tmp_audio_" + those digits + ".m4a". Touches nothing on disk.
-MediaPath _temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir);
+MediaPath temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir);
 
 // The job's audio stage: the audio files assembled for a video of
-// `duration` seconds, faded out over its last `fade_out_sec` seconds when
-// that is positive and shorter than the video, and encoded to AAC 192k
-// 44100 Hz at `temp_audio` (written there directly). A failure names
-// `shown_path` (the job's output) when given, else `temp_audio`. With any of
-// the `sound` options on, the sound is replacement_sound() of these, with
-// `own` as the video's own sound (null for a video without one).
-void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
-                      std::optional<double> fade_out_sec, const MediaPath &temp_audio,
-                      const QString &shown_path = {}, const SoundOptions &sound = {},
-                      const clip::ClipPtr &own = nullptr);
+// `duration` seconds, faded out over the last `options.fade_out_sec` seconds
+// when that is above NO_FADE and shorter than the video, and encoded to AAC
+// 192k 44100 Hz at `temp_audio` (written there directly). With any of
+// `options.sound` on, the sound is replacement_sound() of these, with `own`
+// as the video's own sound (null for a video without one). A failure names
+// `shown_path` (the job's output) when given, else `temp_audio`.
+void write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
+                     const ReplaceOptions &options, const MediaPath &temp_audio,
+                     const QString &shown_path = {}, const clip::ClipPtr &own = nullptr);
 
-// Gives `video_path` the audio of `audio_paths` (see _concat_or_loop_audios)
-// and writes it to `out_dir` (created when missing), named by
-// build_out_video_path with "_replace_audio" and ".mp4". The audio is fitted
-// to the video's duration, faded out over its last `fade_out_sec` seconds
-// when that is set, above 0 and shorter than the video, and encoded (AAC,
-// 192k, 44100 Hz) to a temporary audio file beside the output; then one run
-// of ffmpeg copies the picture (or, in compat mode, re-encodes it) and adds
-// that audio. Returns the result text:
-// - "跳过（时长异常）：<video name>" when the video states no duration above 0
-//   (nothing is written);
-// - "替换完成（兼容重编码|优先保真）：<output name>" on success;
-// - in fidelity mode, for a picture that MP4 cannot hold as it is, at once
-//   and writing nothing: the failure text below with the reason in Chinese
-//   as its error tail;
-// - on a non-zero exit status of the tool, "替换失败（兼容重编码出错|优先保真
-//   mux 出错）：<video name>", the error tail and, in fidelity mode, the
-//   advice line.
-// The tool writes to a temporary name that becomes the output only on
-// success, so a failed run leaves no output file. The temporary audio file
-// is removed after the run, except after a failed run in fidelity mode (and
-// when the job fails before the run). `mode`: "compat" (or any text that
-// begins so, letter case aside) re-encodes, any other copies. With `claims`,
-// the output name is claimed in the batch's claims. Throws
-// std::runtime_error for every other failure: the folder, the name, the
-// video or an audio file that cannot be read ("未选择音频文件。" for an empty
-// list), the encoding, or a tool that cannot be started.
-QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
-                          const MediaPath &out_dir, std::optional<double> fade_out_sec = 1.5,
-                          const QString &mode = QStringLiteral("fidelity"),
-                          OutputClaims *claims = nullptr);
-
-// The same job with its output decided when the batch was planned (see
-// extract_audio_one with a target). The temporary audio file goes to the
-// target's folder. With any of the `sound` options on, the audio stage makes
-// replacement_sound() with the video's own sound, and the tool copies the
-// temporary audio instead of encoding it again, so the output holds the
-// sound as it was measured; with a loudness asked for and `measured` given,
-// the written output's loudness is measured into it.
-QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
-                          const OutputTarget &target, std::optional<double> fade_out_sec,
-                          const QString &mode, const SoundOptions &sound = {},
-                          std::optional<clip::Loudness> *measured = nullptr);
+// Gives `video_path` the audio of `audio_paths` (see audio_bed)
+// through the video jobs' sequence (VideoJob::run), with the texts
+// "替换完成（优先保真|兼容重编码）：" and "替换失败（优先保真 mux 出错|兼容重编码出错）：".
+// Before the tool runs, the audio is fitted to the video's duration, faded
+// out as `options` says, and encoded (AAC, 192k, 44100 Hz) to a temporary
+// audio file beside the output; one run of ffmpeg then copies the picture
+// (or, in compat mode, re-encodes it) and adds that audio. A video that
+// states no duration above 0 is skipped, "跳过（时长异常）：<video name>",
+// writing nothing. The temporary audio file is removed after the run,
+// except after a failed run in fidelity mode (and when the job fails before
+// the run). With any of `options.sound` on, the audio stage keeps, ducks,
+// fades and normalises as they say (replacement_sound), and the tool copies
+// the temporary audio instead of encoding it again, so the output holds the
+// sound as it was measured; with a loudness and `options.measure_loudness`,
+// the written output is measured into the result. Throws std::runtime_error
+// besides when the video or an audio file cannot be read ("未选择音频文件。"
+// for an empty list) or the encoding fails.
+JobResult replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
+                            const OutputTarget &target, const ReplaceOptions &options);
 
 } // namespace avbatch

@@ -13,7 +13,7 @@ namespace avbatch {
 
 clip::ClipPtr music_bed(const QList<MediaPath> &audio_paths, double duration, double start_sec) {
   if (!(start_sec > 0) || audio_paths.isEmpty())
-    return _concat_or_loop_audios(audio_paths, duration);
+    return audio_bed(audio_paths, duration);
   std::vector<clip::ClipPtr> first_play;
   double first_length = 0;
   for (const MediaPath &p : audio_paths) {
@@ -25,10 +25,10 @@ clip::ClipPtr music_bed(const QList<MediaPath> &audio_paths, double duration, do
   if (first_length >= duration)
     return clip::cut(first, duration);
   if (!(first_length > 0))
-    return _concat_or_loop_audios(audio_paths, duration);
+    return audio_bed(audio_paths, duration);
   // The rest starts the files again from their beginnings, by the rules of
   // the plain bed for the time that is left.
-  return clip::join({first, _concat_or_loop_audios(audio_paths, duration - first_length)});
+  return clip::join({first, audio_bed(audio_paths, duration - first_length)});
 }
 
 double music_gain_db(const SoundOptions &sound, bool mixed_with_own) {
@@ -38,12 +38,12 @@ double music_gain_db(const SoundOptions &sound, bool mixed_with_own) {
 }
 
 clip::ClipPtr replacement_sound(const QList<MediaPath> &audio_paths, double duration,
-                                std::optional<double> fade_out_sec, const SoundOptions &sound,
-                                const clip::ClipPtr &own) {
+                                const ReplaceOptions &options, const clip::ClipPtr &own) {
+  const SoundOptions &sound = options.sound;
   clip::ClipPtr music = music_bed(audio_paths, duration, sound.start_sec);
   music = clip::fade_in(music, sound.fade_in_sec);
-  if (fade_out_sec && *fade_out_sec > 0 && duration > *fade_out_sec)
-    music = clip::fade_out(music, *fade_out_sec);
+  if (options.fade_out_sec > NO_FADE && duration > options.fade_out_sec)
+    music = clip::fade_out(music, options.fade_out_sec);
   const bool mixing = sound.keep_original && own;
   music = clip::gain(music, music_gain_db(sound, mixing));
 

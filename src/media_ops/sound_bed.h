@@ -7,7 +7,7 @@
 #include "media_files/media_path.h"
 #include "media_ops/clip/audio_clip.h"
 #include "media_ops/clip/loudness.h"
-#include "media_ops/sound_options.h"
+#include "media_ops/job_options.h"
 
 #include <QList>
 
@@ -15,22 +15,21 @@
 
 namespace avbatch {
 
-// The audio bed of _concat_or_loop_audios, except that each file's first
+// The audio bed of audio_bed(), except that each file's first
 // play starts `start_sec` seconds in (nothing of a file shorter than that);
 // what follows, to fill `duration`, is the bed of the same files from their
 // beginnings for the time that is left. start_sec <= 0: the plain bed.
 clip::ClipPtr music_bed(const QList<MediaPath> &audio_paths, double duration, double start_sec);
 
-// The sound of a replacement, in this order: the music bed (music_bed with
-// the start point), faded in over `fade_in_sec`, faded out over
-// `fade_out_sec` when that is above 0 and shorter than the video, at the
-// music's gain; when the own sound is kept and `own` (the video's sound) is
+// The sound of a replacement with `options`, in this order: the music bed
+// (music_bed with the start point), faded in over `sound.fade_in_sec`,
+// faded out over `fade_out_sec` when that is above NO_FADE and shorter than
+// the video, at the music's gain; when the own sound is kept and `own` (the video's sound) is
 // there, `own` cut to the music's length at its gain, the music ducked under
 // it, and the two mixed; last, when asked, brought to the loudness. The
 // fades belong to the music: the own sound is never faded.
 clip::ClipPtr replacement_sound(const QList<MediaPath> &audio_paths, double duration,
-                                std::optional<double> fade_out_sec, const SoundOptions &sound,
-                                const clip::ClipPtr &own);
+                                const ReplaceOptions &options, const clip::ClipPtr &own);
 
 // What the music's gain comes to: the one given, or the default for a
 // music that is (or is not) mixed with the own sound.

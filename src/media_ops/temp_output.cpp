@@ -30,9 +30,8 @@ QString new_temp_name(const MediaPath &out_path) {
 
 } // namespace
 
-bool output_name_taken(const MediaPath &p) {
-  const QFileInfo info(p.qt_text());
-  return info.exists() || info.isSymLink();
+bool skipped_at_start(const OutputTarget &target) {
+  return target.if_exists == ExistingOutput::Skip && name_taken_on_disk(target.path);
 }
 
 void ensure_name_fits(const MediaPath &p) {
@@ -52,13 +51,6 @@ void ensure_name_fits(const MediaPath &p) {
             .arg(limit)
             .arg(p.name())
             .toStdString());
-}
-
-OutputTarget borrowed_target(const MediaPath &path, OutputClaims *claims) {
-  OutputTarget target{path, OnTaken::NumberOn, nullptr, {}};
-  if (claims)
-    target.claims = std::shared_ptr<OutputClaims>(claims, [](OutputClaims *) {});
-  return target;
 }
 
 QString tool_file_arg(const MediaPath &p) {
@@ -105,7 +97,7 @@ TempOutput::~TempOutput() {
 }
 
 bool TempOutput::replaces_own_result() {
-  if (target_.on_taken != OnTaken::Replace || !target_.own_result ||
+  if (target_.if_exists != ExistingOutput::ReplaceOwnResult || !target_.own_result ||
       !target_.own_result(target_.path))
     return false;
   // Between the look and the rename another program could put a file there;
@@ -138,7 +130,7 @@ std::optional<MediaPath> TempOutput::commit() {
     case RenameOutcome::Failed:
       move_failed(target, reason);
     case RenameOutcome::Taken:
-      if (target_.on_taken == OnTaken::Keep) {
+      if (target_.if_exists == ExistingOutput::Skip) {
         QFile::remove(temp_.qt_text());
         return std::nullopt;
       }
@@ -146,7 +138,7 @@ std::optional<MediaPath> TempOutput::commit() {
         committed_ = true;
         return target;
       }
-      target = _unique_path(target_.path, target_.claims.get());
+      target = first_free_path(target_.path, target_.claims.get());
       break;
     }
   }

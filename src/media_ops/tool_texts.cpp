@@ -2,6 +2,10 @@
 
 namespace avbatch {
 
+QString skipped_taken_text(const MediaPath &video_path, const MediaPath &output) {
+  return QStringLiteral("跳过（输出文件 %1 已存在）：").arg(output.name()) + video_path.name();
+}
+
 QString error_tail(const QString &stderr_text) {
   const QString text = stderr_text.trimmed();
   qsizetype start = text.size();
@@ -11,10 +15,6 @@ QString error_tail(const QString &stderr_text) {
       --start;
   }
   return text.mid(start);
-}
-
-bool is_compat_mode(const QString &mode) {
-  return mode.toLower().startsWith(QLatin1String("compat"));
 }
 
 bool could_be_the_copy(const QString &stderr_text) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -34,6 +35,7 @@ QDoubleSpinBox *make_spin(double low, double high, double step, const QString &s
 
 SoundOptionsDialog::SoundOptionsDialog(const SoundOptions &start, QWidget *parent)
     : QDialog(parent) {
+  setObjectName(QStringLiteral("soundOptionsDialog"));
   setWindowTitle(QStringLiteral("声音选项"));
   create_controls();
   show_options(start);
@@ -41,32 +43,32 @@ SoundOptionsDialog::SoundOptionsDialog(const SoundOptions &start, QWidget *paren
 
 void SoundOptionsDialog::create_controls() {
   keep_original_ = new QCheckBox(QStringLiteral("保留原声"));
-  keep_original_->setObjectName("keep_original");
+  keep_original_->setObjectName(QStringLiteral("keepOriginalCheck"));
   keep_original_->setToolTip(
       QStringLiteral("把视频自己的声音（如讲话）和音乐混在一起，而不是用音乐替换它。"
                      "视频没有声音时只加音乐。"));
-  original_gain_ = make_spin(-30, 12, 1, QStringLiteral(" dB"), "original_gain");
+  original_gain_ = make_spin(-30, 12, 1, QStringLiteral(" dB"), "originalGainSpin");
   original_gain_->setToolTip(
       QStringLiteral("保留原声时原声的音量调整，0 dB 为原样；混合结果会自动限幅，不会爆音。"));
-  music_gain_ = make_spin(-40, 12, 1, QStringLiteral(" dB"), "music_gain");
+  music_gain_ = make_spin(-40, 12, 1, QStringLiteral(" dB"), "musicGainSpin");
   music_gain_->setToolTip(QStringLiteral("音乐的音量调整。未改动时：保留原声为 −12 dB，"
                                          "否则为 0 dB（原样）。"));
   ducking_ = new QComboBox;
-  ducking_->setObjectName("ducking");
+  ducking_->setObjectName(QStringLiteral("duckingCombo"));
   ducking_->addItems({QStringLiteral("关"), QStringLiteral("轻 −4 dB"), QStringLiteral("中 −8 dB"),
                       QStringLiteral("强 −14 dB")});
   ducking_->setToolTip(QStringLiteral("保留原声时，原声响起（如有人讲话）音乐就自动压低这么多，"
                                       "约 0.1 秒压下、停顿约 0.5 秒后恢复。"));
   loudness_ = new QComboBox;
-  loudness_->setObjectName("loudness");
+  loudness_->setObjectName(QStringLiteral("loudnessCombo"));
   loudness_->addItems({QStringLiteral("不处理"), QStringLiteral("−14 LUFS（短视频平台）"),
                        QStringLiteral("−16 LUFS"), QStringLiteral("−23 LUFS（广播）")});
   loudness_->setToolTip(
       QStringLiteral("把每个结果的整体响度统一到所选值（EBU R128），峰值限制在 −1 dBTP 以下。"
                      "对替换的结果和提取的 MP3/WAV 都有效。"));
-  fade_in_ = make_spin(0, 60, 0.5, QStringLiteral(" 秒"), "fade_in");
+  fade_in_ = make_spin(0, 60, 0.5, QStringLiteral(" 秒"), "fadeInSpin");
   fade_in_->setToolTip(QStringLiteral("音乐开头从无声渐强到正常音量所用的秒数；0 为不淡入。"));
-  start_ = make_spin(0, 3600, 1, QStringLiteral(" 秒"), "music_start");
+  start_ = make_spin(0, 3600, 1, QStringLiteral(" 秒"), "musicStartSpin");
   start_->setToolTip(QStringLiteral("每个音频第一次播放时从第几秒开始（跳过前奏）；"
                                     "循环时再从头播放。"));
 

@@ -22,6 +22,11 @@ std::optional<double> number_at(const QSettings &settings, const QString &key) {
 
 } // namespace
 
+std::unique_ptr<QSettings> window_settings() {
+  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                     QStringLiteral("avbatch"), QStringLiteral("avbatch"));
+}
+
 SoundOptions load_sound_options(QSettings &settings) {
   SoundOptions o;
   settings.beginGroup(GROUP);

@@ -6,9 +6,15 @@
 
 #include "media_ops/sound_options.h"
 
-class QSettings;
+#include <QSettings>
+
+#include <memory>
 
 namespace avbatch {
+
+// Where the window keeps them: the user's settings of "avbatch" (on Linux
+// ~/.config/avbatch/avbatch.conf).
+std::unique_ptr<QSettings> window_settings();
 
 // The options stored in `settings` (group "sound"); a value that is missing
 // or cannot be read is the option's default.

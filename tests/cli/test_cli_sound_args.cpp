@@ -1,8 +1,15 @@
-// The sound options on avbatch-cli's command line, read in process.
+// The sound options on avbatch-cli's command line: read in process, and
+// run by the real program, whose --json lines give the loudness measured.
 
 #include "cli/cli_options.h"
+#include "cli/job_report.h"
+#include "cli_support.h"
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace avbatch::cli {
 namespace {
@@ -90,6 +97,60 @@ TEST(CliSoundOptions, HelpListsThemForTheirCommands) {
   EXPECT_TRUE(extract.contains("--loudness LUFS"));
   EXPECT_FALSE(extract.contains("--keep-original"));
   EXPECT_FALSE(parse({"mute", "--help"}).text.contains("--loudness"));
+}
+
+// The JSON line gives the loudness the job measured in its output, to the
+// hundredth; a true peak without a number (silence) is null.
+TEST(CliSoundOptions, AJobsJsonLineCarriesTheLoudnessItMeasured) {
+  const PlannedJob job{MediaPath("in/a.mp4"), MediaPath("out/a.mp3"), std::nullopt, {}};
+  JobResult result = JobResult::done(MediaPath("out/a.mp3"), "提取完成：a.mp3");
+  QJsonObject o = QJsonDocument::fromJson(job_json(job, 0, {1, result, 1}).toUtf8()).object();
+  EXPECT_FALSE(o.contains("loudness_lufs"));
+  EXPECT_FALSE(o.contains("true_peak_dbtp"));
+  result.loudness = clip::Loudness{-14.0349, -1.2051};
+  o = QJsonDocument::fromJson(job_json(job, 0, {1, result, 1}).toUtf8()).object();
+  EXPECT_EQ(o["loudness_lufs"].toDouble(), -14.03);
+  EXPECT_EQ(o["true_peak_dbtp"].toDouble(), -1.21);
+  result.loudness = clip::Loudness{-70, -std::numeric_limits<double>::infinity()};
+  o = QJsonDocument::fromJson(job_json(job, 0, {1, result, 1}).toUtf8()).object();
+  EXPECT_EQ(o["loudness_lufs"].toDouble(), -70);
+  EXPECT_TRUE(o["true_peak_dbtp"].isNull());
+}
+
+// The options reach the jobs the program plans: each output measures at its
+// target, as the line says and as ffmpeg measures the file.
+TEST(CliSoundOptions, TheProgramBringsItsOutputsToTheLoudnessAndSaysSo) {
+  test::TempDir tmp;
+  test::VideoSpec spec;
+  spec.seconds = 3;
+  const QString video = test::make_video(tmp.file("in/clip.mp4"), spec);
+  const QString music = test::make_sound(tmp.file("in/bgm.wav"), "0.05*sin(2*PI*440*t)", 3);
+  const struct {
+    QStringList args;
+    double target;
+  } cases[] = {
+      {{"extract", "--loudness", "-16"}, -16},
+      {{"replace", "--audio", music, "--keep-original", "--duck", "medium", "--loudness", "-14"},
+       -14},
+  };
+  for (const auto &c : cases) {
+    const QString out = tmp.file(c.args.first());
+    const test::CliResult r = test::run_cli(c.args + QStringList{"--json", "-o", out, video});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QList<QJsonObject> lines = test::json_lines(r.out);
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString(); // the job and the summary
+    const QJsonObject &job = lines.first();
+    const test::LoudnessReading reading = test::ffmpeg_loudness(job["output"].toString());
+    EXPECT_NEAR(reading.integrated_lufs, c.target, 0.5) << c.args.first().toStdString();
+    EXPECT_LE(reading.true_peak_dbtp, -1.0);
+    EXPECT_NEAR(job["loudness_lufs"].toDouble(), reading.integrated_lufs, 0.15);
+    EXPECT_NEAR(job["true_peak_dbtp"].toDouble(), reading.true_peak_dbtp, 0.2);
+  }
+  // Without --loudness nothing is measured.
+  const test::CliResult plain =
+      test::run_cli({"extract", "--json", "-o", tmp.file("plain"), video});
+  ASSERT_EQ(plain.status, 0) << plain.err.toStdString();
+  EXPECT_FALSE(test::json_lines(plain.out).first().contains("loudness_lufs"));
 }
 
 } // namespace

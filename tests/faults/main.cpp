@@ -1,5 +1,7 @@
-#include "fault_child.h"
+#include "fault_child_support.h"
 #include "shell/startup.h"
+
+#include "support/test_support.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -8,12 +10,13 @@
 
 // The fault suite runs real windows on the offscreen platform. Some cases run
 // part of themselves in a child process (started again from this program,
-// see fault_child.h); those child parts are tests too, but only a child runs
+// see fault_child_support.h); those child parts are tests too, but only a child runs
 // them.
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   avbatch::install_chinese_translations(app);
+  avbatch::test::use_private_settings();
   ::testing::InitGoogleTest(&argc, argv);
   if (!avbatch::test::in_child()) {
     std::string filter = GTEST_FLAG_GET(filter);

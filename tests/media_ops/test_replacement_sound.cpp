@@ -1,13 +1,14 @@
-#include "media_ops/replace_audio.h"
+// The sound options in the replacement and extraction jobs, planned as the
+// program plans them: the video's own sound under the music, ducking,
+// loudness, fade-in and start point, measured in the files written.
 
-#include "media_files/output_claims.h"
 #include "media_ops/clip/encode.h"
 #include "media_ops/clip/media_file.h"
-#include "media_ops/extract_audio.h"
-#include "media_ops/fakes/fake_tools.h"
 #include "media_ops/ffmpeg_tool.h"
+#include "media_ops/jobs_support.h"
 #include "media_ops/sound_bed.h"
 #include "media_ops/sound_options.h"
+#include "media_ops/tools_support.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -51,13 +52,6 @@ QString video_with_sound(const QString &path, const QString &expression, double 
   return path;
 }
 
-// A new name each time: nothing stands under it yet.
-OutputTarget target_at(const QString &path) {
-  OutputTarget target;
-  target.path = MediaPath(path);
-  return target;
-}
-
 double level(const QString &path, double start, double seconds, double hz) {
   return test::tone_level_db(path, start, seconds, hz);
 }
@@ -67,16 +61,24 @@ protected:
   void SetUp() override { set_ffmpeg_bin(std::nullopt); }
   void TearDown() override { set_ffmpeg_bin(std::nullopt); }
 
-  // Runs the job planned into tmp/out and returns the output's path.
-  QString replace(const QString &video, const QString &music, const SoundOptions &sound,
-                  std::optional<clip::Loudness> *measured = nullptr,
-                  const QString &mode = "fidelity") {
-    const MediaPath out(
-        tmp.file(QString("out/%1_%2.mp4").arg(QFileInfo(video).completeBaseName()).arg(++runs)));
-    const QString text = replace_audio_one(MediaPath(video), {MediaPath(music)},
-                                           target_at(out.qt_text()), 0.0, mode, sound, measured);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("替换完成"))) << text.toStdString();
-    return out.qt_text();
+  // The options of a replacement without a fade-out, which would hide the
+  // levels at the end.
+  static ReplaceOptions options(const SoundOptions &sound) {
+    ReplaceOptions o;
+    o.fade_out_sec = NO_FADE;
+    o.sound = sound;
+    return o;
+  }
+  // Runs the job planned into a fresh folder and returns its result.
+  JobResult replace_job(const QString &video, const QString &music, const ReplaceOptions &o) {
+    const JobResult result = test::run_replace(
+        MediaPath(video), MediaPath(music), MediaPath(tmp.file(QString("out%1").arg(++runs))), o);
+    EXPECT_EQ(result.outcome, JobOutcome::Done) << result.log_text.toStdString();
+    return result;
+  }
+  // The same, giving the output's path.
+  QString replace(const QString &video, const QString &music, const SoundOptions &sound) {
+    return replace_job(video, music, options(sound)).written.value_or(MediaPath()).qt_text();
   }
   QString music_tone(double seconds = 4) {
     return test::make_sound(tmp.file("music.wav"), QString("0.2*sin(2*PI*%1*t)").arg(MUSIC_HZ),
@@ -167,50 +169,102 @@ TEST_F(ReplacementSound, DucksTheMusicWhileTheOwnSoundIsHeard) {
 
 // A loud own sound and loud clipped music, brought to -14 LUFS: the MP4 the
 // user gets measures so, with its true peak at or below -1 dBTP, and the
-// job reports what it measured in it.
+// job's result carries what it measured in it when asked to.
 TEST_F(ReplacementSound, BringsTheResultToTheLoudnessAsked) {
   const QString video =
       video_with_sound(tmp.file("loud.mp4"), QString("0.7*sin(2*PI*%1*t)").arg(OWN_HZ), 4);
   const QString music =
       test::make_sound(tmp.file("square.wav"), "clip(20*sin(2*PI*997*t),-0.9,0.9)", 4);
-  std::optional<clip::Loudness> measured;
-  const QString out = replace(
-      video, music, {.keep_original = true, .music_gain_db = 0, .loudness_lufs = -14}, &measured);
-  const test::LoudnessReading reading = test::ffmpeg_loudness(out);
+  ReplaceOptions o = options({.keep_original = true, .music_gain_db = 0, .loudness_lufs = -14});
+  EXPECT_FALSE(replace_job(video, music, o).loudness.has_value()) << "measured unasked";
+  o.measure_loudness = true;
+  const JobResult result = replace_job(video, music, o);
+  ASSERT_TRUE(result.written.has_value());
+  const test::LoudnessReading reading = test::ffmpeg_loudness(result.written->qt_text());
   EXPECT_NEAR(reading.integrated_lufs, -14, 0.5);
   EXPECT_LE(reading.true_peak_dbtp, -1.0);
-  ASSERT_TRUE(measured.has_value());
-  EXPECT_NEAR(measured->integrated_lufs, reading.integrated_lufs, 0.15);
-  EXPECT_NEAR(measured->true_peak_dbtp, reading.true_peak_dbtp, 0.2);
+  ASSERT_TRUE(result.loudness.has_value());
+  EXPECT_NEAR(result.loudness->integrated_lufs, reading.integrated_lufs, 0.15);
+  EXPECT_NEAR(result.loudness->true_peak_dbtp, reading.true_peak_dbtp, 0.2);
 }
 
-// Extraction with a loudness: a quiet, a loud and an uneven video sound, to
-// MP3 and WAV.
-TEST_F(ReplacementSound, ExtractionBringsTheTrackToTheLoudnessAsked) {
-  const struct {
-    const char *name;
-    const char *expression;
-    const char *fmt;
-    double target;
-  } cases[] = {
-      {"quiet", "0.0193*sin(2*PI*1000*t)", "mp3", -14},
-      {"loud", "clip(20*sin(2*PI*997*t),-0.33,0.33)", "wav", -16},
-      {"uneven", "(0.005+0.045*gte(mod(t,3),1.5))*sin(2*PI*440*t)", "mp3", -23},
-  };
-  for (const auto &c : cases) {
-    const QString video = video_with_sound(tmp.file(QString(c.name) + ".mp4"), c.expression, 4);
-    const MediaPath out(tmp.file(QString("out/%1.%2").arg(c.name, c.fmt)));
-    std::optional<clip::Loudness> measured;
-    EXPECT_EQ(extract_audio_one(MediaPath(video), target_at(out.qt_text()), c.fmt, "192k", 44100,
-                                c.target, &measured),
-              QStringLiteral("提取完成：") + out.name());
-    const test::LoudnessReading reading = test::ffmpeg_loudness(out.qt_text());
-    EXPECT_NEAR(reading.integrated_lufs, c.target, 0.5) << c.name;
-    EXPECT_LE(reading.true_peak_dbtp, -1.0) << c.name;
-    ASSERT_TRUE(measured.has_value()) << c.name;
-    EXPECT_NEAR(measured->integrated_lufs, reading.integrated_lufs, 0.15) << c.name;
+// The sources the loudness is measured on, each 4 s, as the sound of a
+// video: for the replacement, its music; for the extraction, its own sound.
+struct LoudSource {
+  const char *name;
+  const char *expression;
+};
+const LoudSource QUIET{"quiet", "0.0193*sin(2*PI*1000*t)"}; // about -35 LUFS
+// A sine driven far into clipping: a square wave whose true peaks lie
+// between its samples; about -6 LUFS.
+const LoudSource LOUD{"loud", "clip(20*sin(2*PI*997*t),-0.33,0.33)"};
+// Soft and loud passages with short clicks far above both.
+const LoudSource DYNAMIC{"dynamic", "(0.005+0.045*gte(mod(t,3),1.5))*sin(2*PI*440*t)"
+                                    "+0.5*lt(mod(t,0.75),0.001)*sin(2*PI*3000*t)"};
+
+// The file the user gets: the replacement's MP4, or the extraction's MP3 or
+// WAV.
+enum class Written { Mp4, Mp3, Wav };
+
+struct LoudnessCase {
+  const LoudSource *source;
+  Written written;
+  double target;
+};
+
+class LoudnessOfWrittenFiles : public ReplacementSound,
+                               public ::testing::WithParamInterface<LoudnessCase> {};
+
+// Every output reaches its target within half a loudness unit with its true
+// peak at or below -1 dBTP, as the real ffmpeg measures the file, and the
+// job's result states what it measured. The readings are kept as the test's
+// properties (--gtest_output=xml).
+TEST_P(LoudnessOfWrittenFiles, ReachTheTargetBelowTheTruePeakCeiling) {
+  const LoudnessCase c = GetParam();
+  const QString sound_of_video =
+      c.written == Written::Mp4 ? QString() : QString::fromLatin1(c.source->expression);
+  const QString video = video_with_sound(tmp.file("video.mp4"), sound_of_video, 4);
+  JobResult result;
+  if (c.written == Written::Mp4) {
+    const QString music = test::make_sound(tmp.file("music.wav"), c.source->expression, 4);
+    ReplaceOptions o = options({.loudness_lufs = c.target});
+    o.measure_loudness = true;
+    result = replace_job(video, music, o);
+  } else {
+    ExtractOptions o;
+    o.format = c.written == Written::Mp3 ? AudioFormat::Mp3 : AudioFormat::Wav;
+    o.loudness_lufs = c.target;
+    o.measure_loudness = true;
+    result = test::run_extract(MediaPath(video), MediaPath(tmp.file("out")), o);
+    EXPECT_EQ(result.log_text, QStringLiteral("提取完成：video.") + audio_format_name(o.format));
   }
+  ASSERT_TRUE(result.written.has_value()) << result.log_text.toStdString();
+  const test::LoudnessReading reading = test::ffmpeg_loudness(result.written->qt_text());
+  RecordProperty("integrated_lufs", QString::number(reading.integrated_lufs).toStdString());
+  RecordProperty("true_peak_dbtp", QString::number(reading.true_peak_dbtp).toStdString());
+  EXPECT_NEAR(reading.integrated_lufs, c.target, 0.5);
+  EXPECT_LE(reading.true_peak_dbtp, -1.0);
+  ASSERT_TRUE(result.loudness.has_value());
+  EXPECT_NEAR(result.loudness->integrated_lufs, reading.integrated_lufs, 0.15);
 }
+
+std::string loudness_case_name(const ::testing::TestParamInfo<LoudnessCase> &info) {
+  const char *written[] = {"Mp4", "Mp3", "Wav"};
+  return std::string(info.param.source->name) + "_" + written[int(info.param.written)] + "_to" +
+         std::to_string(int(-info.param.target));
+}
+
+INSTANTIATE_TEST_SUITE_P(QuietLoudDynamic, LoudnessOfWrittenFiles,
+                         ::testing::Values(LoudnessCase{&QUIET, Written::Mp4, -14},
+                                           LoudnessCase{&LOUD, Written::Mp4, -14},
+                                           LoudnessCase{&DYNAMIC, Written::Mp4, -16},
+                                           LoudnessCase{&QUIET, Written::Mp3, -14},
+                                           LoudnessCase{&LOUD, Written::Mp3, -23},
+                                           LoudnessCase{&DYNAMIC, Written::Mp3, -14},
+                                           LoudnessCase{&QUIET, Written::Wav, -16},
+                                           LoudnessCase{&LOUD, Written::Wav, -14},
+                                           LoudnessCase{&DYNAMIC, Written::Wav, -23}),
+                         loudness_case_name);
 
 // Each second of the music file has its own pitch: 300, 500, 700, 900 Hz.
 TEST_F(ReplacementSound, StartsTheMusicLaterAndFadesItIn) {
@@ -256,9 +310,8 @@ TEST_F(ReplacementSound, TheToolCopiesTheAudioOnlyWhenAnOptionIsOn) {
   const QString music = music_tone(1);
   auto tool_args = [&](const SoundOptions &sound) {
     QFile::remove(log);
-    replace_audio_one(MediaPath(video), {MediaPath(music)},
-                      target_at(tmp.file(QString("o/v%1.mp4").arg(++runs))), 0.0, "fidelity",
-                      sound);
+    test::run_replace(MediaPath(video), MediaPath(music),
+                      MediaPath(tmp.file(QString("o%1").arg(++runs))), options(sound));
     return test::read_lines(log);
   };
   const QStringList plain = tool_args({});

@@ -1,26 +1,26 @@
-// The "声音选项…" dialog and the settings that remember its values.
+// The "声音选项…" button and dialog, and the settings that remember its
+// values.
 
+#include "seam_support.h"
+#include "shell/main_window.h"
 #include "shell/sound_options_dialog.h"
 #include "shell/sound_settings.h"
+#include "shell/widgets_support.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace avbatch {
 namespace {
-
-template <typename W> W *control(const QDialog &d, const char *name) {
-  W *w = d.findChild<W *>(name);
-  if (!w)
-    throw std::runtime_error(std::string("no control ") + name);
-  return w;
-}
 
 const SoundOptions EVERY_OPTION{.keep_original = true,
                                 .original_gain_db = -3,
@@ -42,17 +42,17 @@ TEST(SoundOptionsDialog, ShowsTheOptionsItIsGivenAndGivesThemBack) {
     EXPECT_EQ(dialog.options(), o);
   }
   const SoundOptionsDialog dialog(EVERY_OPTION);
-  EXPECT_TRUE(control<QCheckBox>(dialog, "keep_original")->isChecked());
-  EXPECT_EQ(control<QComboBox>(dialog, "ducking")->currentText(), QStringLiteral("强 −14 dB"));
-  EXPECT_EQ(control<QComboBox>(dialog, "loudness")->currentText(),
+  EXPECT_TRUE(child<QCheckBox>(dialog, "keepOriginalCheck")->isChecked());
+  EXPECT_EQ(child<QComboBox>(dialog, "duckingCombo")->currentText(), QStringLiteral("强 −14 dB"));
+  EXPECT_EQ(child<QComboBox>(dialog, "loudnessCombo")->currentText(),
             QStringLiteral("−23 LUFS（广播）"));
-  EXPECT_EQ(control<QDoubleSpinBox>(dialog, "music_start")->value(), 12);
+  EXPECT_EQ(child<QDoubleSpinBox>(dialog, "musicStartSpin")->value(), 12);
 }
 
 TEST(SoundOptionsDialog, ChoicesReadAsTheUserSeesThem) {
   SoundOptionsDialog dialog({});
-  auto *ducking = control<QComboBox>(dialog, "ducking");
-  auto *loudness = control<QComboBox>(dialog, "loudness");
+  auto *ducking = child<QComboBox>(dialog, "duckingCombo");
+  auto *loudness = child<QComboBox>(dialog, "loudnessCombo");
   const QStringList duck_texts{"关", "轻 −4 dB", "中 −8 dB", "强 −14 dB"};
   const Ducking levels[] = {Ducking::Off, Ducking::Light, Ducking::Medium, Ducking::Strong};
   for (int i = 0; i < 4; ++i) {
@@ -74,8 +74,8 @@ TEST(SoundOptionsDialog, ChoicesReadAsTheUserSeesThem) {
 // sound's choice and is given as the default.
 TEST(SoundOptionsDialog, MusicGainFollowsTheOwnSoundUntilSet) {
   SoundOptionsDialog dialog({});
-  auto *keep = control<QCheckBox>(dialog, "keep_original");
-  auto *music = control<QDoubleSpinBox>(dialog, "music_gain");
+  auto *keep = child<QCheckBox>(dialog, "keepOriginalCheck");
+  auto *music = child<QDoubleSpinBox>(dialog, "musicGainSpin");
   EXPECT_EQ(music->value(), 0);
   keep->click();
   ASSERT_TRUE(keep->isChecked());
@@ -97,9 +97,9 @@ TEST(SoundOptionsDialog, EveryControlExplainsItselfInChinese) {
   for (const char *label :
        {"原声音量：", "音乐音量：", "闪避：", "响度统一：", "淡入秒数：", "音乐起点秒数："})
     EXPECT_TRUE(labels.contains(QString::fromUtf8(label))) << label;
-  for (const char *name : {"keep_original", "original_gain", "music_gain", "ducking", "loudness",
-                           "fade_in", "music_start"}) {
-    const QWidget *w = control<QWidget>(dialog, name);
+  for (const char *name : {"keepOriginalCheck", "originalGainSpin", "musicGainSpin", "duckingCombo",
+                           "loudnessCombo", "fadeInSpin", "musicStartSpin"}) {
+    const QWidget *w = child<QWidget>(dialog, name);
     EXPECT_FALSE(w->toolTip().isEmpty()) << name;
   }
 }
@@ -130,6 +130,84 @@ TEST(SoundSettings, RememberTheOptionsAndNothingElse) {
   EXPECT_FALSE(read.loudness_lufs.has_value());
   EXPECT_EQ(read.ducking, Ducking::Off);
   EXPECT_EQ(read.fade_in_sec, 0);
+}
+
+// A window whose remembered sound options start empty and are left empty.
+class SoundOptionsButton : public ::testing::Test {
+protected:
+  SoundOptionsButton() { window_settings()->clear(); }
+  ~SoundOptionsButton() override { window_settings()->clear(); }
+
+  static std::unique_ptr<MainWindow> window() {
+    auto w = std::make_unique<MainWindow>(false, std::make_unique<test::FakeSeam>());
+    w->resize(880, 810);
+    w->show();
+    QApplication::processEvents();
+    return w;
+  }
+  // The dialog the button opened, over the window and not blocking it.
+  static SoundOptionsDialog *open_dialog(MainWindow &w) {
+    child<QPushButton>(w, "soundOptionsButton")->click();
+    QApplication::processEvents();
+    SoundOptionsDialog *dialog = child<SoundOptionsDialog>(w, "soundOptionsDialog");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    return dialog;
+  }
+};
+
+// At the right end of the row of "音频文件（可多选/拖拽）：", above the
+// audio list, with its tooltip.
+TEST_F(SoundOptionsButton, SitsAtTheRightEndOfTheAudioHeading) {
+  const auto w = window();
+  const QPushButton *button = child<QPushButton>(*w, "soundOptionsButton");
+  EXPECT_EQ(button->text(), QStringLiteral("声音选项…"));
+  EXPECT_FALSE(button->toolTip().isEmpty());
+  const QLabel *heading = nullptr;
+  for (const QLabel *l : w->findChildren<QLabel *>())
+    if (l->text() == QStringLiteral("音频文件（可多选/拖拽）："))
+      heading = l;
+  ASSERT_NE(heading, nullptr);
+  auto in_window = [&](const QWidget *x) {
+    return QRect(x->mapTo(w.get(), QPoint(0, 0)), x->size());
+  };
+  const QRect b = in_window(button), h = in_window(heading);
+  const QRect list = in_window(child<QListWidget>(*w, "audioList"));
+  EXPECT_LT(b.top(), h.bottom());
+  EXPECT_GT(b.bottom(), h.top()) << "one row";
+  EXPECT_LT(h.right(), b.left());
+  EXPECT_NEAR(b.right(), list.right(), 12) << "the right end";
+  EXPECT_LT(b.bottom(), list.top());
+}
+
+// Accepted, the dialog's values become the window's and are remembered by
+// the next window; cancelled, nothing changes.
+TEST_F(SoundOptionsButton, AcceptedValuesAreKeptAndRemembered) {
+  {
+    const auto w = window();
+    EXPECT_EQ(w->sound_options(), SoundOptions{});
+    SoundOptionsDialog *dialog = open_dialog(*w);
+    child<QCheckBox>(*dialog, "keepOriginalCheck")->setChecked(true);
+    child<QComboBox>(*dialog, "duckingCombo")->setCurrentIndex(2);
+    child<QComboBox>(*dialog, "loudnessCombo")->setCurrentIndex(1);
+    child<QDoubleSpinBox>(*dialog, "fadeInSpin")->setValue(2);
+    dialog->accept();
+    QApplication::processEvents();
+    const SoundOptions chosen{
+        .keep_original = true, .ducking = Ducking::Medium, .loudness_lufs = -14, .fade_in_sec = 2};
+    EXPECT_EQ(w->sound_options(), chosen);
+
+    dialog = open_dialog(*w);
+    EXPECT_EQ(dialog->options(), chosen) << "the dialog shows the window's values";
+    child<QCheckBox>(*dialog, "keepOriginalCheck")->setChecked(false);
+    dialog->reject();
+    QApplication::processEvents();
+    EXPECT_EQ(w->sound_options(), chosen) << "cancelled";
+  }
+  EXPECT_EQ(window()->sound_options(), (SoundOptions{.keep_original = true,
+                                                     .ducking = Ducking::Medium,
+                                                     .loudness_lufs = -14,
+                                                     .fade_in_sec = 2}));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QThread>
 #include <QtEndian>
 
@@ -89,13 +90,13 @@ QString make_video(const QString &path, const VideoSpec &spec) {
 }
 
 QString finished_video() {
-  static TempDir *dir = new TempDir; // for the whole test program
+  static TempDir dir; // removed when the test program ends
   static const QString video = [] {
     VideoSpec spec;
     spec.seconds = 0.5;
     spec.width = 64;
     spec.height = 48;
-    return make_video(dir->file("finished.mp4"), spec);
+    return make_video(dir.file("finished.mp4"), spec);
   }();
   return video;
 }
@@ -242,6 +243,12 @@ QString make_sound(const QString &path, const QString &expression, double second
                   .arg(per_channel.join('|'), QString::number(seconds)),
               path});
   return path;
+}
+
+void use_private_settings() {
+  static const TempDir dir; // removed when the process ends
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
 }
 
 double probe_audio_duration(const QString &path) {

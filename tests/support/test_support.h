@@ -111,6 +111,11 @@ LoudnessReading ffmpeg_loudness(const QString &path);
 QString make_sound(const QString &path, const QString &expression, double seconds,
                    int channels = 2);
 
+// Points the user settings of this process (QSettings, where the window
+// remembers its sound options) at a new empty folder of its own, so that no
+// test reads or writes the user's settings or another test process's.
+void use_private_settings();
+
 // Duration in seconds of the file's first audio stream as ffprobe reports it.
 double probe_audio_duration(const QString &path);
 
