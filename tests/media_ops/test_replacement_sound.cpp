@@ -254,6 +254,11 @@ std::string loudness_case_name(const ::testing::TestParamInfo<LoudnessCase> &inf
          std::to_string(int(-info.param.target));
 }
 
+// The same name where GoogleTest prints the case (its XML report).
+void PrintTo(const LoudnessCase &c, std::ostream *os) {
+  *os << loudness_case_name({c, 0});
+}
+
 INSTANTIATE_TEST_SUITE_P(QuietLoudDynamic, LoudnessOfWrittenFiles,
                          ::testing::Values(LoudnessCase{&QUIET, Written::Mp4, -14},
                                            LoudnessCase{&LOUD, Written::Mp4, -14},

@@ -136,6 +136,10 @@ TEST_F(Mixing, DuckingLowersTheMusicByItsDepthWhileTheVoiceIsHeard) {
             level(heard, gap, gap + 1, music_hz) - level(heard, burst, burst + 1, music_hz);
         EXPECT_NEAR(lowered, depth, 2.0)
             << "depth " << depth << ", gap " << gap << ", burst " << burst;
+        // Kept with the test's result (--gtest_output=xml).
+        RecordProperty(
+            QString("lowered_%1_gap%2_burst%3").arg(depth).arg(gap).arg(burst).toStdString(),
+            QString::number(lowered, 'f', 2).toStdString());
         EXPECT_NEAR(level(heard, burst, burst + 1, own_hz),
                     level(voice_alone, burst, burst + 1, own_hz), 1.0)
             << depth;
