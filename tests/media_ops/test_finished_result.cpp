@@ -61,6 +61,11 @@ protected:
     first_half(at("audio.mp3"), at("audio_cut.mp3"));
     first_half(at("audio.wav"), at("audio_cut.wav"));
     test::write_file(at("notes.mp4"), "not a video at all");
+    // A source whose sound stops before its picture, and its sound alone.
+    run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4", "-f", "lavfi", "-i",
+                "sine=frequency=440:duration=2.5", "-c:v", "libx264", "-preset", "ultrafast",
+                "-pix_fmt", "yuv420p", "-c:a", "aac", at("early_silence.mp4")});
+    run_ffmpeg({"-i", at("early_silence.mp4"), "-vn", "-c:a", "pcm_s16le", at("early.wav")});
   }
   static void TearDownTestSuite() {
     delete dir;
@@ -110,6 +115,14 @@ TEST_F(FinishedResult, OnlyACompleteFileWithTheKindsStreamsAndTheSourcesLengthPa
   for (const auto &c : cases)
     EXPECT_EQ(is_finished_result(MediaPath(at(c.output)), source, c.kind), c.finished)
         << c.output << " as kind " << int(c.kind);
+}
+
+TEST_F(FinishedResult, ExtractedSoundIsMeasuredAgainstTheSourcesSoundNotItsPicture) {
+  const MediaPath source(at("early_silence.mp4"));
+  EXPECT_TRUE(is_finished_result(MediaPath(at("early.wav")), source, ResultKind::ExtractedAudio));
+  // As long as the picture, not as the sound.
+  EXPECT_FALSE(is_finished_result(MediaPath(at("audio.wav")), source, ResultKind::ExtractedAudio));
+  EXPECT_TRUE(is_finished_result(MediaPath(at("silent.mp4")), source, ResultKind::SilentCopy));
 }
 
 TEST_F(FinishedResult, NothingPassesForASourceThatCannotBeRead) {
