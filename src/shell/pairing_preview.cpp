@@ -93,10 +93,18 @@ void PairingPreview::create_table() {
   QHeaderView *columns = table_->horizontalHeader();
   columns->setSectionResizeMode(QHeaderView::Interactive);
   columns->setStretchLastSection(true);
-  const int w = fontMetrics().averageCharWidth();
-  table_->setColumnWidth(PairingPreviewModel::VideoColumn, w * 26);
-  table_->setColumnWidth(PairingPreviewModel::AudioColumn, w * 22);
-  table_->setColumnWidth(PairingPreviewModel::BedColumn, w * 46);
+  // Wide enough for typical texts; longer ones are shortened in the middle
+  // and shown whole in their tooltip.
+  const auto width_of = [this](const QString &sample) {
+    return table_->fontMetrics().horizontalAdvance(sample) + 16;
+  };
+  table_->setColumnWidth(PairingPreviewModel::VideoColumn,
+                         width_of(QStringLiteral("某某某视频文件名称_第10集.mp4")));
+  table_->setColumnWidth(PairingPreviewModel::AudioColumn,
+                         width_of(QStringLiteral("某某背景音乐名称_10.mp3")));
+  table_->setColumnWidth(
+      PairingPreviewModel::BedColumn,
+      width_of(QStringLiteral("循环 12 遍，截至 1234.5 秒（音频 123.5 秒），结尾淡出 1.5 秒")));
   static_cast<QVBoxLayout *>(layout())->addWidget(table_, 1);
 }
 
