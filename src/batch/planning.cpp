@@ -14,6 +14,10 @@ namespace avbatch {
 
 namespace {
 
+// What a video job's output name gets when it goes to its source's folder.
+const QString MUTE_SUFFIX = QStringLiteral("_mute");
+const QString REPLACE_SUFFIX = QStringLiteral("_replace_audio");
+
 OutputTarget target_for(const MediaPath &path, bool replaces_own_result, DiskCheck disk,
                         const std::shared_ptr<OutputClaims> &claims) {
   OnTaken on_taken = OnTaken::NumberOn;
@@ -42,6 +46,15 @@ std::optional<MediaPath> video_output_name(std::vector<PlannedJob> &plan, const 
   }
 }
 
+// The name a video job's output wants: the one it gets with the folder
+// empty and no other job in the batch.
+MediaPath wanted_video_output(const MediaPath &video, const MediaPath &out_dir,
+                              const QString &suffix) {
+  OutputClaims none;
+  return plan_out_video_path(video, out_dir, suffix, QStringLiteral(".mp4"), none,
+                             DiskCheck::AsIfEmpty);
+}
+
 } // namespace
 
 std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
@@ -54,7 +67,8 @@ std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const 
     const MediaPath name = claim_output_name(plain, *claims, disk);
     const OutputTarget target = target_for(name, name == plain, disk, claims);
     plan.push_back({video, name, std::nullopt,
-                    [=] { return extract_audio_one(video, target, fmt, bitrate, samplerate); }});
+                    [=] { return extract_audio_one(video, target, fmt, bitrate, samplerate); },
+                    plain});
   }
   return plan;
 }
@@ -64,13 +78,13 @@ std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const Med
   auto claims = std::make_shared<OutputClaims>();
   std::vector<PlannedJob> plan;
   for (const MediaPath &video : videos) {
-    const std::optional<MediaPath> name = video_output_name(plan, video, std::nullopt, out_dir,
-                                                            QStringLiteral("_mute"), *claims, disk);
+    const std::optional<MediaPath> name =
+        video_output_name(plan, video, std::nullopt, out_dir, MUTE_SUFFIX, *claims, disk);
     if (!name)
       continue;
     const OutputTarget target = target_for(*name, false, disk, claims);
-    plan.push_back(
-        {video, *name, std::nullopt, [=] { return mute_video_one(video, target, mode); }});
+    plan.push_back({video, *name, std::nullopt, [=] { return mute_video_one(video, target, mode); },
+                    wanted_video_output(video, out_dir, MUTE_SUFFIX)});
   }
   return plan;
 }
@@ -81,14 +95,15 @@ std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pai
   auto claims = std::make_shared<OutputClaims>();
   std::vector<PlannedJob> plan;
   for (const auto &[video, audio] : pairs) {
-    const std::optional<MediaPath> name = video_output_name(
-        plan, video, audio, out_dir, QStringLiteral("_replace_audio"), *claims, disk);
+    const std::optional<MediaPath> name =
+        video_output_name(plan, video, audio, out_dir, REPLACE_SUFFIX, *claims, disk);
     if (!name)
       continue;
     const OutputTarget target = target_for(*name, false, disk, claims);
     const QList<MediaPath> audios{audio};
     plan.push_back({video, *name, audio,
-                    [=] { return replace_audio_one(video, audios, target, fade_out_sec, mode); }});
+                    [=] { return replace_audio_one(video, audios, target, fade_out_sec, mode); },
+                    wanted_video_output(video, out_dir, REPLACE_SUFFIX)});
   }
   return plan;
 }

@@ -26,6 +26,10 @@ struct PlannedJob {
   MediaPath output;
   std::optional<MediaPath> audio; // the replacement's audio file
   Job run;
+  // The name the output wanted before anything was in its way: `output`
+  // itself, unless a file on disk or another job of the batch took it and
+  // the job numbered on.
+  MediaPath wanted = MediaPath();
 };
 
 // How names are chosen:

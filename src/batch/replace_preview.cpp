@@ -27,17 +27,9 @@ ReplacePreview preview_replace_command(const QList<MediaPath> &videos,
   preview.jobs = plan_replace_command(videos, audios, s, rng, disk);
   preview.fade_out_sec = read_fade_out(s.fade_out);
 
-  const MediaPath out_dir = read_out_dir(s.out_dir);
   QSet<QString> paired;
-  preview.wanted.reserve(preview.jobs.size());
-  for (const PlannedJob &job : preview.jobs) {
+  for (const PlannedJob &job : preview.jobs)
     paired.insert(job.source.text());
-    // The same planner for this pair alone, as if the folder were empty.
-    const std::vector<PlannedJob> alone =
-        plan_replace_jobs({{job.source, job.audio.value_or(MediaPath())}}, out_dir,
-                          preview.fade_out_sec, s.mode, DiskCheck::AsIfEmpty);
-    preview.wanted.push_back(alone.empty() ? job.output : alone.front().output);
-  }
   for (const MediaPath &video : sorted_by_name(videos))
     if (!paired.contains(video.text()))
       preview.left_out << video;

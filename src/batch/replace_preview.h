@@ -2,8 +2,8 @@
 
 // What the window's pairing preview shows of a replacement batch before it
 // runs: the plan itself, from the planner the command uses, and what the
-// preview adds to it (the names the outputs would have had without others
-// in their way, the videos left without an audio file, how each bed fits).
+// preview adds to it (the videos left without an audio file, how each bed
+// fits).
 
 #include "batch/command_plans.h"
 #include "batch/planning.h"
@@ -22,10 +22,6 @@ struct ReplacePreview {
   // The plan, exactly as plan_replace_command gives it: the jobs that
   // "按此计划开始" runs.
   std::vector<PlannedJob> jobs;
-  // Per job, the name its output would have with the folder empty and no
-  // other job in the batch; where it differs from the planned name, a file
-  // on disk or another job took it.
-  std::vector<MediaPath> wanted;
   // The videos that pairing in order leaves without an audio file, in the
   // plan's order.
   QList<MediaPath> left_out;

@@ -1,5 +1,6 @@
 #include "cli/cli_batch.h"
 
+#include "batch/finished_skip.h"
 #include "batch/program_end.h"
 
 #include "media_files/pending_files.h"
@@ -67,6 +68,8 @@ void CliBatch::report(const Msg &m) {
   const std::size_t index = selected_.at(m.job);
   const PlannedJob &job = plan_[index];
   tally_.add(outcome_of(m.text));
+  if (is_skipped_finished_text(m.text))
+    ++tally_.skipped_finished;
   if (json_)
     terminal_.out(job_json(job, index, m.text, m.seconds) + '\n');
   else

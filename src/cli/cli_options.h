@@ -45,6 +45,9 @@ struct CliOptions {
   bool plan_only = false;
   bool json = false;
   std::optional<Shard> shard;
+  // A job whose output is already there, finished, is skipped (a batch run
+  // again after a crash).
+  bool skip_existing = false;
 };
 
 // What the command line asks for.

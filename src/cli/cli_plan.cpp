@@ -1,6 +1,7 @@
 #include "cli/cli_plan.h"
 
 #include "batch/command_plans.h"
+#include "batch/finished_skip.h"
 #include "batch/out_dir_suggestion.h"
 #include "batch/pairing.h"
 #include "media_files/extensions.h"
@@ -46,6 +47,22 @@ QString output_folder(const CliOptions &o) {
   return existing.isEmpty() ? QString() : suggested_out_dir(existing.first());
 }
 
+namespace {
+
+ResultKind result_kind_of(Command c) {
+  switch (c) {
+  case Command::Extract:
+    return ResultKind::ExtractedAudio;
+  case Command::Mute:
+    return ResultKind::SilentCopy;
+  case Command::Replace:
+    return ResultKind::Replacement;
+  }
+  return ResultKind::Replacement;
+}
+
+} // namespace
+
 CliPlan make_plan(const CliOptions &o) {
   CliPlan plan;
   const QList<MediaPath> videos = collect_videos(list_rows(o.inputs, true));
@@ -80,6 +97,8 @@ CliPlan make_plan(const CliOptions &o) {
     break;
   }
   }
+  if (o.skip_existing)
+    skip_finished_results(plan.jobs, result_kind_of(o.command), disk);
   for (std::size_t i = 0; i < plan.jobs.size(); ++i)
     if (!o.shard || o.shard->takes(i))
       plan.selected.push_back(i);

@@ -1,5 +1,7 @@
 #include "cli/job_report.h"
 
+#include "batch/finished_skip.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -36,7 +38,7 @@ QString outcome_name(Outcome o) {
 }
 
 MediaPath written_output(const PlannedJob &job, const QString &result_text) {
-  if (outcome_of(result_text) != Outcome::Done)
+  if (outcome_of(result_text) != Outcome::Done && !is_skipped_finished_text(result_text))
     return job.output;
   const QString first_line = result_text.section('\n', 0, 0);
   const int colon = first_line.indexOf(FULL_COLON);
@@ -74,10 +76,14 @@ void Tally::add(Outcome o) {
 }
 
 QString summary_line(const Tally &t, bool stopped) {
-  QString line = QStringLiteral("共 %1 个任务：完成 %2 个，跳过 %3 个，失败 %4 个")
+  const QString finished = t.skipped_finished > 0
+                               ? QStringLiteral("（其中已完成 %1 个）").arg(t.skipped_finished)
+                               : QString();
+  QString line = QStringLiteral("共 %1 个任务：完成 %2 个，跳过 %3 个%4，失败 %5 个")
                      .arg(t.planned)
                      .arg(t.done)
                      .arg(t.skipped)
+                     .arg(finished)
                      .arg(t.failed);
   if (stopped)
     line += QStringLiteral("，未运行 %1 个（已停止）").arg(t.planned - t.finished());
@@ -85,11 +91,9 @@ QString summary_line(const Tally &t, bool stopped) {
 }
 
 QString summary_json(const Tally &t, bool stopped) {
-  const QJsonObject counts{{"planned", t.planned},
-                           {"done", t.done},
-                           {"skipped", t.skipped},
-                           {"failed", t.failed},
-                           {"not_run", t.planned - t.finished()},
+  const QJsonObject counts{{"planned", t.planned}, {"done", t.done},
+                           {"skipped", t.skipped}, {"skipped_finished", t.skipped_finished},
+                           {"failed", t.failed},   {"not_run", t.planned - t.finished()},
                            {"stopped", stopped}};
   return QString::fromUtf8(
       QJsonDocument(QJsonObject{{"summary", counts}}).toJson(QJsonDocument::Compact));

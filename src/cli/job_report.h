@@ -22,7 +22,8 @@ QString outcome_name(Outcome o); // "done", "skipped", "failed"
 
 // The file a finished job wrote: the planned output, or, when the job had to
 // take another name because a file appeared under the planned one while it
-// ran, that name (which its result text gives) in the same folder.
+// ran, that name (which its result text gives) in the same folder. For a
+// job skipped because its output was there, finished, that file.
 MediaPath written_output(const PlannedJob &job, const QString &result_text);
 
 // One JSON object on one line: position (from 1), source, output, audio (a
@@ -34,13 +35,15 @@ struct Tally {
   int done = 0;
   int skipped = 0;
   int failed = 0;
-  int planned = 0; // jobs this run was to run
+  int planned = 0;          // jobs this run was to run
+  int skipped_finished = 0; // of the skipped: their output was there, finished
   void add(Outcome o);
   int finished() const { return done + skipped + failed; }
 };
 
-// The closing line: "共 N 个任务：完成 a 个，跳过 b 个，失败 c 个", and, after a
-// stop, "，未运行 d 个".
+// The closing line: "共 N 个任务：完成 a 个，跳过 b 个，失败 c 个", with
+// "（其中已完成 e 个）" after the skipped when some were skipped as finished,
+// and, after a stop, "，未运行 d 个".
 QString summary_line(const Tally &t, bool stopped);
 QString summary_json(const Tally &t, bool stopped);
 

@@ -39,7 +39,7 @@ PairingPreviewModel::PairingPreviewModel(const ReplacePreview &preview, QObject 
   QHash<QString, int> first_wanting;
   for (std::size_t i = 0; i < preview.jobs.size(); ++i) {
     const PlannedJob &job = preview.jobs[i];
-    const MediaPath &wanted = preview.wanted.at(i);
+    const MediaPath &wanted = job.wanted;
     Row row;
     row.video = job.source.name();
     row.video_path = job.source.text();

@@ -69,15 +69,14 @@ TEST(ReplacePreview, WantedNamesShowWhatTookAnOutputsName) {
   const ReplaceSettings s{tmp.file("out"), "1.5", "fidelity", false, true};
   const ReplacePreview p = preview_replace_command(videos, audios, s, rng);
   ASSERT_EQ(p.jobs.size(), 3u);
-  ASSERT_EQ(p.wanted.size(), 3u);
   QStringList planned, wanted;
   for (std::size_t i = 0; i < 3; ++i) {
     planned << p.jobs[i].output.name();
-    wanted << p.wanted[i].name();
+    wanted << p.jobs[i].wanted.name();
   }
   EXPECT_EQ(planned, QStringList({"x.mp4", "x_1.mp4", "y_1.mp4"}));
   EXPECT_EQ(wanted, QStringList({"x.mp4", "x.mp4", "y.mp4"}));
-  EXPECT_EQ(p.wanted[2].parent(), MediaPath(tmp.file("out")));
+  EXPECT_EQ(p.jobs[2].wanted.parent(), MediaPath(tmp.file("out")));
 }
 
 TEST(BedText, LoopedOrCutAndTheFadeAsTheJobDoesThem) {
