@@ -1,0 +1,79 @@
+// Which finished result a job of a plan recognises as its own when the
+// batch runs again: real media made by ffmpeg, jobs run one by one in a
+// chosen order.
+
+#include "batch/finished_skip.h"
+#include "batch/planning.h"
+#include "support/test_support.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace avbatch {
+namespace {
+
+using namespace test;
+
+MediaPath video(const TempDir &tmp, const QString &rel, double seconds = 2) {
+  VideoSpec spec;
+  spec.seconds = seconds;
+  spec.width = 160;
+  spec.height = 96;
+  return MediaPath(make_video(tmp.file(rel), spec));
+}
+
+// A silent copy of `source` at `out`, as a finished result.
+void silent_copy(const MediaPath &source, const QString &out) {
+  run_ffmpeg({"-i", source.text(), "-map", "0:v:0", "-c:v", "copy", "-an", out});
+}
+
+TEST(FinishedSkip, OneFinishedFileAnswersForOneJobOnly) {
+  TempDir tmp;
+  // Two videos of one name and one length: their results cannot be told
+  // apart, and only one result is there.
+  const QList<MediaPath> videos{video(tmp, "d1/x.mp4"), video(tmp, "d2/x.mp4")};
+  const MediaPath out(tmp.file("out"));
+  QDir().mkpath(out.qt_text());
+  silent_copy(videos[0], tmp.file("out/x.mp4"));
+  std::vector<PlannedJob> plan = plan_mute_jobs(videos, out, "fidelity");
+  skip_finished_results(plan, ResultKind::SilentCopy, DiskCheck::Look);
+  ASSERT_EQ(plan.size(), 2u);
+  EXPECT_EQ(plan[0].run(), QStringLiteral("跳过（已完成）：x.mp4"));
+  EXPECT_EQ(plan[1].run(), QStringLiteral("静音完成（优先保真）：x_2.mp4"));
+  EXPECT_EQ(folder_entries(out.qt_text()), QStringList({"x.mp4", "x_2.mp4"}));
+}
+
+TEST(FinishedSkip, ANameAnotherJobWritesIsNotTakenForOnesOwnResult) {
+  TempDir tmp;
+  // Both videos give Trip.wav; the first job writes (replaces) Trip.wav,
+  // the second Trip_1.wav. Run the second first: Trip.wav is not its own,
+  // however alike the sources are.
+  const QList<MediaPath> videos{video(tmp, "a/Trip.mp4"), video(tmp, "b/Trip.mp4")};
+  const MediaPath out(tmp.file("out"));
+  QDir().mkpath(out.qt_text());
+  run_ffmpeg({"-i", videos[0].text(), "-vn", "-c:a", "pcm_s16le", tmp.file("out/Trip.wav")});
+  std::vector<PlannedJob> plan = plan_extract_jobs(videos, out, "wav", "192k", 44100);
+  skip_finished_results(plan, ResultKind::ExtractedAudio, DiskCheck::Look);
+  ASSERT_EQ(plan.size(), 2u);
+  EXPECT_EQ(plan[1].run(), QStringLiteral("提取完成：Trip_1.wav"));
+  EXPECT_EQ(plan[0].run(), QStringLiteral("跳过（已完成）：Trip.wav"));
+}
+
+TEST(FinishedSkip, AShareLooksUnderItsPlannedNameOnly) {
+  TempDir tmp;
+  const QList<MediaPath> videos{video(tmp, "v/a.mp4"), video(tmp, "v/b.mp4")};
+  const MediaPath out(tmp.file("out"));
+  QDir().mkpath(out.qt_text());
+  silent_copy(videos[0], tmp.file("out/a.mp4"));
+  // A result under a numbered name is not where a share looks: its names
+  // never number on.
+  silent_copy(videos[1], tmp.file("out/b_1.mp4"));
+  std::vector<PlannedJob> plan = plan_mute_jobs(videos, out, "fidelity", DiskCheck::AsIfEmpty);
+  skip_finished_results(plan, ResultKind::SilentCopy, DiskCheck::AsIfEmpty);
+  EXPECT_EQ(plan[0].run(), QStringLiteral("跳过（已完成）：a.mp4"));
+  EXPECT_EQ(plan[1].run(), QStringLiteral("静音完成（优先保真）：b.mp4"));
+}
+
+} // namespace
+} // namespace avbatch
