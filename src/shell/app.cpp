@@ -275,6 +275,9 @@ void App::_build_ui() {
     cb_auto_open = new QCheckBox(QStringLiteral("完成后自动打开"));
     cb_auto_open->setChecked(true);
     h->addWidget(cb_auto_open);
+    h->addSpacing(10);
+    cb_skip_finished = new QCheckBox(QStringLiteral("跳过已完成"));
+    h->addWidget(cb_skip_finished);
     rows.add(card, 0, 8);
   }
 
@@ -364,13 +367,17 @@ void App::_build_ui() {
   audio_box = make_list(6);
   rows.add(audio_box, 4, 2);
 
-  // 8: audio buttons
-  rows.add(
-      button_row(
-          {{QStringLiteral("添加音频"), [this] { _add_audios(); }, &add_audios_btn},
-           {QStringLiteral("添加文件夹"), [this] { _add_audio_folder(); }, &add_audio_folder_btn},
-           {QStringLiteral("清空音频"), [this] { _clear_list(audio_box); }, &clear_audio_btn}}),
-      0, 8);
+  // 8: audio buttons, and at the row's right end the pairing preview
+  {
+    QFrame *row = button_row(
+        {{QStringLiteral("添加音频"), [this] { _add_audios(); }, &add_audios_btn},
+         {QStringLiteral("添加文件夹"), [this] { _add_audio_folder(); }, &add_audio_folder_btn},
+         {QStringLiteral("清空音频"), [this] { _clear_list(audio_box); }, &clear_audio_btn}});
+    preview_btn = make_button(QStringLiteral("预览配对…"));
+    connect(preview_btn, &QPushButton::clicked, this, &App::on_preview_pairing);
+    row->layout()->addWidget(preview_btn);
+    rows.add(row, 0, 8);
+  }
 
   // 9: replacement row; Stop is the rightmost widget, the command just left of it
   {
@@ -460,6 +467,9 @@ bool App::random_assign_var() const {
 }
 bool App::auto_open_var() const {
   return cb_auto_open->isChecked();
+}
+bool App::skip_finished_var() const {
+  return cb_skip_finished->isChecked();
 }
 QString App::video_out_mode() const {
   return video_mode_cb->currentText();

@@ -3,10 +3,13 @@
 #include "batch/batch_runner.h"
 #include "batch/job.h"
 #include "batch/msg_queue.h"
+#include "batch/planning.h"
 #include "media_files/media_path.h"
+#include "media_ops/finished_result.h"
 #include "shell/ui_seam.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -57,6 +60,7 @@ public:
   bool loop_assign_var() const;
   bool random_assign_var() const;
   bool auto_open_var() const;
+  bool skip_finished_var() const;
   QString video_out_mode() const;
   QString status() const;
 
@@ -93,6 +97,10 @@ public:
   void on_mute_from_main();
   void on_replace();
   void on_stop();
+  // "预览配对…": the plan of "开始替换/添加" for the current lists and
+  // settings in a dialog of its own (preview_command.cpp), from which
+  // "按此计划开始" runs exactly the jobs it shows.
+  void on_preview_pairing();
 
   // Starts a batch of `total` jobs (the length of `jobs`) on up to `workers`
   // threads and returns at once. Refused, with a notice, while an earlier
@@ -124,6 +132,7 @@ public:
   QCheckBox *cb_loop = nullptr;
   QCheckBox *cb_random = nullptr;
   QCheckBox *cb_auto_open = nullptr;
+  QCheckBox *cb_skip_finished = nullptr;
   QPushButton *replace_btn = nullptr;
   QPushButton *stop_btn = nullptr;
   QProgressBar *pbar = nullptr;
@@ -139,6 +148,9 @@ public:
   QPushButton *add_audios_btn = nullptr;
   QPushButton *add_audio_folder_btn = nullptr;
   QPushButton *clear_audio_btn = nullptr;
+  QPushButton *preview_btn = nullptr;
+  // The pairing preview while it is open.
+  QPointer<QWidget> pairing_preview;
 
   int workers = DEFAULT_WORKERS;
 
@@ -155,6 +167,9 @@ private:
   void _finish_batch();
   QList<MediaPath> _videos_for_command();
   void _start_batch(std::vector<Job> jobs);
+  // The plan's jobs, each first looking for its finished result when
+  // "跳过已完成" is ticked.
+  std::vector<Job> _jobs_of(std::vector<PlannedJob> plan, ResultKind kind) const;
 
   bool use_dnd_;
   std::unique_ptr<UiSeam> seam_;

@@ -36,6 +36,10 @@ void App::_add_tooltips() {
       {open_dir_btn, QStringLiteral("在文件管理器中打开输出目录（不存在时先创建）")},
       {cb_auto_open, QStringLiteral("整批处理完成后自动打开输出目录；按“停止”跳过了文件时不打开。"
                                     "以开始处理时的勾选为准。")},
+      {cb_skip_finished,
+       QStringLiteral("续跑中断的一批：输出文件夹里已有同一视频的完整结果（能正常打开、"
+                      "时长相符）时不再处理，日志记为“跳过（已完成）”，不另存 _1 副本。"
+                      "不完整的文件不算，照常处理。")},
       {vlist_main, QStringLiteral("要处理的视频。") + LIST_EDITING_TIP},
       {add_files_btn, QStringLiteral("选择视频文件加入列表（Ctrl+O）")},
       {add_folder_btn,
@@ -58,6 +62,8 @@ void App::_add_tooltips() {
       {add_audio_folder_btn,
        QStringLiteral("把所选文件夹及其子文件夹中的全部音频按文件名顺序加入列表")},
       {clear_audio_btn, QStringLiteral("清空音频列表（不删除文件）")},
+      {preview_btn, QStringLiteral("先看“开始替换/添加”的计划：每个视频配哪个音频、音频如何"
+                                   "循环或截断、输出文件名；可按所示计划直接开始。")},
       {fade_out_entry,
        QStringLiteral("新音频结尾淡出的秒数，可带小数；0 表示不淡出；不是数字时按 1.5 秒。"
                       "视频不长于此时长时不淡出。")},
