@@ -18,14 +18,12 @@ namespace {
 const QString MUTE_SUFFIX = QStringLiteral("_mute");
 const QString REPLACE_SUFFIX = QStringLiteral("_replace_audio");
 
-OutputTarget target_for(const MediaPath &path, bool replaces_own_result, DiskCheck disk,
+// A video job's target: numbered on past a file that appears under its name,
+// or, planned as if the folder were empty, skipped.
+OutputTarget target_for(const MediaPath &path, DiskCheck disk,
                         const std::shared_ptr<OutputClaims> &claims) {
-  OnTaken on_taken = OnTaken::NumberOn;
-  if (disk == DiskCheck::AsIfEmpty)
-    on_taken = OnTaken::Keep;
-  else if (replaces_own_result)
-    on_taken = OnTaken::Replace;
-  return OutputTarget{path, on_taken, claims};
+  const OnTaken on_taken = disk == DiskCheck::AsIfEmpty ? OnTaken::Keep : OnTaken::NumberOn;
+  return OutputTarget{path, on_taken, claims, {}};
 }
 
 // The output name of a video job (see plan_out_video_path). When the folder
@@ -64,9 +62,17 @@ std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const 
   std::vector<PlannedJob> plan;
   for (const MediaPath &video : videos) {
     const MediaPath plain = build_out_name(video, out_dir, "." + fmt.toLower());
-    const MediaPath name = claim_output_name(plain, *claims, disk);
-    const OutputTarget target = target_for(name, name == plain, disk, claims);
-    plan.push_back({video, name, std::nullopt,
+    OutputTarget target;
+    try {
+      target = plan_extract_target(video, plain, claims, disk);
+    } catch (const std::runtime_error &e) {
+      // No free name: the job fails alone when it runs (see video_output_name).
+      const std::string reason = e.what();
+      plan.push_back({video, MediaPath(), std::nullopt,
+                      [reason]() -> QString { throw std::runtime_error(reason); }});
+      continue;
+    }
+    plan.push_back({video, target.path, std::nullopt,
                     [=] { return extract_audio_one(video, target, fmt, bitrate, samplerate); },
                     plain});
   }
@@ -82,7 +88,7 @@ std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const Med
         video_output_name(plan, video, std::nullopt, out_dir, MUTE_SUFFIX, *claims, disk);
     if (!name)
       continue;
-    const OutputTarget target = target_for(*name, false, disk, claims);
+    const OutputTarget target = target_for(*name, disk, claims);
     plan.push_back({video, *name, std::nullopt, [=] { return mute_video_one(video, target, mode); },
                     wanted_video_output(video, out_dir, MUTE_SUFFIX)});
   }
@@ -99,7 +105,7 @@ std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pai
         video_output_name(plan, video, audio, out_dir, REPLACE_SUFFIX, *claims, disk);
     if (!name)
       continue;
-    const OutputTarget target = target_for(*name, false, disk, claims);
+    const OutputTarget target = target_for(*name, disk, claims);
     const QList<MediaPath> audios{audio};
     plan.push_back({video, *name, audio,
                     [=] { return replace_audio_one(video, audios, target, fade_out_sec, mode); },

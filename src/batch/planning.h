@@ -34,9 +34,9 @@ struct PlannedJob {
 
 // How names are chosen:
 // - DiskCheck::Look (the window): a name that something on disk already
-//   stands under is taken, except an extraction's plain name, which replaces
-//   the earlier result there; a file that appears under a name while the
-//   job runs is never written over (the job numbers on);
+//   stands under is taken, except where an extraction finds its video's own
+//   earlier result, which it replaces; a file that appears under a name
+//   while the job runs is never written over (the job numbers on);
 // - DiskCheck::AsIfEmpty (one share of a batch spread over several
 //   machines): names come from the plan alone, as if the output folder were
 //   empty, and a job whose name is taken on disk writes nothing and is

@@ -19,10 +19,14 @@
 
 namespace avbatch {
 
-void end_program_now(int status) {
+void end_running_work() {
   close_pending_files();
   kill_running_tools();
   remove_pending_files();
+}
+
+void end_program_now(int status) {
+  end_running_work();
   std::fflush(nullptr);
   std::_Exit(status);
 }

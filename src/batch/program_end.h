@@ -12,11 +12,16 @@ class QSocketNotifier;
 
 namespace avbatch {
 
-// Ends the process now, also while jobs run: the list of temporary files is
-// closed (close_pending_files), every running tool is killed together with
-// whatever it started and waited for (kill_running_tools; no tool starts
-// after this), the temporary files of unfinished jobs are removed, the
-// standard streams flushed, and the process exits with `status` without
+// The work of the way out, short of the exit itself: the list of temporary
+// files is closed (close_pending_files), every running tool is killed
+// together with whatever it started and waited for (kill_running_tools; no
+// tool starts after this), and the temporary files of unfinished jobs are
+// removed. Only a test that looks at what is left before its process goes
+// calls it alone; everything else ends through end_program_now.
+void end_running_work();
+
+// Ends the process now, also while jobs run: end_running_work, then the
+// standard streams are flushed and the process exits with `status` without
 // running destructors (worker threads may still hold the batch's state).
 [[noreturn]] void end_program_now(int status);
 

@@ -2,6 +2,7 @@
 
 #include "batch/finished_skip.h"
 #include "batch/program_end.h"
+#include "cli/cli_words.h"
 
 #include "media_files/pending_files.h"
 #include "media_ops/process_runner.h"
@@ -45,6 +46,13 @@ void CliBatch::start() {
 }
 
 void CliBatch::poll() {
+  const bool ended = take_messages();
+  terminal_.show_progress(progress_text(progress_, tally_.planned, clock_.elapsed() / 1000.0));
+  if (ended)
+    finish();
+}
+
+bool CliBatch::take_messages() {
   bool ended = false;
   while (std::optional<Msg> m = queue_->try_take()) {
     switch (m->kind) {
@@ -59,21 +67,20 @@ void CliBatch::poll() {
       break;
     }
   }
-  terminal_.show_progress(progress_text(progress_, tally_.planned, clock_.elapsed() / 1000.0));
-  if (ended)
-    finish();
+  return ended;
 }
 
 void CliBatch::report(const Msg &m) {
   const std::size_t index = selected_.at(m.job);
   const PlannedJob &job = plan_[index];
-  tally_.add(outcome_of(m.text));
-  if (is_skipped_finished_text(m.text))
+  const QString text = in_cli_words(m.text);
+  tally_.add(outcome_of(text));
+  if (is_skipped_finished_text(text))
     ++tally_.skipped_finished;
   if (json_)
-    terminal_.out(job_json(job, index, m.text, m.seconds) + '\n');
+    terminal_.out(job_json(job, index, text, m.seconds) + '\n');
   else
-    terminal_.out(m.text + '\n');
+    terminal_.out(text + '\n');
 }
 
 void CliBatch::finish() {
@@ -81,17 +88,17 @@ void CliBatch::finish() {
   terminal_.end_progress();
   // As the window: a stop that kept jobs from running is noted in the log.
   const bool stopped = stop_->is_set() && progress_ < tally_.planned;
-  if (json_) {
-    terminal_.out(summary_json(tally_, stopped) + '\n');
-  } else {
-    if (stopped)
-      terminal_.out(QString::fromUtf8(STOP_NOTICE) + '\n');
-    terminal_.out(summary_line(tally_, stopped) + '\n');
-  }
+  if (stopped && !json_)
+    terminal_.out(QString::fromUtf8(STOP_NOTICE) + '\n');
+  write_summary(stopped);
   int status = tally_.failed > 0 ? EXIT_SOME_FAILED : EXIT_ALL_DONE;
   if (interrupted_)
     status = EXIT_INTERRUPTED;
   emit finished(status);
+}
+
+void CliBatch::write_summary(bool stopped) {
+  terminal_.out((json_ ? summary_json(tally_, stopped) : summary_line(tally_, stopped)) + '\n');
 }
 
 void CliBatch::on_signal(int signal_number) {
@@ -109,6 +116,10 @@ void CliBatch::abort_now(int exit_status) {
   // As closing the window: no tool outlives the program and no half-written
   // file stays behind. Workers still inside a job are abandoned.
   terminal_.end_progress();
+  // What finished before the signal is on disk: it is logged, and the
+  // summary counts the jobs cut short as not run.
+  take_messages();
+  write_summary(progress_ < tally_.planned);
   terminal_.err(QStringLiteral("已中止：正在结束运行中的 ffmpeg 并删除临时文件。\n"));
   end_program_now(exit_status);
 }

@@ -41,7 +41,8 @@ public:
 
   // A termination signal: the first SIGINT stops the handing-out of jobs
   // (running ones finish); a second SIGINT, or SIGTERM or SIGHUP, ends the
-  // program at once: the running tools are killed and the temporary files
+  // program at once: the jobs finished so far are logged and the summary
+  // written, then the running tools are killed and the temporary files
   // removed.
   void on_signal(int signal_number);
 
@@ -50,8 +51,13 @@ signals:
 
 private:
   void poll();
+  // Reports every message the workers have put so far; true when the last
+  // worker has ended.
+  bool take_messages();
   void report(const Msg &m);
   void finish();
+  // The closing line, or the JSON summary.
+  void write_summary(bool stopped);
   [[noreturn]] void abort_now(int exit_status);
 
   std::vector<PlannedJob> plan_;

@@ -3,6 +3,7 @@
 #include "cli/cli_batch.h"
 #include "cli/cli_options.h"
 #include "cli/cli_plan.h"
+#include "cli/input_notes.h"
 #include "cli/termination_signals.h"
 #include "media_ops/ffmpeg_tool.h"
 
@@ -34,15 +35,21 @@ int run(QCoreApplication &app) {
 
   for (const QString &missing : missing_inputs(o.inputs + o.audios))
     terminal.err(PREFIX + QStringLiteral("找不到输入，已忽略：") + missing + '\n');
+  for (const QString &note : unusable_inputs(o.inputs, true) + unusable_inputs(o.audios, false))
+    terminal.err(PREFIX + note + '\n');
   CliPlan plan = make_plan(o);
   if (!plan.error.isEmpty()) {
     terminal.err(PREFIX + plan.error + '\n');
     return EXIT_USAGE;
   }
+  if (!plan.left_out.isEmpty())
+    terminal.err(PREFIX + left_out_warning(int(plan.left_out.size())) + '\n');
 
   if (o.plan_only) {
     for (std::size_t i : plan.selected)
       terminal.out((o.json ? plan_json(plan.jobs[i], i) : plan_line(plan.jobs[i], i)) + '\n');
+    for (const MediaPath &video : plan.left_out)
+      terminal.out(left_out_plan_line(video, o.json) + '\n');
     return EXIT_ALL_DONE;
   }
 

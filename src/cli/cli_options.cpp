@@ -2,12 +2,14 @@
 
 #include "batch/batch_runner.h"
 #include "batch/settings.h"
+#include "media_ops/extract_audio.h"
 #include "version.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include <stdexcept>
 #include <vector>
 
 namespace avbatch::cli {
@@ -263,6 +265,16 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
           QStringLiteral("--format 只能是 mp3 或 wav：%1").arg(parser.value("format")), info->name);
     o.bitrate =
         parser.isSet("bitrate") ? parser.value("bitrate") : QString::fromUtf8(DEFAULT_BITRATE);
+    // Refused here, in the option's own name, rather than by every job.
+    if (o.format != "wav") {
+      try {
+        encoder_bitrate(o.bitrate);
+      } catch (const std::runtime_error &) {
+        return usage_error(
+            QStringLiteral("--bitrate 无效：%1（应为如 128k、192k、320k 的值）").arg(o.bitrate),
+            info->name);
+      }
+    }
     o.sample_rate = parser.isSet("sample-rate") ? parser.value("sample-rate")
                                                 : QString::number(DEFAULT_SAMPLE_RATE);
     break;

@@ -4,6 +4,7 @@
 #include "batch/finished_skip.h"
 #include "batch/out_dir_suggestion.h"
 #include "batch/pairing.h"
+#include "cli/input_notes.h"
 #include "media_files/extensions.h"
 #include "media_files/natural_order.h"
 #include "media_files/path_intake.h"
@@ -94,6 +95,7 @@ CliPlan make_plan(const CliOptions &o) {
     } else {
       plan.jobs = plan_replace_command(videos, audios, settings, pairing_rng(), disk);
     }
+    plan.left_out = videos_left_out(sorted_by_name(videos), plan.jobs);
     break;
   }
   }

@@ -30,6 +30,7 @@ struct CliPlan {
   std::vector<PlannedJob> jobs;      // the whole plan
   std::vector<std::size_t> selected; // the positions this run takes, in order
   QString error;                     // no video / no audio file: nothing planned
+  QList<MediaPath> left_out;         // replace: videos in-order pairing gave no audio file
 };
 
 // The whole plan (names as if the output folder were empty under --shard)

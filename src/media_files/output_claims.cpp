@@ -1,7 +1,5 @@
 #include "media_files/output_claims.h"
 
-#include <QFileInfo>
-
 namespace avbatch {
 
 QString OutputClaims::key(const MediaPath &p) {
@@ -35,24 +33,6 @@ MediaPath OutputClaims::claim_chosen(const std::function<MediaPath(const Claimed
   const MediaPath chosen = choose([this](const MediaPath &p) { return claimed_.contains(key(p)); });
   claimed_.insert(key(chosen));
   return chosen;
-}
-
-MediaPath claim_output_name(const MediaPath &p, OutputClaims &claims, DiskCheck disk) {
-  return claims.claim_chosen([&p, disk](const OutputClaims::ClaimedTest &claimed) {
-    if (!claimed(p))
-      return p;
-    auto on_disk = [disk](const MediaPath &c) {
-      const QFileInfo info(c.qt_text());
-      return disk == DiskCheck::Look && (info.exists() || info.isSymLink());
-    };
-    const QString stem = p.stem();
-    const QString ext = p.extension();
-    for (qint64 i = 1;; ++i) {
-      const MediaPath candidate = p.with_name(stem + u'_' + QString::number(i) + ext);
-      if (!claimed(candidate) && !on_disk(candidate))
-        return candidate;
-    }
-  });
 }
 
 } // namespace avbatch

@@ -44,12 +44,4 @@ private:
 // empty, so that machines sharing one folder agree on every name).
 enum class DiskCheck { Look, AsIfEmpty };
 
-// The name for an extracted audio file: `p` when no job of the batch claimed
-// it (a file already there is an earlier result and is replaced), else the
-// first of stem_1.ext, stem_2.ext, ... that no job claimed and, with
-// DiskCheck::Look, that nothing on disk stands under: a numbered name never
-// replaces a file. The returned name is claimed.
-MediaPath claim_output_name(const MediaPath &p, OutputClaims &claims,
-                            DiskCheck disk = DiskCheck::Look);
-
 } // namespace avbatch

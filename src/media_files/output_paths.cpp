@@ -51,9 +51,11 @@ bool occupied(const MediaPath &p) {
 }
 
 MediaPath choose_free(const MediaPath &p, const OutputClaims::ClaimedTest *claimed,
-                      DiskCheck disk = DiskCheck::Look) {
-  auto taken = [claimed, disk](const MediaPath &c) {
-    return (claimed && (*claimed)(c)) || (disk == DiskCheck::Look && occupied(c));
+                      DiskCheck disk = DiskCheck::Look,
+                      const ReplaceableTest *replaceable = nullptr) {
+  auto taken = [claimed, disk, replaceable](const MediaPath &c) {
+    return (claimed && (*claimed)(c)) || (disk == DiskCheck::Look && occupied(c) &&
+                                          !(replaceable && *replaceable && (*replaceable)(c)));
   };
   if (!taken(p))
     return p;
@@ -118,6 +120,13 @@ MediaPath plan_out_video_path(const MediaPath &src, const MediaPath &out_dir,
       out_dir.joined(wanted_video_name(src, out_dir, same_dir_suffix, force_ext));
   return claims.claim_chosen([&wanted, disk](const OutputClaims::ClaimedTest &claimed) {
     return choose_free(wanted, &claimed, disk);
+  });
+}
+
+MediaPath plan_out_audio_path(const MediaPath &plain, OutputClaims &claims, DiskCheck disk,
+                              const ReplaceableTest &replaceable) {
+  return claims.claim_chosen([&](const OutputClaims::ClaimedTest &claimed) {
+    return choose_free(plain, &claimed, disk, &replaceable);
   });
 }
 

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace avbatch {
@@ -31,6 +32,18 @@ MediaPath build_out_video_path(const MediaPath &src, const MediaPath &out_dir,
 MediaPath plan_out_video_path(const MediaPath &src, const MediaPath &out_dir,
                               const QString &same_dir_suffix, const QString &force_ext,
                               OutputClaims &claims, DiskCheck disk = DiskCheck::Look);
+
+// Whether the file under a name is one that the job may write over: its
+// own earlier result.
+using ReplaceableTest = std::function<bool(const MediaPath &)>;
+
+// The name for an extracted audio file, decided when a batch is planned: the
+// first of `plain`, stem_1.ext ... numbered on as plan_out_video_path does,
+// that no job of the batch claimed and, with DiskCheck::Look, under which
+// nothing stands but a file that `replaceable` accepts. The result is
+// claimed. Throws std::runtime_error as _unique_path does.
+MediaPath plan_out_audio_path(const MediaPath &plain, OutputClaims &claims, DiskCheck disk,
+                              const ReplaceableTest &replaceable);
 
 // `p` made absolute with every link in it followed as far as the path exists;
 // the part that does not exist is appended as it stands, ".." folded. Nothing

@@ -5,6 +5,7 @@
 #include "media_files/path_intake.h"
 #include "media_ops/clip/encode.h"
 #include "media_ops/clip/media_file.h"
+#include "media_ops/output_mark.h"
 
 #include <QRegularExpression>
 
@@ -34,17 +35,25 @@ QString skipped_taken_text(const MediaPath &video_path, const MediaPath &output)
   return QStringLiteral("跳过（输出文件 %1 已存在）：").arg(output.name()) + video_path.name();
 }
 
+OutputTarget plan_extract_target(const MediaPath &video_path, const MediaPath &plain,
+                                 const std::shared_ptr<OutputClaims> &claims, DiskCheck disk) {
+  const ReplaceableTest own_result = [video_path](const MediaPath &file) {
+    return carries_mark_of(file, video_path);
+  };
+  const MediaPath name = plan_out_audio_path(plain, *claims, disk, own_result);
+  return OutputTarget{name, disk == DiskCheck::AsIfEmpty ? OnTaken::Keep : OnTaken::Replace, claims,
+                      own_result};
+}
+
 QString extract_audio_one(const MediaPath &video_path, const MediaPath &out_dir, const QString &fmt,
                           const QString &bitrate, std::optional<int> samplerate,
                           OutputClaims *claims) {
   const MediaPath plain = build_out_name(video_path, out_dir, "." + fmt.toLower());
-  OutputTarget target{plain, OnTaken::Replace, nullptr};
-  if (claims) {
-    target = borrowed_target(claim_output_name(plain, *claims), claims);
-    if (target.path == plain)
-      target.on_taken = OnTaken::Replace;
-  }
-  return extract_audio_one(video_path, target, fmt, bitrate, samplerate);
+  const std::shared_ptr<OutputClaims> shared =
+      claims ? std::shared_ptr<OutputClaims>(claims, [](OutputClaims *) {})
+             : std::make_shared<OutputClaims>();
+  return extract_audio_one(video_path, plan_extract_target(video_path, plain, shared), fmt, bitrate,
+                           samplerate);
 }
 
 QString extract_audio_one(const MediaPath &video_path, const OutputTarget &target,
@@ -66,6 +75,8 @@ QString extract_audio_one(const MediaPath &video_path, const OutputTarget &targe
     options.codec = QStringLiteral("pcm_s16le");
   else
     options.bitrate = encoder_bitrate(bitrate);
+  options.source_mark = source_mark(video_path);
+  options.shown_path = target.path.qt_text();
   TempOutput temp(target);
   clip::encode_in_place(video.audio(), temp.path().qt_text(), options);
   const std::optional<MediaPath> written = temp.commit();

@@ -116,13 +116,13 @@ bool _is_allowed_tool_file(const QString &p, PathFlavour flavour) {
   return p.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive);
 }
 
-bool _is_working_ffmpeg(const QString &p) {
+ProbeAnswer _probe_ffmpeg(const QString &p, int limit_ms) {
   if (p.isEmpty() || !_is_allowed_tool_file(p))
-    return false;
+    return ProbeAnswer::Fails;
   const QFileInfo info(p);
   if (!info.exists() || !info.isFile())
-    return false;
-  QDeadlineTimer deadline(PROBE_LIMIT_MS);
+    return ProbeAnswer::Fails;
+  QDeadlineTimer deadline(limit_ms);
   QProcess proc;
   _prepare_tool_process(proc);
   proc.setStandardOutputFile(QProcess::nullDevice());
@@ -133,28 +133,50 @@ bool _is_working_ffmpeg(const QString &p) {
   if (proc.waitForStarted(deadline.remainingTime())) {
     _adopt_started_tool(proc);
     if (proc.waitForFinished(deadline.remainingTime()))
-      return proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
+      return proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0 ? ProbeAnswer::Works
+                                                                               : ProbeAnswer::Fails;
   }
-  if (proc.state() != QProcess::NotRunning) {
-    _kill_tool_tree(proc.processId());
-    proc.kill();
-    proc.waitForFinished(-1);
-  }
-  return false;
+  if (proc.state() == QProcess::NotRunning)
+    return ProbeAnswer::Fails;
+  _kill_tool_tree(proc.processId());
+  proc.kill();
+  proc.waitForFinished(-1);
+  return ProbeAnswer::NoAnswer;
+}
+
+bool _is_working_ffmpeg(const QString &p) {
+  return _probe_ffmpeg(p) == ProbeAnswer::Works;
 }
 
 std::optional<QString> resolve_ffmpeg_exe(const ToolPlaces &places) {
+  QStringList places_in_order;
   const QString from_env = qEnvironmentVariable(FFMPEG_EXE_VAR);
-  if (!from_env.isEmpty() && _is_working_ffmpeg(from_env))
-    return from_env;
-  for (const QString &candidate : _iter_ffmpeg_candidates(places))
-    if (_is_working_ffmpeg(candidate))
-      return candidate;
+  if (!from_env.isEmpty())
+    places_in_order << from_env;
+  places_in_order << _iter_ffmpeg_candidates(places);
   QString on_path = QStandardPaths::findExecutable(_ffmpeg_bin_name());
   if (on_path.isEmpty())
     on_path = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-  if (!on_path.isEmpty() && _is_working_ffmpeg(on_path))
-    return on_path;
+  if (!on_path.isEmpty())
+    places_in_order << on_path;
+
+  QStringList unanswered;
+  for (const QString &candidate : places_in_order) {
+    switch (_probe_ffmpeg(candidate)) {
+    case ProbeAnswer::Works:
+      return candidate;
+    case ProbeAnswer::NoAnswer:
+      unanswered << candidate;
+      break;
+    case ProbeAnswer::Fails:
+      break;
+    }
+  }
+  // A busy machine can keep a working tool from answering in time; it is
+  // only reported missing when it does not answer in the longer limit either.
+  for (const QString &candidate : unanswered)
+    if (_probe_ffmpeg(candidate, SLOW_PROBE_LIMIT_MS) == ProbeAnswer::Works)
+      return candidate;
   return std::nullopt;
 }
 

@@ -42,18 +42,32 @@ QStringList _iter_ffmpeg_candidates(const ToolPlaces &places = ToolPlaces::curre
 // elsewhere any file.
 bool _is_allowed_tool_file(const QString &p, PathFlavour flavour = native_flavour());
 
-// How long a tool may take to answer "-version".
+// How long a tool may take to answer "-version" when the places are
+// compared.
 inline constexpr int PROBE_LIMIT_MS = 2000;
+// The second try given to tools that did not answer in PROBE_LIMIT_MS when
+// none did: on a loaded machine a working ffmpeg can take longer to start.
+inline constexpr int SLOW_PROBE_LIMIT_MS = 20000;
 
-// True when p is an allowed tool file (above), an existing regular file stands
-// at p (links followed) and running it with "-version" ends with exit status
-// 0 within PROBE_LIMIT_MS (2 seconds). A probe still running then is killed, together with
-// whatever it started. Every failure gives false, silently.
+enum class ProbeAnswer {
+  Works,    // ended "-version" with exit status 0 in time
+  Fails,    // not an allowed regular file, could not run, or ended otherwise
+  NoAnswer, // started but still running when the limit ran out (then killed)
+};
+
+// Runs p (an allowed tool file, above, that is an existing regular file,
+// links followed) with "-version" and waits up to `limit_ms`; a probe still
+// running then is killed, together with whatever it started. Silent.
+ProbeAnswer _probe_ffmpeg(const QString &p, int limit_ms = PROBE_LIMIT_MS);
+
+// True when _probe_ffmpeg(p) works within PROBE_LIMIT_MS (2 seconds).
 bool _is_working_ffmpeg(const QString &p);
 
 // The first working tool, as text: FFMPEG_EXE (when present and not empty),
 // the fixed candidates, then the search path (E, or "ffmpeg" only when E is
-// not found there; the one path found is probed). Absent when none works.
+// not found there; the one path found is probed), each given PROBE_LIMIT_MS.
+// When none works, the ones that did not answer in that time are tried
+// again in the same order with SLOW_PROBE_LIMIT_MS. Absent when none works.
 std::optional<QString> resolve_ffmpeg_exe(const ToolPlaces &places = ToolPlaces::current());
 
 // The located tool for the whole process; absent until one is found.

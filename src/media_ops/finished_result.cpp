@@ -1,6 +1,7 @@
 #include "media_ops/finished_result.h"
 
 #include "media_ops/clip/media_file.h"
+#include "media_ops/output_mark.h"
 
 #include <cmath>
 #include <exception>
@@ -30,7 +31,9 @@ bool is_finished_result(const MediaPath &output, const MediaPath &source, Result
     case ResultKind::SilentCopy:
       return close_to(out.picture, *wanted) && !out.sound;
     case ResultKind::ExtractedAudio:
-      return close_to(out.sound, *wanted) && !out.picture;
+      // Extraction marks what it writes with its video: a file of the same
+      // length made from another video is not this one's result.
+      return close_to(out.sound, *wanted) && !out.picture && carries_mark_of(output, source);
     }
   } catch (const std::exception &) {
     // A file that cannot be read as media is no finished result.

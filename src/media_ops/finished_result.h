@@ -11,7 +11,7 @@ namespace avbatch {
 enum class ResultKind {
   Replacement,    // a picture and a sound, as long as the source's picture
   SilentCopy,     // a picture alone, as long as the source's picture
-  ExtractedAudio, // a sound alone, as long as the source's sound
+  ExtractedAudio, // a sound alone, as long as the source's sound, carrying the source's mark
 };
 
 // How far a finished result's length may be from the source's: the
@@ -22,8 +22,9 @@ inline constexpr double FINISHED_LENGTH_TOLERANCE = 0.5;
 // and nothing else of picture or sound, each as long as the source's (within
 // the tolerance), measured from what the data holds: a file cut off by a
 // kill or a power cut, even one whose header states the full length, does
-// not pass. False when either file cannot be read or the source has no
-// stream of the length asked for.
+// not pass. An extracted file must also carry the mark of `source`
+// (output_mark.h). False when either file cannot be read or the source has
+// no stream of the length asked for.
 bool is_finished_result(const MediaPath &output, const MediaPath &source, ResultKind kind);
 
 } // namespace avbatch

@@ -7,6 +7,7 @@
 #include "media_ops/picture_adjust.h"
 #include "media_ops/process_runner.h"
 #include "media_ops/temp_output.h"
+#include "media_ops/tool_outcome.h"
 #include "media_ops/tool_texts.h"
 
 namespace avbatch {
@@ -55,16 +56,17 @@ QString mute_video_one(const MediaPath &video_path, const OutputTarget &target,
   TempOutput temp(target);
   const RunResult run = _run_subprocess(mute_video_command(tool, tool_file_arg(video_path),
                                                            tool_file_arg(temp.path()), compat,
-                                                           picture_adjust(picture, compat).args()));
-  if (run.exit_status == 0) {
-    const std::optional<MediaPath> written = temp.commit();
-    if (!written)
-      return skipped_taken_text(video_path, target.path);
-    return (compat ? QStringLiteral("静音完成（兼容重编码）：")
-                   : QStringLiteral("静音完成（优先保真）：")) +
-           written->name();
-  }
-  return tool_failure_text(failure_line(video_path, compat), run.stderr_text, compat);
+                                                           picture_adjust(picture, compat).args()),
+                                        -1, temp.path().qt_text());
+  if (const std::optional<QString> failure =
+          video_tool_failure(run, temp, failure_line(video_path, compat), compat, false))
+    return *failure;
+  const std::optional<MediaPath> written = temp.commit();
+  if (!written)
+    return skipped_taken_text(video_path, target.path);
+  return (compat ? QStringLiteral("静音完成（兼容重编码）：")
+                 : QStringLiteral("静音完成（优先保真）：")) +
+         written->name();
 }
 
 } // namespace avbatch

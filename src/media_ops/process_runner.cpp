@@ -2,11 +2,17 @@
 
 #include "media_ops/tool_process.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -35,6 +41,51 @@ ToolRegistry &registry() {
   return *r;
 }
 
+std::atomic<long long> stall_limit_ms{
+    std::chrono::duration_cast<std::chrono::milliseconds>(DEFAULT_STALL_LIMIT).count()};
+
+enum class Ending { Finished, TimedOut, Stalled };
+
+// What shows that a tool is at work: the processor time it has used and the
+// bytes it has written.
+struct Activity {
+  std::optional<std::chrono::milliseconds> cpu;
+  qint64 written = 0;
+  bool operator==(const Activity &) const = default;
+};
+
+// Waits until the tool ends, its time limit runs out or it has been idle for
+// the stall limit, taking in its streams as they come.
+Ending wait_for_tool(QProcess &proc, qint64 pid, int limit_ms, const QString &watched_file,
+                     QByteArray &out, QByteArray &err) {
+  const QDeadlineTimer deadline =
+      limit_ms >= 0 ? QDeadlineTimer(limit_ms) : QDeadlineTimer(QDeadlineTimer::Forever);
+  const std::chrono::milliseconds quiet_limit = stall_limit();
+  // A few looks within the stall limit, at most one a second.
+  const qint64 slice = std::clamp<qint64>(quiet_limit.count() / 4, 10, 1000);
+  Activity last;
+  QElapsedTimer quiet;
+  quiet.start();
+  for (;;) {
+    const qint64 wait =
+        deadline.isForever() ? slice : std::clamp<qint64>(deadline.remainingTime(), 0, slice);
+    if (proc.waitForFinished(int(wait)) || proc.state() == QProcess::NotRunning)
+      return Ending::Finished;
+    out += proc.readAllStandardOutput();
+    err += proc.readAllStandardError();
+    if (deadline.hasExpired())
+      return Ending::TimedOut;
+    const qint64 file_size = watched_file.isEmpty() ? 0 : QFileInfo(watched_file).size();
+    const Activity now{_tool_cpu_time(pid), file_size + out.size() + err.size()};
+    if (!now.cpu || now != last) {
+      last = now;
+      quiet.restart();
+    } else if (quiet.elapsed() >= quiet_limit.count()) {
+      return Ending::Stalled;
+    }
+  }
+}
+
 std::runtime_error start_failure(const QString &program, const QProcess &proc) {
   QString reason = proc.error() == QProcess::FailedToStart ? QStringLiteral("文件不存在或不可执行")
                                                            : proc.errorString();
@@ -60,7 +111,7 @@ QString _normalize_line_ends(QString text) {
   return text;
 }
 
-RunResult _run_subprocess(const QStringList &cmd, int limit_ms) {
+RunResult _run_subprocess(const QStringList &cmd, int limit_ms, const QString &watched_file) {
   if (cmd.isEmpty() || cmd.first().isEmpty())
     throw std::runtime_error("无法启动程序：没有给出程序路径");
   const QString program = cmd.first();
@@ -86,12 +137,11 @@ RunResult _run_subprocess(const QStringList &cmd, int limit_ms) {
     registry().pids.insert(pid);
   }
 
-  proc.waitForFinished(limit_ms);
-  bool timed_out = false;
+  QByteArray out, err;
+  const Ending ending = wait_for_tool(proc, pid, limit_ms, watched_file, out, err);
   if (proc.state() != QProcess::NotRunning) {
-    // The time limit, or an internal error, ended the wait; never leave the
-    // tool behind.
-    timed_out = limit_ms >= 0;
+    // The time limit, a hang, or an internal error ended the wait; never
+    // leave the tool behind.
     _kill_tool_tree(pid);
     proc.waitForFinished(-1);
   }
@@ -102,15 +152,26 @@ RunResult _run_subprocess(const QStringList &cmd, int limit_ms) {
   registry().ended.notify_all();
 
   RunResult result;
-  result.timed_out = timed_out;
+  result.timed_out = ending == Ending::TimedOut;
+  result.stalled = ending == Ending::Stalled;
   const int code = proc.exitCode();
   if (proc.exitStatus() == QProcess::NormalExit)
     result.exit_status = code;
   else
     result.exit_status = code > 0 ? -code : (code == 0 ? -1 : code);
-  result.stdout_text = _normalize_line_ends(_decode_tool_output(proc.readAllStandardOutput()));
-  result.stderr_text = _normalize_line_ends(_decode_tool_output(proc.readAllStandardError()));
+  out += proc.readAllStandardOutput();
+  err += proc.readAllStandardError();
+  result.stdout_text = _normalize_line_ends(_decode_tool_output(out));
+  result.stderr_text = _normalize_line_ends(_decode_tool_output(err));
   return result;
+}
+
+std::chrono::milliseconds stall_limit() {
+  return std::chrono::milliseconds(stall_limit_ms.load());
+}
+
+void set_stall_limit(std::chrono::milliseconds limit) {
+  stall_limit_ms.store(limit.count());
 }
 
 void kill_running_tools() {

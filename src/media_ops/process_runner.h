@@ -8,6 +8,8 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <chrono>
+
 namespace avbatch {
 
 // What one run of a tool gives back.
@@ -16,20 +18,36 @@ struct RunResult {
   QString stdout_text;    // standard output, line ends folded to LF
   QString stderr_text;    // error stream, line ends folded to LF
   bool timed_out = false; // killed when its time limit ran out
+  bool stalled = false;   // killed as hung (see stall_limit)
 };
+
+// How long a tool may go without using processor time while neither its
+// output file nor what it writes to its streams grows; then it is taken as
+// hung (a dead network drive, a lock that never comes free) and killed.
+inline constexpr std::chrono::seconds DEFAULT_STALL_LIMIT{120};
+
+// The limit for the whole process; DEFAULT_STALL_LIMIT unless set (tests
+// set a short one). Safe from any thread.
+std::chrono::milliseconds stall_limit();
+void set_stall_limit(std::chrono::milliseconds limit);
 
 // Runs cmd (cmd[0] is the program: a path, or a bare name looked up on the
 // search path) and waits until it ends: without a time limit unless
 // `limit_ms` is given, after which the tool is killed with whatever it
-// started and the result says timed_out (with what it had written). Both streams
-// are read side by side and captured in full; standard input is the null
-// device (see _prepare_tool_process). The text is decoded by
-// _decode_tool_output; CR LF and a lone CR each become LF. A non-zero exit status is part of the
-// result, not a failure. Throws std::runtime_error when the tool cannot be started (nothing at the
-// path, not executable) or when the program is ending (see
-// kill_running_tools). Safe to call from any thread, with or without an event
-// loop.
-RunResult _run_subprocess(const QStringList &cmd, int limit_ms = -1);
+// started and the result says timed_out (with what it had written). A tool
+// that stays idle for stall_limit() (no processor time used, and neither
+// `watched_file`, the file it writes, nor its streams grown) is killed the
+// same way and the result says stalled; where the platform does not tell a
+// process's processor time, no tool is taken as hung. Both streams are read
+// side by side and captured in full; standard input is the null device (see
+// _prepare_tool_process). The text is decoded by _decode_tool_output; CR LF
+// and a lone CR each become LF. A non-zero exit status is part of the
+// result, not a failure. Throws std::runtime_error when the tool cannot be
+// started (nothing at the path, not executable) or when the program is
+// ending (see kill_running_tools). Safe to call from any thread, with or
+// without an event loop.
+RunResult _run_subprocess(const QStringList &cmd, int limit_ms = -1,
+                          const QString &watched_file = {});
 
 // Kills every tool that _run_subprocess started and that is still running
 // (with whatever it started), refuses every later start, and waits until the

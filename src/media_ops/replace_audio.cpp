@@ -12,6 +12,7 @@
 #include "media_ops/picture_adjust.h"
 #include "media_ops/process_runner.h"
 #include "media_ops/temp_output.h"
+#include "media_ops/tool_outcome.h"
 #include "media_ops/tool_texts.h"
 
 #include <QFile>
@@ -79,7 +80,8 @@ MediaPath _temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir
 
 // The clips are released on every way out.
 void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
-                      std::optional<double> fade_out_sec, const MediaPath &temp_audio) {
+                      std::optional<double> fade_out_sec, const MediaPath &temp_audio,
+                      const QString &shown_path) {
   clip::ClipPtr bed = _concat_or_loop_audios(audio_paths, duration);
   if (fade_out_sec && *fade_out_sec > 0 && duration > *fade_out_sec)
     bed = clip::fade_out(bed, *fade_out_sec);
@@ -87,6 +89,7 @@ void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
   options.codec = QStringLiteral("aac");
   options.bitrate = QStringLiteral("192k");
   options.sample_rate = 44100;
+  options.shown_path = shown_path;
   clip::encode_in_place(bed, temp_audio.qt_text(), options);
 }
 
@@ -128,27 +131,29 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
   // Only if the program ends while this job runs; otherwise the rules
   // below decide what becomes of the temporary audio.
   const PendingFile pending_audio(temp_audio.qt_text());
-  _write_audio_bed(audio_paths, duration, fade_out_sec, temp_audio);
+  _write_audio_bed(audio_paths, duration, fade_out_sec, temp_audio, target.path.qt_text());
 
   const QString tool = ffmpeg_tool_path();
 
   const RemoveOnExit cleanup(temp_audio, compat);
   TempOutput temp_out(target);
-  const RunResult run = _run_subprocess(replace_audio_command(
-      tool, tool_file_arg(video_path), tool_file_arg(temp_audio), tool_file_arg(temp_out.path()),
-      compat, picture_adjust(picture, compat).args()));
-  if (run.exit_status == 0) {
-    if (!compat)
-      remove_quietly(temp_audio);
-    const std::optional<MediaPath> written = temp_out.commit();
-    if (!written)
-      return skipped_taken_text(video_path, target.path);
-    return (compat ? QStringLiteral("替换完成（兼容重编码）：")
-                   : QStringLiteral("替换完成（优先保真）：")) +
-           written->name();
-  }
+  const RunResult run = _run_subprocess(
+      replace_audio_command(tool, tool_file_arg(video_path), tool_file_arg(temp_audio),
+                            tool_file_arg(temp_out.path()), compat,
+                            picture_adjust(picture, compat).args()),
+      -1, temp_out.path().qt_text());
   // After a failed run in fidelity mode the temporary audio file is kept.
-  return tool_failure_text(failure_line(video_path, compat), run.stderr_text, compat);
+  if (const std::optional<QString> failure =
+          video_tool_failure(run, temp_out, failure_line(video_path, compat), compat, true))
+    return *failure;
+  if (!compat)
+    remove_quietly(temp_audio);
+  const std::optional<MediaPath> written = temp_out.commit();
+  if (!written)
+    return skipped_taken_text(video_path, target.path);
+  return (compat ? QStringLiteral("替换完成（兼容重编码）：")
+                 : QStringLiteral("替换完成（优先保真）：")) +
+         written->name();
 }
 
 } // namespace avbatch

@@ -33,9 +33,11 @@ MediaPath _temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir
 // The job's audio stage: the audio files assembled for a video of
 // `duration` seconds, faded out over its last `fade_out_sec` seconds when
 // that is positive and shorter than the video, and encoded to AAC 192k
-// 44100 Hz at `temp_audio` (written there directly).
+// 44100 Hz at `temp_audio` (written there directly). A failure names
+// `shown_path` (the job's output) when given, else `temp_audio`.
 void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
-                      std::optional<double> fade_out_sec, const MediaPath &temp_audio);
+                      std::optional<double> fade_out_sec, const MediaPath &temp_audio,
+                      const QString &shown_path = {});
 
 // Gives `video_path` the audio of `audio_paths` (see _concat_or_loop_audios)
 // and writes it to `out_dir` (created when missing), named by

@@ -53,7 +53,7 @@ void ensure_name_fits(const MediaPath &p) {
 }
 
 OutputTarget borrowed_target(const MediaPath &path, OutputClaims *claims) {
-  OutputTarget target{path, OnTaken::NumberOn, nullptr};
+  OutputTarget target{path, OnTaken::NumberOn, nullptr, {}};
   if (claims)
     target.claims = std::shared_ptr<OutputClaims>(claims, [](OutputClaims *) {});
   return target;
@@ -75,22 +75,25 @@ TempOutput::~TempOutput() {
     QFile::remove(temp_.qt_text());
 }
 
+bool TempOutput::replaces_own_result() {
+  if (target_.on_taken != OnTaken::Replace || !target_.own_result ||
+      !target_.own_result(target_.path))
+    return false;
+  // Between the look and the rename another program could put a file there;
+  // the look comes as late as it can. A rename replaces the file under the
+  // name itself and never writes through a link.
+  std::error_code error;
+  std::filesystem::rename(QFileInfo(temp_.qt_text()).filesystemFilePath(),
+                          QFileInfo(target_.path.qt_text()).filesystemFilePath(), error);
+  if (error)
+    move_failed(target_.path, QString::fromLocal8Bit(error.message()));
+  return true;
+}
+
 std::optional<MediaPath> TempOutput::commit() {
   if (!QFileInfo(temp_.qt_text()).isFile())
     throw std::runtime_error(
-        QStringLiteral("FFmpeg 未生成输出文件：%1").arg(target_.path.text()).toStdString());
-
-  if (target_.on_taken == OnTaken::Replace) {
-    // Replaces a file, or a link, under the name itself: a rename never
-    // writes through a link.
-    std::error_code error;
-    std::filesystem::rename(QFileInfo(temp_.qt_text()).filesystemFilePath(),
-                            QFileInfo(target_.path.qt_text()).filesystemFilePath(), error);
-    if (error)
-      move_failed(target_.path, QString::fromLocal8Bit(error.message()));
-    committed_ = true;
-    return target_.path;
-  }
+        QStringLiteral("未生成输出文件：%1").arg(target_.path.text()).toStdString());
 
   MediaPath target = target_.path;
   // Each round either moves the file or finds a name taken by someone else
@@ -108,6 +111,10 @@ std::optional<MediaPath> TempOutput::commit() {
       if (target_.on_taken == OnTaken::Keep) {
         QFile::remove(temp_.qt_text());
         return std::nullopt;
+      }
+      if (target == target_.path && replaces_own_result()) {
+        committed_ = true;
+        return target;
       }
       target = _unique_path(target_.path, target_.claims.get());
       break;

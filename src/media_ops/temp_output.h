@@ -7,6 +7,7 @@
 
 #include "media_files/media_path.h"
 #include "media_files/output_claims.h"
+#include "media_files/output_paths.h"
 #include "media_files/pending_files.h"
 
 #include <memory>
@@ -17,7 +18,8 @@ namespace avbatch {
 // What the final move does when something already stands at the output's
 // name (or appeared there while the job ran).
 enum class OnTaken {
-  Replace,  // the name is the job's own earlier result: replace it
+  Replace,  // replace the job's own earlier result (see OutputTarget::own_result); number on
+            // past anything else
   NumberOn, // never write over it: take the next free numbered name
   Keep,     // never write over it and write nothing: the job is skipped
 };
@@ -29,6 +31,10 @@ struct OutputTarget {
   // The batch's names, so that a name taken on numbering on is never one
   // that another job of the batch was given. May be empty.
   std::shared_ptr<OutputClaims> claims;
+  // With OnTaken::Replace: whether the file standing under the name is the
+  // job's own earlier result, which it may replace. Asked again just before
+  // the final move. Without it nothing counts as the job's own.
+  ReplaceableTest own_result;
 };
 
 class TempOutput {
@@ -42,15 +48,21 @@ public:
   TempOutput &operator=(const TempOutput &) = delete;
 
   const MediaPath &path() const { return temp_; }
+  // The output's name the file is meant to take.
+  const MediaPath &target() const { return target_.path; }
 
   // Moves the finished temporary file into place and returns where it went,
   // or nothing when the target was taken and OnTaken::Keep holds (the
   // temporary file is then removed). Throws std::runtime_error naming the
-  // file when the temporary file is missing (the tool wrote nothing) or the
-  // move fails.
+  // output file when the temporary file is missing (nothing was written) or
+  // the move fails.
   std::optional<MediaPath> commit();
 
 private:
+  // With OnTaken::Replace and the job's own earlier result under the
+  // target's name: moves the file over it and gives true.
+  bool replaces_own_result();
+
   OutputTarget target_;
   MediaPath temp_;
   std::unique_ptr<PendingFile> pending_; // removed if the program ends while it is written

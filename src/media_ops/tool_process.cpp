@@ -1,5 +1,6 @@
 #include "media_ops/tool_process.h"
 
+#include <QFile>
 #include <QProcess>
 
 #ifdef Q_OS_WIN
@@ -10,6 +11,7 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
+#include <QByteArrayList>
 #include <sys/prctl.h>
 #endif
 
@@ -95,6 +97,50 @@ void _kill_tool_tree(qint64 pid) {
   // The tool leads its own group; should that have failed, kill it alone.
   if (::kill(-static_cast<pid_t>(pid), SIGKILL) != 0)
     ::kill(static_cast<pid_t>(pid), SIGKILL);
+#endif
+}
+
+std::optional<std::chrono::milliseconds> _tool_cpu_time(qint64 pid) {
+  if (pid <= 0)
+    return std::nullopt;
+#if defined(Q_OS_WIN)
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!h)
+    return std::nullopt;
+  FILETIME created, exited, kernel, user;
+  const BOOL ok = GetProcessTimes(h, &created, &exited, &kernel, &user);
+  CloseHandle(h);
+  if (!ok)
+    return std::nullopt;
+  auto ticks = [](const FILETIME &t) {
+    return (quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime; // units of 100 ns
+  };
+  return std::chrono::milliseconds((ticks(kernel) + ticks(user)) / 10000);
+#elif defined(Q_OS_LINUX)
+  // /proc/<pid>/stat: "pid (name) state ..." with utime and stime, in clock
+  // ticks, as the 14th and 15th fields; the name may hold spaces and
+  // brackets, so the fields are counted from the last ")".
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly))
+    return std::nullopt;
+  const QByteArray line = stat.readAll();
+  const qsizetype close = line.lastIndexOf(')');
+  if (close < 0)
+    return std::nullopt;
+  const QByteArrayList fields = line.mid(close + 2).split(' ');
+  // fields[0] is the state, the 3rd field of the line.
+  constexpr int UTIME = 14 - 3, STIME = 15 - 3;
+  if (fields.size() <= STIME)
+    return std::nullopt;
+  bool ok_user = false, ok_system = false;
+  const qulonglong ticks =
+      fields[UTIME].toULongLong(&ok_user) + fields[STIME].toULongLong(&ok_system);
+  const long per_second = ::sysconf(_SC_CLK_TCK);
+  if (!ok_user || !ok_system || per_second <= 0)
+    return std::nullopt;
+  return std::chrono::milliseconds(ticks * 1000 / qulonglong(per_second));
+#else
+  return std::nullopt;
 #endif
 }
 

@@ -6,6 +6,9 @@
 
 #include <QtGlobal>
 
+#include <chrono>
+#include <optional>
+
 class QProcess;
 class QString;
 
@@ -37,5 +40,10 @@ void _adopt_started_tool(const QProcess &process);
 // until it has ended, because its files stay open and cannot be removed until
 // then. Returns at once on Unix; the caller reaps the process.
 void _kill_tool_tree(qint64 pid);
+
+// The processor time (user and system) that the running process `pid` has
+// used so far, or nothing where the platform does not tell it (only Linux
+// and Windows do here) or the process is gone.
+std::optional<std::chrono::milliseconds> _tool_cpu_time(qint64 pid);
 
 } // namespace avbatch

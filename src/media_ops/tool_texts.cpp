@@ -17,9 +17,22 @@ bool is_compat_mode(const QString &mode) {
   return mode.toLower().startsWith(QLatin1String("compat"));
 }
 
+bool could_be_the_copy(const QString &stderr_text) {
+  // The system's own words, as ffmpeg prints them (strerror) on every
+  // platform.
+  static const char *const refusals[] = {
+      "No space left on device", "Disk quota exceeded",   "Permission denied",
+      "Operation not permitted", "Read-only file system", "File too large",
+  };
+  for (const char *refusal : refusals)
+    if (stderr_text.contains(QLatin1String(refusal), Qt::CaseInsensitive))
+      return false;
+  return true;
+}
+
 QString tool_failure_text(const QString &first_line, const QString &stderr_text, bool compat) {
   QString text = first_line + QLatin1Char('\n') + error_tail(stderr_text);
-  if (!compat)
+  if (!compat && could_be_the_copy(stderr_text))
     text += QLatin1Char('\n') + QString::fromUtf8(ADVICE_LINE);
   return text;
 }

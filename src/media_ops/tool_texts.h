@@ -23,8 +23,18 @@ QString error_tail(const QString &stderr_text);
 // re-encodes the video; every other text copies it (fidelity).
 bool is_compat_mode(const QString &mode);
 
+// The error tail of a job whose tool was killed as hung.
+inline constexpr const char *TOOL_HUNG_TEXT = "FFmpeg 无响应，已终止";
+
+// Whether a failure with this error text could come from copying the
+// picture, so that re-encoding it might help: not when the system refused
+// to write (a full disk or quota, no permission, a read-only place, a file
+// too large for the file system).
+bool could_be_the_copy(const QString &stderr_text);
+
 // `first_line`, a line break and the error tail; in fidelity mode (not
-// compat) a further line break and ADVICE_LINE.
+// compat), when the failure could_be_the_copy, a further line break and
+// ADVICE_LINE.
 QString tool_failure_text(const QString &first_line, const QString &stderr_text, bool compat);
 
 } // namespace avbatch

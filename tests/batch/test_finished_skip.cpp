@@ -4,6 +4,7 @@
 
 #include "batch/finished_skip.h"
 #include "batch/planning.h"
+#include "media_ops/extract_audio.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -44,20 +45,32 @@ TEST(FinishedSkip, OneFinishedFileAnswersForOneJobOnly) {
   EXPECT_EQ(folder_entries(out.qt_text()), QStringList({"x.mp4", "x_2.mp4"}));
 }
 
-TEST(FinishedSkip, ANameAnotherJobWritesIsNotTakenForOnesOwnResult) {
+TEST(FinishedSkip, AnotherJobsFreshOutputIsNotTakenForOnesOwnResult) {
   TempDir tmp;
-  // Both videos give Trip.wav; the first job writes (replaces) Trip.wav,
-  // the second Trip_1.wav. Run the second first: Trip.wav is not its own,
-  // however alike the sources are.
+  // Two videos of one name and one length, nothing in the folder yet: the
+  // first job writes x.mp4, which the second, planned to write x_1.mp4,
+  // could take for its own finished result were it not the first one's.
+  const QList<MediaPath> videos{video(tmp, "d1/x.mp4"), video(tmp, "d2/x.mp4")};
+  const MediaPath out(tmp.file("out"));
+  std::vector<PlannedJob> plan = plan_mute_jobs(videos, out, "fidelity");
+  skip_finished_results(plan, ResultKind::SilentCopy, DiskCheck::Look);
+  ASSERT_EQ(plan.size(), 2u);
+  EXPECT_EQ(plan[0].run(), QStringLiteral("静音完成（优先保真）：x.mp4"));
+  EXPECT_EQ(plan[1].run(), QStringLiteral("静音完成（优先保真）：x_1.mp4"));
+}
+
+TEST(FinishedSkip, AnExtractedFileIsOnlyItsOwnVideosResult) {
+  TempDir tmp;
+  // One name, one length, two videos: the mark in the file tells whose it
+  // is, whichever job looks first.
   const QList<MediaPath> videos{video(tmp, "a/Trip.mp4"), video(tmp, "b/Trip.mp4")};
   const MediaPath out(tmp.file("out"));
-  QDir().mkpath(out.qt_text());
-  run_ffmpeg({"-i", videos[0].text(), "-vn", "-c:a", "pcm_s16le", tmp.file("out/Trip.wav")});
+  ASSERT_EQ(extract_audio_one(videos[1], out, "wav"), QStringLiteral("提取完成：Trip.wav"));
   std::vector<PlannedJob> plan = plan_extract_jobs(videos, out, "wav", "192k", 44100);
   skip_finished_results(plan, ResultKind::ExtractedAudio, DiskCheck::Look);
   ASSERT_EQ(plan.size(), 2u);
-  EXPECT_EQ(plan[1].run(), QStringLiteral("提取完成：Trip_1.wav"));
-  EXPECT_EQ(plan[0].run(), QStringLiteral("跳过（已完成）：Trip.wav"));
+  EXPECT_EQ(plan[0].run(), QStringLiteral("提取完成：Trip_1.wav"));
+  EXPECT_EQ(plan[1].run(), QStringLiteral("跳过（已完成）：Trip.wav"));
 }
 
 TEST(FinishedSkip, AShareLooksUnderItsPlannedNameOnly) {

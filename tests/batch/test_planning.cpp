@@ -45,13 +45,13 @@ QStringList run_plan(const std::vector<PlannedJob> &plan) {
 }
 
 // Sources sharing one stem: names follow the list order alone, numbered
-// names pass over a file already in the folder, letter case aside, and a
-// job that fails keeps its name from the others.
-TEST(Planning, ExtractionNamesFollowTheListAndNeverTakeAnExistingFile) {
+// names pass over a file already in the folder, letter case aside, a job
+// that fails keeps its name from the others, and only the first video's
+// own earlier result is replaced.
+TEST(Planning, ExtractionNamesFollowTheListAndTakeOnlyTheVideosOwnEarlierResult) {
   TempDir tmp;
   const MediaPath out(tmp.file("out"));
   write_file(tmp.file("out/Trip_1.mp3"), "an unrelated file");
-  write_file(tmp.file("out/Trip.mp3"), "an earlier result");
   const QList<MediaPath> videos{
       MediaPath(make_video(tmp.file("a/Trip.mp4"), {})),
       MediaPath(tmp.file("b/Trip.mov")), // not a video: its job fails
@@ -60,6 +60,11 @@ TEST(Planning, ExtractionNamesFollowTheListAndNeverTakeAnExistingFile) {
       MediaPath(make_video(tmp.file("e/OTHER.mov"), {})),
   };
   write_file(videos[1].text(), "not a video");
+  // The first video's earlier result, cut short: it still carries the
+  // video's mark.
+  run_plan(plan_extract_jobs({videos[0]}, out, "mp3", "192k", 44100));
+  const QByteArray earlier = read_all(tmp.file("out/Trip.mp3"));
+  write_file(tmp.file("out/Trip.mp3"), earlier.left(earlier.size() / 2));
 
   const auto plan = plan_extract_jobs(videos, out, "mp3", "192k", 44100);
   const QStringList expected{"Trip.mp3", "Trip_2.mp3", "Trip_3.mp3", "Other.mp3", "OTHER_1.mp3"};
@@ -72,7 +77,7 @@ TEST(Planning, ExtractionNamesFollowTheListAndNeverTakeAnExistingFile) {
   EXPECT_EQ(log.mid(1), (QStringList{"提取完成：OTHER_1.mp3", "提取完成：Other.mp3",
                                      "提取完成：Trip.mp3", "提取完成：Trip_3.mp3"}));
   EXPECT_EQ(read_all(tmp.file("out/Trip_1.mp3")), "an unrelated file");
-  EXPECT_NE(read_all(tmp.file("out/Trip.mp3")), "an earlier result");
+  EXPECT_EQ(read_all(tmp.file("out/Trip.mp3")), earlier) << "replaced";
   EXPECT_EQ(folder_entries(out.text()),
             (QStringList{"OTHER_1.mp3", "Other.mp3", "Trip.mp3", "Trip_1.mp3", "Trip_3.mp3"}));
 }

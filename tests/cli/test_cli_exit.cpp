@@ -42,6 +42,7 @@ TEST(CliExit, UsageErrorsExitWith2AndSayWhatIsWrong) {
       {{"replace", video}, QStringLiteral("--audio")},
       {{"replace", "--audio", tmp.file("aud"), video}, QStringLiteral("没有找到音频文件")},
       {{"extract", "--format", "flac", video}, QStringLiteral("--format 只能是 mp3 或 wav")},
+      {{"extract", "--bitrate", "loud", video}, QStringLiteral("--bitrate 无效：loud")},
       {{"mute", "--mode", "fast", video}, QStringLiteral("--mode 只能是")},
       {{"extract", "--workers", "0", video}, QStringLiteral("--workers")},
       {{"extract", "--workers", "17", video}, QStringLiteral("--workers")},
@@ -62,6 +63,8 @@ TEST(CliExit, UsageErrorsExitWith2AndSayWhatIsWrong) {
   }
   // The same options, well formed, plan.
   for (const QStringList &ok : {QStringList{"extract", "--workers", "16", "--shard", "3/3", video},
+                                QStringList{"extract", "--bitrate", "320", video},
+                                QStringList{"extract", "--format", "wav", "--bitrate", "x", video},
                                 QStringList{"replace", "--audio", audio, "--random", "--seed", "5",
                                             "--shard", "1/2", video}})
     EXPECT_EQ(run_cli(ok + QStringList{"--plan"}).status, 0) << ok.join(' ').toStdString();
@@ -108,7 +111,9 @@ TEST(CliExit, NoFfmpegExitsWith3AndListsThePlacesSearched) {
 
 // A stand-in for ffmpeg that records its process id in `pid_dir`, writes a
 // little at its output (a temporary name beside the result) and then waits:
-// until `release` exists, or, without it, until it is killed.
+// until `release`, or `release` followed by "." and the name of its input
+// video (release.a.mp4), exists, when it finishes the output; or, without
+// `release`, until it is killed.
 QString write_waiting_tool(const QString &path, const QString &pid_dir,
                            const QString &release = {}) {
   QString body =
@@ -120,7 +125,10 @@ QString write_waiting_tool(const QString &path, const QString &pid_dir,
   if (release.isEmpty())
     body += "exec sleep 60";
   else
-    body += QString("while [ ! -e '%1' ]; do sleep 0.05; done\nexit 0").arg(release);
+    body += QString("own='%1'.$(basename \"$3\")\n"
+                    "while [ ! -e '%1' ] && [ ! -e \"$own\" ]; do sleep 0.05; done\n"
+                    "cat '%2' > \"$last\"\nexit 0")
+                .arg(release, finished_video());
   return write_script(path, body);
 }
 
@@ -139,8 +147,8 @@ TEST(CliExit, ToolsReadNothingFromTheProgramsInput) {
                           QString("if [ \"$1\" = -version ]; then echo 'ffmpeg version 9.9-fake'; "
                                   "exit 0; fi\n"
                                   "readlink /proc/$$/fd/0 > '%1'\n"
-                                  "eval \"last=\\${$#}\"\nprintf x > \"$last\"")
-                              .arg(tmp.file("stdin.txt"))));
+                                  "eval \"last=\\${$#}\"\ncat '%2' > \"$last\"")
+                              .arg(tmp.file("stdin.txt"), finished_video())));
   const CliResult r = run_cli({"mute", "-o", tmp.file("out"), tmp.file("v/a.mp4")}, {}, env);
   EXPECT_EQ(r.status, 0) << r.err.toStdString() << r.out.toStdString();
   EXPECT_EQ(read_lines(tmp.file("stdin.txt")), QStringList{"/dev/null"});
@@ -164,6 +172,8 @@ struct WaitingBatch {
   }
   int tools_started() const { return int(pids_in(tmp.file("pids")).size()); }
   void release() const { write_file(tmp.file("release"), ""); }
+  // Lets only the tool of video `name` (a.mp4) finish.
+  void release(const QString &name) const { write_file(tmp.file("release." + name), ""); }
 };
 
 TEST(CliExit, FirstCtrlCStopsHandingOutJobsAndTheRunningOneFinishes) {
@@ -191,6 +201,88 @@ TEST(CliExit, FirstCtrlCStopsHandingOutJobsAndTheRunningOneFinishes) {
           QStringLiteral("共 3 个任务：完成 1 个，跳过 0 个，失败 0 个，未运行 2 个（已停止）")}));
   EXPECT_EQ(b.tools_started(), 1); // no further job started
   EXPECT_EQ(folder_entries(tmp.file("out")), QStringList{"a.mp4"});
+}
+
+// Ctrl-C while the last job runs leaves nothing out: that job finishes and
+// the summary counts both jobs done, without the notice of a stop.
+TEST(CliExit, CtrlCDuringTheLastJobLeavesNothingOut) {
+  WaitingBatch b({"a", "b"});
+  QProcess p;
+  start_cli(p, QStringList{"mute", "--workers", "1", "-o", b.tmp.file("out")} + b.videos, {},
+            b.env);
+  ASSERT_TRUE(wait_until([&] { return b.tools_started() == 1; }));
+  b.release("a.mp4");
+  ASSERT_TRUE(wait_until([&] { return b.tools_started() == 2; }));
+  ::kill(pid_t(p.processId()), SIGINT);
+  QString err;
+  ASSERT_TRUE(wait_until([&] {
+    err += QString::fromUtf8(p.readAllStandardError());
+    return err.contains(QStringLiteral("正在停止"));
+  })) << err.toStdString();
+  b.release();
+  const CliResult r = finish_cli(p);
+
+  EXPECT_EQ(r.status, 130);
+  EXPECT_EQ(r.out_lines(),
+            (QStringList{QStringLiteral("静音完成（优先保真）：a.mp4"),
+                         QStringLiteral("静音完成（优先保真）：b.mp4"),
+                         QStringLiteral("共 2 个任务：完成 2 个，跳过 0 个，失败 0 个")}));
+  EXPECT_EQ(folder_entries(b.tmp.file("out")), (QStringList{"a.mp4", "b.mp4"}));
+}
+
+// A termination signal ends the program at once, but what finished before
+// it is on disk: it is logged, and the summary (or the JSON one) written.
+TEST(CliExit, TerminationLogsTheJobsFinishedBeforeIt) {
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "json" : "text");
+    WaitingBatch b({"a", "b", "c"});
+    QProcess p;
+    QStringList args{"mute", "--workers", "1", "-o", b.tmp.file("out")};
+    if (json)
+      args << "--json";
+    start_cli(p, args + b.videos, {}, b.env);
+    ASSERT_TRUE(wait_until([&] { return b.tools_started() == 1; }));
+    b.release("a.mp4");
+    ASSERT_TRUE(wait_until([&] { return b.tools_started() == 2; }));
+    ::kill(pid_t(p.processId()), SIGTERM);
+    const CliResult r = finish_cli(p);
+
+    EXPECT_EQ(r.status, 128 + SIGTERM);
+    if (json) {
+      const QList<QJsonObject> lines = json_lines(r.out);
+      ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+      EXPECT_EQ(lines[0]["source"].toString(), b.videos[0]);
+      EXPECT_EQ(lines[0]["outcome"].toString(), "done");
+      const QJsonObject summary = lines[1]["summary"].toObject();
+      EXPECT_EQ(summary["done"].toInt(), 1);
+      EXPECT_EQ(summary["not_run"].toInt(), 2);
+    } else {
+      EXPECT_EQ(r.out_lines(),
+                (QStringList{QStringLiteral("静音完成（优先保真）：a.mp4"),
+                             QStringLiteral("共 3 个任务：完成 1 个，跳过 0 个，失败 0 个，"
+                                            "未运行 2 个（已停止）")}));
+    }
+    EXPECT_EQ(folder_entries(b.tmp.file("out")), QStringList{"a.mp4"});
+    for (const QString &pid : pids_in(b.tmp.file("pids")))
+      EXPECT_TRUE(wait_until([&] { return process_ended(pid.toLongLong()); }, 5000))
+          << "tool " << pid.toStdString();
+  }
+}
+
+// A failure in fidelity mode advises the command line's own option.
+TEST(CliExit, AdviceNamesTheCommandLinesOption) {
+  TempDir tmp;
+  write_file(tmp.file("v/a.mp4"), "stand-in");
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("FFMPEG_EXE", write_script(tmp.file("tool/ffmpeg"),
+                                        "if [ \"$1\" = -version ]; then exit 0; fi\n"
+                                        "echo 'Could not find tag for codec' >&2\nexit 1"));
+  const CliResult r = run_cli({"mute", "-o", tmp.file("out"), tmp.file("v/a.mp4")}, {}, env);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out_lines().mid(0, 3),
+            (QStringList{QStringLiteral("静音失败（优先保真 copy 出错）：a.mp4"),
+                         "Could not find tag for codec",
+                         QStringLiteral("建议：加上 --mode compat（重编码）再试。")}));
 }
 
 // Started with hang-ups ignored (nohup, a script's background job), the

@@ -4,13 +4,16 @@
 
 #include "batch/command_plans.h"
 #include "cli_test_util.h"
+#include "media_files/natural_order.h"
 
 #include <QDir>
 #include <QJsonObject>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
+#include <sys/stat.h>
 
 namespace avbatch {
 namespace {
@@ -95,7 +98,16 @@ TEST_F(CliPlan, TheSameInputsGiveTheJobsTheWindowPlans) {
   for (const auto &c : cases) {
     const CliResult r = run_cli(c.args + QStringList{"--plan", "--json"} + inputs());
     ASSERT_EQ(r.status, 0) << c.name << ": " << r.err.toStdString();
-    EXPECT_EQ(json_lines(r.out), plan_objects(c.window)) << c.name << "\n" << r.out.toStdString();
+    // In-order pairing leaves the videos without an audio file out, and
+    // the plan lists them after its jobs.
+    QList<QJsonObject> expected = plan_objects(c.window);
+    QSet<MediaPath> planned;
+    for (const PlannedJob &job : c.window)
+      planned.insert(job.source);
+    for (const MediaPath &v : sorted_by_name(videos))
+      if (!planned.contains(v))
+        expected << QJsonObject{{"source", v.text()}, {"left_out", true}};
+    EXPECT_EQ(json_lines(r.out), expected) << c.name << "\n" << r.out.toStdString();
     // The missing input is named on standard error, and only it.
     EXPECT_EQ(r.err.count(QStringLiteral("找不到输入")), 1) << c.name << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("gone.mp4")) << c.name;
@@ -130,6 +142,68 @@ TEST_F(CliPlan, CyclicPairingOfFiveVideosWithTwoAudioFiles) {
   EXPECT_EQ(r.err, "");
   // Planning writes nothing.
   EXPECT_FALSE(QFileInfo::exists(tmp.file("res")));
+}
+
+// In order, four videos and two audio files make two jobs: the user is told
+// how many videos got no audio and how to give every video one, and the
+// plan lists the two left out.
+TEST_F(CliPlan, InOrderPairingThatLeavesVideosOutSaysSo) {
+  for (const char *f : {"v/v3.mp4", "v/v1.mp4", "v/v2.mp4", "v/v4.mp4", "a/a2.mp3", "a/a1.mp3"})
+    write_file(tmp.file(f), "stand-in");
+  const CliResult r = run_cli({"replace", "--audio", "a", "--plan", "-o", "res", "v"}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out_lines(), (QStringList{
+                               "1\tv/v1.mp4\tres/v1.mp4\ta/a1.mp3",
+                               "2\tv/v2.mp4\tres/v2.mp4\ta/a2.mp3",
+                               "-\tv/v3.mp4\t未处理：没有配到音频",
+                               "-\tv/v4.mp4\t未处理：没有配到音频",
+                           }));
+  EXPECT_TRUE(r.err.contains(QStringLiteral("有 2 个视频没有配到音频"))) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("--cycle") && r.err.contains("--random")) << r.err.toStdString();
+  // Cyclic or random pairing leaves nobody out and says nothing.
+  for (const char *rule : {"--cycle", "--random"}) {
+    const CliResult all =
+        run_cli({"replace", "--audio", "a", rule, "--plan", "-o", "res", "v"}, tmp.path());
+    EXPECT_EQ(all.out_lines().size(), 4) << rule;
+    EXPECT_EQ(all.err, "") << rule;
+  }
+}
+
+// Everything named on the command line that gives no media file is named on
+// standard error with the reason, and the rest is planned.
+TEST_F(CliPlan, InputsThatAreNoMediaFilesAreNamed) {
+  write_file(tmp.file("v/a.mp4"), "stand-in");
+  QDir().mkpath(tmp.file("v/x.mp4"));   // a folder with a video's name, empty
+  QDir().mkpath(tmp.file("v/nothing")); // a folder without videos
+  write_file(tmp.file("v/nothing/readme.txt"), "stand-in");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(tmp.file("v/pipe.mp4")).constData(), 0600), 0);
+  const QStringList named{tmp.file("v/a.mp4"),    tmp.file("v/x.mp4"),      tmp.file("v/nothing"),
+                          tmp.file("v/pipe.mp4"), tmp.file("in/notes.txt"), "/dev/null",
+                          tmp.file("aud/s2.wav")};
+  const CliResult r = run_cli(QStringList{"mute", "--plan", "-o", tmp.file("res")} + named);
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out_lines().size(), 1) << r.out.toStdString();
+  const QString prefix = QStringLiteral("avbatch-cli：");
+  EXPECT_EQ(r.err.split('\n', Qt::SkipEmptyParts),
+            (QStringList{
+                prefix + "文件夹中没有视频文件，已忽略：" + tmp.file("v/x.mp4"),
+                prefix + "文件夹中没有视频文件，已忽略：" + tmp.file("v/nothing"),
+                prefix + "不是普通文件（管道、设备等），已忽略：" + tmp.file("v/pipe.mp4"),
+                prefix + "不是视频文件（扩展名不符），已忽略：" + tmp.file("in/notes.txt"),
+                prefix + "不是普通文件（管道、设备等），已忽略：/dev/null",
+                prefix + "不是视频文件（扩展名不符），已忽略：" + tmp.file("aud/s2.wav"),
+            }));
+  // The audio inputs of a replacement likewise.
+  const CliResult audio =
+      run_cli({"replace", "--plan", "--audio", tmp.file("aud/s2.wav"), "--audio",
+               tmp.file("in/ep2.mp4"), "--audio", tmp.file("aud/cover.jpg"), tmp.file("v/a.mp4")});
+  ASSERT_EQ(audio.status, 0) << audio.err.toStdString();
+  EXPECT_TRUE(audio.err.contains(QStringLiteral("不是音频文件（扩展名不符），已忽略：") +
+                                 tmp.file("in/ep2.mp4")))
+      << audio.err.toStdString();
+  EXPECT_TRUE(audio.err.contains(QStringLiteral("不是音频文件（扩展名不符），已忽略：") +
+                                 tmp.file("aud/cover.jpg")))
+      << audio.err.toStdString();
 }
 
 // Shards of one random pairing with one seed take their own positions of

@@ -1,6 +1,7 @@
 // Stop pressed at several moments of a real batch, and the window closed
 // while the tools run.
 
+#include "batch/program_end.h"
 #include "fault_child.h"
 #include "fault_media.h"
 #include "fault_support.h"
@@ -169,8 +170,9 @@ TEST(FaultClose, ClosingTheWindowWhileToolsRunLeavesNoToolAndNoTemporaryFile) {
 
 // The child: a replacement batch in compat mode on four workers, so that at
 // the close some jobs are encoding their audio and some run the tool; the
-// window is closed as soon as a tool runs, and the program then takes the
-// way out that main() takes after the event loop.
+// window is closed as soon as a tool runs, and the program then does the
+// work of the way out that main() takes after the event loop (the same
+// function), short of the exit, so that it can look for tools left behind.
 TEST(FaultChild, CloseWhileToolsRun) {
   const QDir dir(child_dir());
   Window w;
@@ -197,8 +199,7 @@ TEST(FaultChild, CloseWhileToolsRun) {
   ASSERT_EQ(rc, 0);
   ASSERT_GT(tools_at_close, 0);
   std::printf("closed while tools ran: %d\n", tools_at_close);
-  kill_running_tools();
-  remove_pending_files();
+  end_running_work();
   // The killed tools are gone at once (zombies until their runners reap
   // them); while this process lives, a tool left running could not have
   // died of its closed pipes instead.

@@ -36,26 +36,32 @@ TEST(OutputClaims, ComparesAbsoluteCleanedPaths) {
   EXPECT_TRUE(claims.is_claimed(MediaPath("c:/out/a.MP4", PathFlavour::Windows)));
 }
 
-TEST(OutputClaims, ClaimOutputNameKeepsThePlainNameAndNumbersPastFilesOnDisk) {
+TEST(OutputClaims, AudioNameIsFreeOrReplaceableAndNumbersPastEveryOtherFile) {
   TempDir tmp;
   OutputClaims claims;
   const MediaPath p(tmp.file("Trip.mp3"));
-  touch(p.text());               // an earlier run's result: the plain name is still given
+  touch(p.text());               // the video's own earlier result: the plain name is still given
   touch(tmp.file("Trip_1.mp3")); // an unrelated file: never given
-  EXPECT_EQ(claim_output_name(p, claims), p);
-  EXPECT_EQ(claim_output_name(p, claims), MediaPath(tmp.file("Trip_2.mp3")));
+  const ReplaceableTest own = [&p](const MediaPath &c) { return c == p; };
+  EXPECT_EQ(plan_out_audio_path(p, claims, DiskCheck::Look, own), p);
+  EXPECT_EQ(plan_out_audio_path(p, claims, DiskCheck::Look, own),
+            MediaPath(tmp.file("Trip_2.mp3")));
   claims.release(p);
-  EXPECT_EQ(claim_output_name(p, claims), p);
+  EXPECT_EQ(plan_out_audio_path(p, claims, DiskCheck::Look, own), p);
+  // Someone else's file under the plain name: numbered on past it and past
+  // the names the batch gave out.
+  EXPECT_EQ(plan_out_audio_path(p, claims, DiskCheck::Look, {}), MediaPath(tmp.file("Trip_3.mp3")));
   // Song.mp3 and song.mp3 are one file where letter case is ignored.
-  EXPECT_EQ(claim_output_name(MediaPath(tmp.file("Song.mp3")), claims),
+  EXPECT_EQ(plan_out_audio_path(MediaPath(tmp.file("Song.mp3")), claims, DiskCheck::Look, {}),
             MediaPath(tmp.file("Song.mp3")));
-  EXPECT_EQ(claim_output_name(MediaPath(tmp.file("song.mp3")), claims),
+  EXPECT_EQ(plan_out_audio_path(MediaPath(tmp.file("song.mp3")), claims, DiskCheck::Look, {}),
             MediaPath(tmp.file("song_1.mp3")));
 
   // Planned as if the folder were empty: only the batch's own names count.
   OutputClaims planned;
-  EXPECT_EQ(claim_output_name(p, planned, DiskCheck::AsIfEmpty), p);
-  EXPECT_EQ(claim_output_name(p, planned, DiskCheck::AsIfEmpty), MediaPath(tmp.file("Trip_1.mp3")));
+  EXPECT_EQ(plan_out_audio_path(p, planned, DiskCheck::AsIfEmpty, {}), p);
+  EXPECT_EQ(plan_out_audio_path(p, planned, DiskCheck::AsIfEmpty, {}),
+            MediaPath(tmp.file("Trip_1.mp3")));
 }
 
 TEST(OutputClaims, UniquePathTreatsClaimedNamesAsTaken) {
@@ -85,7 +91,8 @@ TEST(OutputClaims, ConcurrentJobsNeverShareAnOutputPath) {
     workers.emplace_back([&] {
       for (int i = 0; i < per_thread; ++i) {
         const MediaPath v = build_out_video_path(src, out, "_mute", ".mp4", &claims);
-        const MediaPath a = claim_output_name(build_out_name(src, out, ".mp3"), claims);
+        const MediaPath a =
+            plan_out_audio_path(build_out_name(src, out, ".mp3"), claims, DiskCheck::Look, {});
         std::lock_guard lock(mutex);
         videos.append(v);
         audios.append(a);

@@ -1,6 +1,7 @@
 #include "media_ops/extract_audio.h"
 
 #include "media_files/output_claims.h"
+#include "media_ops/output_mark.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -94,6 +95,98 @@ TEST_F(ExtractAudio, ExtractingTwiceGivesTheSameName) {
   EXPECT_EQ(extract_audio_one(video, out, "mp3"), QStringLiteral("提取完成：v.mp3"));
   EXPECT_EQ(extract_audio_one(video, out, "mp3"), QStringLiteral("提取完成：v.mp3"));
   EXPECT_EQ(folder_entries(out), QStringList{"v.mp3"});
+}
+
+QByteArray bytes_of(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Only a file that carries the mark of the video being extracted is its own
+// earlier result and replaced; anything else under the name (the user's own
+// song beside the video, another video's result, a link) is kept and the
+// new file numbered on past it.
+TEST_F(ExtractAudio, ReplacesOnlyTheSameVideosEarlierResult) {
+  const QString song = make_video(dir.file("in/song.mp4"), spec_of(1.0));
+  VideoSpec other_spec = spec_of(1.0);
+  other_spec.frequency = 440;
+  const QString other = make_video(dir.file("elsewhere/song.mkv"), other_spec);
+  for (const QString fmt : {"mp3", "wav"}) {
+    SCOPED_TRACE(fmt.toStdString());
+    const QString in = dir.file("in");
+    auto named = [&](const QString &stem) { return QDir(in).filePath(stem + "." + fmt); };
+    auto done = [&](const QString &stem) { return "提取完成：" + stem + "." + fmt; };
+    const QByteArray users_own = "the user's own song";
+    write_file(named("song"), users_own);
+
+    // Into the video's own folder, beside the user's song.
+    EXPECT_EQ(extract_audio_one(song, in, fmt), done("song_1"));
+    EXPECT_EQ(bytes_of(named("song")), users_own);
+    EXPECT_TRUE(carries_mark_of(named("song_1"), song));
+    EXPECT_FALSE(carries_mark_of(named("song_1"), other));
+    EXPECT_FALSE(carries_mark_of(named("song"), song));
+
+    // Again: its own earlier result is replaced. Cut short, the old one
+    // still carries the mark; the new one is whole.
+    const qint64 whole = QFileInfo(named("song_1")).size();
+    write_file(named("song_1"), bytes_of(named("song_1")).left(whole / 2));
+    ASSERT_TRUE(carries_mark_of(named("song_1"), song));
+    EXPECT_EQ(extract_audio_one(song, in, fmt), done("song_1"));
+    EXPECT_EQ(QFileInfo(named("song_1")).size(), whole);
+
+    // Another video of the same name: neither file is its own.
+    EXPECT_EQ(extract_audio_one(other, in, fmt), done("song_2"));
+    EXPECT_NEAR(dominant_frequency(named("song_2"), 0.2, 0.6), 440, 440 * 0.02);
+    EXPECT_NEAR(dominant_frequency(named("song_1"), 0.2, 0.6), OWN_PITCH, OWN_PITCH * 0.02);
+    EXPECT_EQ(bytes_of(named("song")), users_own);
+
+    // A link to the video's own result is no result of its own.
+    const QString linked = dir.file("linked_" + fmt);
+    QDir().mkpath(linked);
+    ASSERT_TRUE(QFile::link(named("song_1"), QDir(linked).filePath("song." + fmt)));
+    EXPECT_EQ(extract_audio_one(song, linked, fmt), done("song_1"));
+    EXPECT_TRUE(QFileInfo(QDir(linked).filePath("song." + fmt)).isSymLink());
+
+    QFile::remove(named("song"));
+    QFile::remove(named("song_1"));
+    QFile::remove(named("song_2"));
+  }
+}
+
+// Planned while the name was free, the job looks again just before its file
+// takes the name: what another program wrote there meanwhile is kept, while
+// the same video's own result is replaced.
+TEST_F(ExtractAudio, AFileThatAppearsWhileTheJobRunsIsKeptUnlessItIsItsOwn) {
+  const QString video = make_video(dir.file("in/talk.mp4"), spec_of(1.0));
+  const MediaPath plain(dir.file("out/talk.mp3"));
+  // The video's own earlier result, made aside.
+  ASSERT_EQ(extract_audio_one(video, dir.file("aside"), "mp3"), "提取完成：talk.mp3");
+  const QByteArray own = bytes_of(dir.file("aside/talk.mp3"));
+
+  const struct {
+    const char *why;
+    QByteArray appears;
+    QString text;
+    QStringList left;
+  } cases[] = {
+      {"a foreign file",
+       "written by another program",
+       "提取完成：talk_1.mp3",
+       {"talk.mp3", "talk_1.mp3"}},
+      {"its own result", own.left(own.size() / 2), "提取完成：talk.mp3", {"talk.mp3"}},
+  };
+  for (const auto &c : cases) {
+    QDir(dir.file("out")).removeRecursively();
+    const OutputTarget target = plan_extract_target(video, plain, std::make_shared<OutputClaims>());
+    ASSERT_EQ(target.path, plain) << c.why;
+    write_file(plain.text(), c.appears);
+    EXPECT_EQ(extract_audio_one(video, target, "mp3", "192k", 44100), c.text) << c.why;
+    EXPECT_EQ(folder_entries(dir.file("out")), c.left) << c.why;
+    if (c.left.size() == 2)
+      EXPECT_EQ(bytes_of(plain.text()), c.appears) << c.why;
+    else
+      EXPECT_EQ(bytes_of(plain.text()), own) << c.why;
+  }
 }
 
 TEST_F(ExtractAudio, JobsOfOneBatchNeverShareAnOutput) {

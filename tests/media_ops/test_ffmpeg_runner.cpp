@@ -124,10 +124,19 @@ TEST(RunSubprocess, BareNameIsLookedUpOnTheSearchPath) {
   EXPECT_TRUE(r.stdout_text.startsWith("ffmpeg version")) << r.stdout_text.toStdString();
 }
 
+// Each tool waits until all four have started (giving up after a minute
+// with status 99), so the runs only end well when they overlap.
 TEST(RunSubprocess, WorkerThreadsWithoutEventLoopRunToolsSideBySide) {
   TempDir tmp;
-  const QString tool =
-      test::write_script(tmp.file("echo_status"), "/bin/sleep 0.2\necho \"$1\" >&2\nexit \"$1\"");
+  QDir().mkpath(tmp.file("started"));
+  const QString tool = test::write_script(
+      tmp.file("echo_status"), QString("touch '%1'/$1\n"
+                                       "n=0\n"
+                                       "while [ $(ls '%1' | wc -l) -lt 4 ]; do\n"
+                                       "  n=$((n+1)); [ $n -gt 1200 ] && exit 99; sleep 0.05\n"
+                                       "done\n"
+                                       "echo \"$1\" >&2\nexit \"$1\"")
+                                   .arg(tmp.file("started")));
   std::vector<RunResult> results(4);
   std::vector<std::thread> workers;
   for (int i = 0; i < 4; ++i)

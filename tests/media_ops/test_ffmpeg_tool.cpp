@@ -85,19 +85,46 @@ TEST_F(FfmpegSearch, ProbeGivesUpOnAToolThatNeverEnds) {
   EXPECT_LT(clock.elapsed(), 10000);
 }
 
-// The limit is 2 seconds: a tool that answers in 1.5 s works, one that needs
-// 3 s does not, and the probe does not wait for it.
-TEST_F(FfmpegSearch, ProbeWaitsTwoSecondsForTheAnswerAndNoLonger) {
+// Among the places, a tool has 2 seconds to answer: one that answers in
+// 1.5 s works, one that needs 3 s does not, and the probe does not wait for
+// it. It loses to a later place that answers at once; but when no place
+// answers in time, the ones that did not answer get a second try of 20 s,
+// so on a busy machine the slow one is found when it is the only one.
+TEST_F(FfmpegSearch, TwoSecondsToAnswerAndALongerSecondTryWhenNoPlaceDid) {
   const QString prompt = test::write_script(tmp.file("prompt/ffmpeg"),
                                             "/bin/sleep 1.5\necho 'ffmpeg version 9.9'\nexit 0");
-  const QString slow = test::write_script(tmp.file("slow/ffmpeg"),
-                                          "/bin/sleep 3\necho 'ffmpeg version 9.9'\nexit 0");
+  const QString slow = test::write_script(
+      app("ffmpeg/bin/ffmpeg"),
+      QString("echo \"$0\" >> '%1'\n/bin/sleep 3\necho 'ffmpeg version 9.9'\nexit 0").arg(log));
 
   EXPECT_TRUE(_is_working_ffmpeg(prompt));
   QElapsedTimer clock;
   clock.start();
   EXPECT_FALSE(_is_working_ffmpeg(slow));
   EXPECT_LT(clock.elapsed(), 2900) << "the probe waited for the slow tool";
+  EXPECT_EQ(_probe_ffmpeg(slow, 500), ProbeAnswer::NoAnswer);
+
+  EXPECT_EQ(resolve_ffmpeg_exe(places), slow) << "the only tool, on its second try";
+  const QString quick = test::write_working_tool(app("ffmpeg/ffmpeg"), log);
+  QFile::remove(log);
+  EXPECT_EQ(resolve_ffmpeg_exe(places), quick);
+  EXPECT_EQ(runs(), (QStringList{slow, quick})) << "the slow one is not tried twice";
+}
+
+TEST_F(FfmpegSearch, OnlyAToolThatStartedAndDidNotAnswerIsTriedAgain) {
+  const struct {
+    const char *what;
+    QString path;
+    ProbeAnswer answer;
+  } cases[] = {
+      {"works", test::write_working_tool(tmp.file("ok/ffmpeg")), ProbeAnswer::Works},
+      {"exits 1", test::write_failing_tool(tmp.file("exit1/ffmpeg")), ProbeAnswer::Fails},
+      {"missing", tmp.file("missing/ffmpeg"), ProbeAnswer::Fails},
+      {"a folder", tmp.file("ok"), ProbeAnswer::Fails},
+      {"never answers", test::write_sleeping_tool(tmp.file("slow/ffmpeg")), ProbeAnswer::NoAnswer},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(_probe_ffmpeg(c.path, 500), c.answer) << c.what;
 }
 
 // On Windows a batch file would run through cmd.exe, which parses the file

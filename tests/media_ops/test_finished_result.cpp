@@ -4,6 +4,8 @@
 
 #include "media_ops/finished_result.h"
 
+#include "media_ops/extract_audio.h"
+
 #include "support/test_support.h"
 
 #include <QFile>
@@ -44,12 +46,16 @@ protected:
                 "aac", "-shortest", "-movflags", "+faststart", at("replaced.mp4")});
     run_ffmpeg({"-i", source, "-map", "0:v:0", "-c:v", "copy", "-an", "-movflags", "+faststart",
                 at("silent.mp4")});
-    run_ffmpeg({"-i", source, "-vn", "-c:a", "libmp3lame", "-b:a", "192k", at("audio.mp3")});
-    run_ffmpeg({"-i", source, "-vn", "-c:a", "pcm_s16le", at("audio.wav")});
+    // Extracted by the job, which marks its files with their video; the
+    // same sound written by ffmpeg alone carries no mark.
+    extract(source, "mp3", "audio.mp3");
+    extract(source, "wav", "audio.wav");
+    run_ffmpeg({"-i", source, "-vn", "-c:a", "pcm_s16le", at("unmarked.wav")});
+    extract(test::make_video(at("twin/source.mp4"), seconds(4.0)), "wav", "twin.wav");
     // The same results for a source of another length.
     const QString shorter = test::make_video(at("shorter.mp4"), seconds(2.0));
     run_ffmpeg({"-i", shorter, "-map", "0:v:0", "-c:v", "copy", "-an", at("silent_short.mp4")});
-    run_ffmpeg({"-i", shorter, "-vn", "-c:a", "pcm_s16le", at("audio_short.wav")});
+    extract(shorter, "wav", "audio_short.wav");
     // Within the tolerance and beyond it: 4.4 s and 4.8 s of picture.
     test::make_video(at("longer_a_little.mp4"), seconds(4.4, false));
     test::make_video(at("longer_too_much.mp4"), seconds(4.8, false));
@@ -65,13 +71,21 @@ protected:
     run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4", "-f", "lavfi", "-i",
                 "sine=frequency=440:duration=2.5", "-c:v", "libx264", "-preset", "ultrafast",
                 "-pix_fmt", "yuv420p", "-c:a", "aac", at("early_silence.mp4")});
-    run_ffmpeg({"-i", at("early_silence.mp4"), "-vn", "-c:a", "pcm_s16le", at("early.wav")});
+    extract(at("early_silence.mp4"), "wav", "early.wav");
   }
   static void TearDownTestSuite() {
     delete dir;
     dir = nullptr;
   }
   static QString at(const QString &name) { return dir->file(name); }
+  // The extraction job's file for `video`, renamed to `name`.
+  static void extract(const QString &video, const QString &fmt, const QString &name) {
+    const MediaPath out(at("extracted"));
+    EXPECT_TRUE(
+        extract_audio_one(MediaPath(video), out, fmt).startsWith(QStringLiteral("提取完成")));
+    const QString written = out.joined(MediaPath(video).stem() + "." + fmt).qt_text();
+    EXPECT_TRUE(QFile::rename(written, at(name))) << name.toStdString();
+  }
 
   static TempDir *dir;
 };
@@ -97,6 +111,10 @@ TEST_F(FinishedResult, OnlyACompleteFileWithTheKindsStreamsAndTheSourcesLengthPa
       {"silent.mp4", K::Replacement, false},
       {"audio.wav", K::Replacement, false},
       {"audio.wav", K::SilentCopy, false},
+      // Sound of the same length without the source's mark, or with
+      // another video's.
+      {"unmarked.wav", K::ExtractedAudio, false},
+      {"twin.wav", K::ExtractedAudio, false},
       // Another length: the result of another source.
       {"silent_short.mp4", K::SilentCopy, false},
       {"audio_short.wav", K::ExtractedAudio, false},

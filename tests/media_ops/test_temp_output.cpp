@@ -21,8 +21,10 @@ QByteArray read_all(const QString &path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-OutputTarget target(const MediaPath &p, OnTaken on_taken = OnTaken::NumberOn) {
-  return OutputTarget{p, on_taken, std::make_shared<OutputClaims>()};
+// `own`: what the job takes for its own earlier result, which it may replace.
+OutputTarget target(const MediaPath &p, OnTaken on_taken = OnTaken::NumberOn,
+                    ReplaceableTest own = {}) {
+  return OutputTarget{p, on_taken, std::make_shared<OutputClaims>(), std::move(own)};
 }
 
 TEST(TempOutput, ShortTemporaryNameBesideTheOutputIsRemovedUnlessCommitted) {
@@ -52,21 +54,28 @@ TEST(TempOutput, CommitFollowsItsRuleForATakenName) {
   struct Case {
     const char *rule;
     OnTaken on_taken;
+    bool own;                        // the file under the name is the job's own earlier result
     std::optional<QString> lands_at; // nothing: the job writes nothing
     QByteArray left_under_name;
   };
   const Case cases[] = {
-      {"own earlier result is replaced", OnTaken::Replace, "Talk.mp4", "new"},
-      {"someone else's file is kept, the output numbered on", OnTaken::NumberOn, "Talk_1.mp4",
+      {"own earlier result is replaced", OnTaken::Replace, true, "Talk.mp4", "new"},
+      {"a file not its own is kept, the output numbered on", OnTaken::Replace, false, "Talk_1.mp4",
        "someone else's"},
-      {"someone else's file is kept, nothing written", OnTaken::Keep, std::nullopt,
+      {"someone else's file is kept, the output numbered on", OnTaken::NumberOn, true, "Talk_1.mp4",
+       "someone else's"},
+      {"someone else's file is kept, nothing written", OnTaken::Keep, true, std::nullopt,
        "someone else's"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.rule);
     TempDir tmp;
     const MediaPath out(tmp.file("Talk.mp4"));
-    TempOutput temp(target(out, c.on_taken));
+    // Asked only at the final move, with the file standing there then.
+    const ReplaceableTest own = [&](const MediaPath &p) {
+      return c.own && p == out && read_all(p.qt_text()) == "someone else's";
+    };
+    TempOutput temp(target(out, c.on_taken, own));
     test::write_file(temp.path().qt_text(), "new");
     test::write_file(out.qt_text(), "someone else's");
     const std::optional<MediaPath> landed = temp.commit();

@@ -14,6 +14,15 @@
 #include <cmath>
 #include <stdexcept>
 
+#ifdef Q_OS_UNIX
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#include <sys/mount.h>
+#endif
+
 namespace avbatch::test {
 
 namespace {
@@ -75,6 +84,18 @@ QString make_video(const QString &path, const VideoSpec &spec) {
        << "yuv420p" << path;
   run_ffmpeg(args);
   return path;
+}
+
+QString finished_video() {
+  static TempDir *dir = new TempDir; // for the whole test program
+  static const QString video = [] {
+    VideoSpec spec;
+    spec.seconds = 0.5;
+    spec.width = 64;
+    spec.height = 48;
+    return make_video(dir->file("finished.mp4"), spec);
+  }();
+  return video;
 }
 
 QString make_tone(const QString &path, double seconds, int sample_rate, int channels,
@@ -233,6 +254,71 @@ QStringList quiet_then_loud_input() {
           "anoisesrc=duration=6:sample_rate=44100:amplitude=0.8",
           "-filter_complex",
           "[0]volume=0.1[a];[a][1]concat=n=2:v=0:a=1"};
+}
+
+ChildOutcome run_in_child(const std::function<QString()> &setup,
+                          const std::function<QString()> &body) {
+#ifdef Q_OS_UNIX
+  int fds[2];
+  if (::pipe(fds) != 0)
+    throw std::runtime_error("cannot make a pipe");
+  const pid_t pid = ::fork();
+  if (pid < 0)
+    throw std::runtime_error("cannot fork");
+  if (pid == 0) {
+    ::close(fds[0]);
+    QByteArray answer;
+    try {
+      const QString why_not = setup();
+      if (!why_not.isEmpty())
+        answer = "S" + why_not.toUtf8();
+      else
+        answer = "R" + body().toUtf8();
+    } catch (const std::exception &e) {
+      answer = QByteArray("R") + e.what();
+    }
+    const char *at = answer.constData();
+    for (qsizetype left = answer.size(); left > 0;) {
+      const ssize_t n = ::write(fds[1], at, std::size_t(left));
+      if (n <= 0)
+        break;
+      at += n;
+      left -= n;
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  QByteArray answer;
+  char block[4096];
+  for (ssize_t n; (n = ::read(fds[0], block, sizeof block)) > 0;)
+    answer.append(block, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (answer.isEmpty())
+    throw std::runtime_error("the child process gave no answer");
+  return {answer[0] == 'S', QString::fromUtf8(answer.mid(1))};
+#else
+  (void)setup;
+  (void)body;
+  return {true, "needs fork()"};
+#endif
+}
+
+QString mount_small_disk_in_child(const QString &folder, int kib) {
+#ifdef Q_OS_LINUX
+  const QByteArray options = "size=" + QByteArray::number(kib) + "k";
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0)
+    return QStringLiteral("cannot mount a small file system here (needs the rights "
+                          "to make a mount namespace)");
+  return QString();
+#else
+  (void)folder;
+  (void)kib;
+  return QStringLiteral("needs Linux mount namespaces");
+#endif
 }
 
 } // namespace avbatch::test

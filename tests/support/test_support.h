@@ -55,6 +55,11 @@ struct VideoSpec {
 // at path; the container follows the extension. Returns path.
 QString make_video(const QString &path, const VideoSpec &spec = {});
 
+// A small real MP4 with a picture and sound, made once per test program and
+// kept until it ends: what a stand-in for ffmpeg leaves at its output when
+// it succeeds, since the video jobs look at what the tool wrote.
+QString finished_video();
+
 // Writes a sine tone of the given length to path; the format follows the
 // extension. Returns path.
 QString make_tone(const QString &path, double seconds, int sample_rate = 44100, int channels = 2,
@@ -111,5 +116,23 @@ bool process_ended(qint64 pid);
 // loud noise. A VBR encoder spends few bits on the start, so a length
 // guessed from the first frames' bitrate comes out far too long.
 QStringList quiet_then_loud_input();
+
+// What a check run in a child process of its own gave.
+struct ChildOutcome {
+  bool skipped = false; // setup could not be made; text says why
+  QString text;
+};
+
+// Forks a child process that runs setup and then, when setup returns an
+// empty text, body; the child's own changes (its user, its mounts) end with
+// it. A failure thrown by body gives its message as the text. POSIX only;
+// elsewhere the outcome is skipped.
+ChildOutcome run_in_child(const std::function<QString()> &setup,
+                          const std::function<QString()> &body);
+
+// For the setup of run_in_child: mounts a file system of `kib` KiB on the
+// folder `folder`, seen only by the child (a mount namespace of its own).
+// Gives an empty text, or why it cannot be done here (no Linux, no rights).
+QString mount_small_disk_in_child(const QString &folder, int kib);
 
 } // namespace avbatch::test

@@ -4,6 +4,7 @@
 
 #include "media_ops/clip/clip_error.h"
 #include "media_ops/clip/libav_ptr.h"
+#include "media_ops/clip/source_mark.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -187,9 +188,11 @@ class Encoding {
 public:
   Encoding(const ClipPtr &clip, const QString &out_path, const EncodeOptions &options,
            bool in_place)
-      : clip_(clip), out_path_(out_path), in_place_(in_place), temp_(out_path, in_place) {
+      : clip_(clip), out_path_(out_path),
+        shown_path_(options.shown_path.isEmpty() ? out_path : options.shown_path),
+        in_place_(in_place), temp_(out_path, in_place) {
     open_encoder(options);
-    open_output();
+    open_output(options);
   }
 
   void run() {
@@ -260,7 +263,7 @@ public:
 
 private:
   [[noreturn]] static void fail(const QString &message) { throw ClipError(message); }
-  QString where() const { return quoted_path(out_path_); }
+  QString where() const { return quoted_path(shown_path_); }
   void check(int result) const {
     if (result < 0)
       fail(QStringLiteral("写入%1失败：%2").arg(where(), av_error_reason(result)));
@@ -323,11 +326,14 @@ private:
                .arg(codec->name, where(), av_error_reason(error)));
   }
 
-  void open_output() {
+  void open_output(const EncodeOptions &options) {
     AVFormatContext *raw = nullptr;
     const QByteArray url = file_url(temp_.path());
     check(avformat_alloc_output_context2(&raw, format_, nullptr, url.constData()));
     output_.reset(raw);
+    if (!options.source_mark.isEmpty())
+      check(av_dict_set(&raw->metadata, source_mark_key(*format_),
+                        options.source_mark.toUtf8().constData(), 0));
     AVStream *stream = avformat_new_stream(raw, nullptr);
     if (!stream)
       throw std::bad_alloc();
@@ -359,6 +365,7 @@ private:
 
   ClipPtr clip_;
   QString out_path_;
+  QString shown_path_;
   bool in_place_;
   TemporaryFile temp_; // declared before output_: the file is closed before it is removed
   const AVOutputFormat *format_ = nullptr;
@@ -375,7 +382,9 @@ void encode_file(const ClipPtr &clip, const QString &out_path, const EncodeOptio
                  bool in_place) {
   silence_libav_logging();
   if (!clip)
-    throw ClipError(QStringLiteral("没有可写入%1的音频。").arg(quoted_path(out_path)));
+    throw ClipError(
+        QStringLiteral("没有可写入%1的音频。")
+            .arg(quoted_path(options.shown_path.isEmpty() ? out_path : options.shown_path)));
   Encoding encoding(clip, out_path, options, in_place);
   encoding.run();
 }

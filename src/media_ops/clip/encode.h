@@ -17,6 +17,13 @@ struct EncodeOptions {
   QString bitrate;
   // Hz; absent: the clip's own rate.
   std::optional<int> sample_rate;
+  // Stored among the file's tags when not empty; read_source_mark gives it
+  // back (see source_mark.h).
+  QString source_mark;
+  // The file that messages name when not empty: the output that a file
+  // written under a temporary name is going to become, so that a failure
+  // never names a file the user never sees.
+  QString shown_path;
 };
 
 // Encodes the whole clip to out_path. The container follows the path's

@@ -9,11 +9,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#ifdef Q_OS_UNIX
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 namespace avbatch::test {
 
 std::vector<float> read_all(const clip::ClipPtr &clip, int sample_rate, int channels) {
@@ -98,55 +93,6 @@ std::size_t full_scale_samples(const QByteArray &wav16) {
       ++count;
   }
   return count;
-}
-
-ChildOutcome run_in_child(const std::function<QString()> &setup,
-                          const std::function<QString()> &body) {
-#ifdef Q_OS_UNIX
-  int fds[2];
-  if (::pipe(fds) != 0)
-    throw std::runtime_error("cannot make a pipe");
-  const pid_t pid = ::fork();
-  if (pid < 0)
-    throw std::runtime_error("cannot fork");
-  if (pid == 0) {
-    ::close(fds[0]);
-    QByteArray answer;
-    try {
-      const QString why_not = setup();
-      if (!why_not.isEmpty())
-        answer = "S" + why_not.toUtf8();
-      else
-        answer = "R" + body().toUtf8();
-    } catch (const std::exception &e) {
-      answer = QByteArray("R") + e.what();
-    }
-    const char *at = answer.constData();
-    for (qsizetype left = answer.size(); left > 0;) {
-      const ssize_t n = ::write(fds[1], at, std::size_t(left));
-      if (n <= 0)
-        break;
-      at += n;
-      left -= n;
-    }
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  QByteArray answer;
-  char block[4096];
-  for (ssize_t n; (n = ::read(fds[0], block, sizeof block)) > 0;)
-    answer.append(block, n);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (answer.isEmpty())
-    throw std::runtime_error("the child process gave no answer");
-  return {answer[0] == 'S', QString::fromUtf8(answer.mid(1))};
-#else
-  (void)setup;
-  (void)body;
-  return {true, "needs fork()"};
-#endif
 }
 
 } // namespace avbatch::test

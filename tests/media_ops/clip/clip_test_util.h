@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
 #include <vector>
 
 namespace avbatch::test {
@@ -45,18 +44,5 @@ std::size_t full_scale_samples(const std::vector<float> &samples);
 
 // Samples at full scale (32767 or -32768) in a 16-bit PCM WAV file.
 std::size_t full_scale_samples(const QByteArray &wav16);
-
-// What a check run in a child process of its own gave.
-struct ChildOutcome {
-  bool skipped = false; // setup could not be made; text says why
-  QString text;
-};
-
-// Forks a child process that runs setup and then, when setup returns an
-// empty text, body; the child's own changes (its user, its mounts) end with
-// it. A failure thrown by body gives its message as the text. POSIX only;
-// elsewhere the outcome is skipped.
-ChildOutcome run_in_child(const std::function<QString()> &setup,
-                          const std::function<QString()> &body);
 
 } // namespace avbatch::test

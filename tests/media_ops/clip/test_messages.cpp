@@ -20,8 +20,6 @@ extern "C" {
 #include <functional>
 
 #ifdef Q_OS_LINUX
-#include <sched.h>
-#include <sys/mount.h>
 #include <unistd.h>
 #endif
 
@@ -157,24 +155,12 @@ TEST_F(ClipMessages, FullDiskIsToldSo) {
   const QString small = dir.file("small");
   ASSERT_TRUE(QDir().mkpath(small));
   const QString out = QDir(small).filePath("out.wav");
-  const ChildOutcome outcome = run_in_child(
-      [&] {
-#ifdef Q_OS_LINUX
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", small.toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
-          return QStringLiteral("cannot mount a small file system here (needs the rights "
-                                "to make a mount namespace)");
-        return QString();
-#else
-        return QStringLiteral("needs Linux mount namespaces");
-#endif
-      },
-      [&] {
-        EncodeOptions wav;
-        wav.codec = "pcm_s16le";
-        return failure_of([&] { encode(tone, out, wav); });
-      });
+  const ChildOutcome outcome = run_in_child([&] { return mount_small_disk_in_child(small, 64); },
+                                            [&] {
+                                              EncodeOptions wav;
+                                              wav.codec = "pcm_s16le";
+                                              return failure_of([&] { encode(tone, out, wav); });
+                                            });
   if (outcome.skipped)
     GTEST_SKIP() << outcome.text.toStdString();
   EXPECT_TRUE(outcome.text.contains(quoted_path(out))) << outcome.text.toStdString();

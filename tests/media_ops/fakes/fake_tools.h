@@ -58,15 +58,19 @@ inline QString write_sleeping_tool(const QString &path, int seconds = 30) {
 }
 
 // A stand-in for a whole ffmpeg run: records its arguments, one a line, in
-// args_log, writes something at its last argument (the output), prints the
-// file stderr_file (when given) to its error stream and exits with status.
+// args_log, writes at its last argument (the output) finished_video() when
+// `status` is 0 and a broken file otherwise, prints the file stderr_file
+// (when given) to its error stream and exits with status.
 inline QString write_recording_tool(const QString &path, const QString &args_log, int status,
                                     const QString &stderr_file = {}) {
   QString body = QString("{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; "
                          "done; } > '%1'\n"
-                         "eval \"last=\\${$#}\"\n"
-                         "printf 'not a real video' > \"$last\"\n")
+                         "eval \"last=\\${$#}\"\n")
                      .arg(args_log);
+  if (status == 0)
+    body += QString("cat '%1' > \"$last\"\n").arg(finished_video());
+  else
+    body += "printf 'not a real video' > \"$last\"\n";
   if (!stderr_file.isEmpty())
     body += QString("cat '%1' >&2\n").arg(stderr_file);
   body += QString("exit %1").arg(status);

@@ -1,0 +1,77 @@
+#include "cli/input_notes.h"
+
+#include "media_files/extensions.h"
+#include "media_files/path_intake.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+namespace avbatch::cli {
+
+namespace {
+
+// Whether a wanted file stands anywhere below `folder`, as the folder walk
+// would find it (links to folders are not entered); stops at the first.
+bool holds_any(const QString &folder, const PathFilter &wanted) {
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext())
+    if (wanted(MediaPath(it.next())))
+      return true;
+  return false;
+}
+
+} // namespace
+
+QStringList unusable_inputs(const QStringList &inputs, bool videos) {
+  const PathFilter wanted = videos ? PathFilter(is_video) : PathFilter(is_audio);
+  const QString kind = videos ? QStringLiteral("视频文件") : QStringLiteral("音频文件");
+  QStringList notes;
+  for (const QString &text : inputs) {
+    const std::optional<MediaPath> p = _coerce_path(text);
+    if (!p)
+      continue;
+    const QFileInfo info(p->qt_text());
+    if (!info.exists())
+      continue; // told as missing
+    if (info.isDir()) {
+      if (!holds_any(p->qt_text(), wanted))
+        notes << QStringLiteral("文件夹中没有%1，已忽略：%2").arg(kind, text);
+    } else if (!info.isFile()) {
+      notes << QStringLiteral("不是普通文件（管道、设备等），已忽略：%1").arg(text);
+    } else if (!wanted(*p)) {
+      notes << QStringLiteral("不是%1（扩展名不符），已忽略：%2").arg(kind, text);
+    }
+  }
+  return notes;
+}
+
+QList<MediaPath> videos_left_out(const QList<MediaPath> &videos,
+                                 const std::vector<PlannedJob> &plan) {
+  QSet<MediaPath> planned;
+  for (const PlannedJob &job : plan)
+    planned.insert(job.source);
+  QList<MediaPath> left;
+  for (const MediaPath &v : videos)
+    if (!planned.contains(v))
+      left << v;
+  return left;
+}
+
+QString left_out_warning(int count) {
+  return QStringLiteral("音频文件比视频少，按顺序配对后有 %1 个视频没有配到音频，不会处理；"
+                        "加 --cycle（循环）或 --random（随机）可让每个视频都配到音频")
+      .arg(count);
+}
+
+QString left_out_plan_line(const MediaPath &video, bool json) {
+  if (json) {
+    const QJsonObject o{{"source", video.text()}, {"left_out", true}};
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+  }
+  return QStringLiteral("-\t%1\t未处理：没有配到音频").arg(video.text());
+}
+
+} // namespace avbatch::cli

@@ -1,0 +1,37 @@
+#pragma once
+
+// What avbatch-cli tells the user about inputs it will not use, on standard
+// error, so that nothing named on the command line drops out without a word.
+
+#include "batch/planning.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace avbatch::cli {
+
+// One line for each input that exists but gives no media file: a file whose
+// extension is not a video's (an audio file's with `videos` false), a pipe,
+// a device or another thing that is no regular file, and a folder (also
+// one named like a file, "x.mp4") that holds no such file at any depth.
+// Inputs under which nothing exists are not among them (missing_inputs).
+QStringList unusable_inputs(const QStringList &inputs, bool videos);
+
+// The videos of `videos` that no job of `plan` reads: in-order pairing with
+// fewer audio files than videos leaves the last ones without audio. In the
+// order of `videos`.
+QList<MediaPath> videos_left_out(const QList<MediaPath> &videos,
+                                 const std::vector<PlannedJob> &plan);
+
+// The warning for those videos: how many got no audio file, and that
+// --cycle or --random gives every video one.
+QString left_out_warning(int count);
+
+// A --plan line for a video left out: "-", its path and why, separated by
+// tabs; or, with `json`, one JSON object with "left_out" true.
+QString left_out_plan_line(const MediaPath &video, bool json);
+
+} // namespace avbatch::cli

@@ -1,0 +1,35 @@
+#include "media_ops/tool_outcome.h"
+
+#include "media_ops/clip/written_video.h"
+#include "media_ops/tool_texts.h"
+
+namespace avbatch {
+
+namespace {
+
+// The tool names the file it writes as it was given it.
+QString as_the_output(QString stderr_text, const TempOutput &temp) {
+  stderr_text.replace(tool_file_arg(temp.path()), tool_file_arg(temp.target()));
+  stderr_text.replace(temp.path().name(), temp.target().name());
+  return stderr_text;
+}
+
+} // namespace
+
+std::optional<QString> video_tool_failure(const RunResult &run, const TempOutput &temp,
+                                          const QString &first_line, bool compat, bool with_sound) {
+  if (run.stalled)
+    return first_line + QLatin1Char('\n') + QString::fromUtf8(TOOL_HUNG_TEXT);
+  if (run.exit_status != 0)
+    return tool_failure_text(first_line, as_the_output(run.stderr_text, temp), compat);
+  const std::optional<QString> fault = clip::written_video_fault(temp.path().qt_text(), with_sound);
+  if (!fault)
+    return std::nullopt;
+  // Some versions of the tool end with status 0 after a failed write (a full
+  // disk at the trailer): its own words say more than the broken file does.
+  if (!could_be_the_copy(run.stderr_text))
+    return tool_failure_text(first_line, as_the_output(run.stderr_text, temp), compat);
+  return tool_failure_text(first_line, *fault, compat);
+}
+
+} // namespace avbatch

@@ -1,0 +1,30 @@
+#pragma once
+
+// How the video jobs (the silent copy, the audio replacement) judge the end
+// of their tool's run: a tool killed as hung, a non-zero exit status, and a
+// status 0 that left no usable video are all failures of the job.
+
+#include "media_ops/process_runner.h"
+#include "media_ops/temp_output.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace avbatch {
+
+// The failure text of a video job after its tool wrote to `temp`, or nothing
+// when the file there is a video fit to become the output (with sound too
+// when `with_sound`). The text is `first_line`, a line break and:
+// - for a tool killed as hung, TOOL_HUNG_TEXT;
+// - for a non-zero exit status, the error tail, with the temporary file's
+//   path given as the output's (the user never sees the temporary name);
+// - for status 0 with an unusable file, the reason (written_video_fault),
+//   or the error tail as above when the tool's text tells of a refused
+//   write (a full disk);
+// followed in fidelity mode (not `compat`) by the advice line where the
+// failure could come from copying the picture (see tool_failure_text).
+std::optional<QString> video_tool_failure(const RunResult &run, const TempOutput &temp,
+                                          const QString &first_line, bool compat, bool with_sound);
+
+} // namespace avbatch

@@ -1,0 +1,84 @@
+// What the program learns of files it has written: the mark an encoded file
+// carries of its source, and whether a video the tool wrote holds a picture.
+
+#include "media_ops/clip/encode.h"
+#include "media_ops/clip/media_file.h"
+#include "media_ops/clip/source_mark.h"
+#include "media_ops/clip/written_video.h"
+#include "support/test_support.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace avbatch;
+using namespace avbatch::clip;
+using namespace avbatch::test;
+
+namespace {
+
+TEST(SourceMark, WhatTheEncoderStoresIsReadBackFromMp3AndWav) {
+  TempDir dir;
+  const ClipPtr tone = open_audio(make_tone(dir.file("tone.wav"), 0.5));
+  for (const char *name : {"marked.mp3", "marked.wav", "plain.mp3", "plain.wav"}) {
+    SCOPED_TRACE(name);
+    const bool marked = QString(name).startsWith("marked");
+    EncodeOptions options;
+    if (QString(name).endsWith(".wav"))
+      options.codec = "pcm_s16le";
+    if (marked)
+      options.source_mark = "avbatch-source:1:0123456789abcdef";
+    encode(tone, dir.file(name), options);
+    const std::optional<QString> mark = read_source_mark(dir.file(name));
+    if (marked)
+      EXPECT_EQ(mark, std::optional<QString>("avbatch-source:1:0123456789abcdef"));
+    else
+      EXPECT_EQ(mark, std::nullopt);
+    // The mark is a tag: the sound is all there is to hear.
+    EXPECT_NEAR(probe_audio_duration(dir.file(name)), 0.5, 0.06);
+  }
+  write_file(dir.file("text.mp3"), "a text file, not a song");
+  EXPECT_EQ(read_source_mark(dir.file("text.mp3")), std::nullopt);
+  EXPECT_EQ(read_source_mark(dir.file("missing.mp3")), std::nullopt);
+}
+
+TEST(WrittenVideoFault, APictureWithFramesIsNeededAndInAReplacementSoundToo) {
+  TempDir dir;
+  VideoSpec silent;
+  silent.seconds = 1;
+  silent.audio = false;
+  VideoSpec with_sound;
+  with_sound.seconds = 1;
+  const QString both = make_video(dir.file("both.mp4"), with_sound);
+  make_video(dir.file("silent.mp4"), silent);
+  make_tone(dir.file("sound.m4a"), 1);
+  // What the tool writes when it copies a video that holds only its header.
+  QFile full(both);
+  ASSERT_TRUE(full.open(QIODevice::ReadOnly));
+  const QByteArray bytes = full.readAll();
+  run_ffmpeg({"-f", "lavfi", "-i", "testsrc", "-frames:v", "0", dir.file("empty.mp4")});
+  write_file(dir.file("text.mp4"), "not a video at all");
+  write_file(dir.file("cut.mp4"), bytes.left(bytes.size() / 3));
+
+  const struct {
+    const char *file;
+    bool with_sound;
+    std::optional<QString> fault;
+  } cases[] = {
+      {"both.mp4", true, std::nullopt},
+      {"silent.mp4", false, std::nullopt},
+      {"silent.mp4", true, "输出文件没有声音"},
+      {"sound.m4a", false, "输出文件没有画面"},
+      {"empty.mp4", false, "输出文件没有画面"},
+      {"text.mp4", false, "输出文件无法读取，不是完整的视频"},
+      {"cut.mp4", false, "输出文件无法读取，不是完整的视频"},
+      {"missing.mp4", false, "没有生成输出文件"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(written_video_fault(dir.file(c.file), c.with_sound), c.fault)
+        << c.file << (c.with_sound ? " with sound" : "");
+}
+
+} // namespace
