@@ -7,12 +7,14 @@
 
 namespace avbatch {
 
-QList<MediaPath> collect_videos(const QStringList &rows) {
-  return norm_list(rows, is_video);
+QList<MediaPath> collect_videos(const QStringList &rows, const MediaPath &out_dir) {
+  WalkScope scope(out_dir);
+  return norm_list(rows, is_video, scope);
 }
 
-QList<MediaPath> collect_audios(const QStringList &rows) {
-  return norm_list(rows, is_audio);
+QList<MediaPath> collect_audios(const QStringList &rows, const MediaPath &out_dir) {
+  WalkScope scope(out_dir);
+  return norm_list(rows, is_audio, scope);
 }
 
 std::vector<PlannedJob> plan_extract_command(const QList<MediaPath> &videos,

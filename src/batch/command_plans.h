@@ -19,10 +19,11 @@
 namespace avbatch {
 
 // The rows of a video list as existing videos (folders replaced by the
-// videos below them), repeats dropped, in row order.
-QList<MediaPath> collect_videos(const QStringList &rows);
+// videos below them, never entering `out_dir`, the output folder set), repeats
+// dropped, in row order.
+QList<MediaPath> collect_videos(const QStringList &rows, const MediaPath &out_dir);
 // Likewise for an audio list.
-QList<MediaPath> collect_audios(const QStringList &rows);
+QList<MediaPath> collect_audios(const QStringList &rows, const MediaPath &out_dir);
 
 // The settings as texts, as the window holds them; each is read when the
 // batch is planned (batch/settings.h). The video output mode is already

@@ -1,6 +1,7 @@
 #include "batch/program_end.h"
 
 #include "media_files/pending_files.h"
+#include "media_ops/clip/read_interrupt.h"
 #include "media_ops/process_runner.h"
 
 #include <QSocketNotifier>
@@ -20,6 +21,7 @@
 namespace avbatch {
 
 void end_running_work() {
+  clip::end_media_reads();
   close_pending_files();
   kill_running_tools();
   remove_pending_files();

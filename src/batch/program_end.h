@@ -12,8 +12,9 @@ class QSocketNotifier;
 
 namespace avbatch {
 
-// The work of the way out, short of the exit itself: the list of temporary
-// files is closed (close_pending_files), every running tool is killed
+// The work of the way out, short of the exit itself: the reads and writes of
+// media files under way in process are ended (clip::end_media_reads), the
+// list of temporary files is closed (close_pending_files), every running tool is killed
 // together with whatever it started and waited for (kill_running_tools; no
 // tool starts after this), and the temporary files of unfinished jobs are
 // removed. Only a test that looks at what is left before its process goes

@@ -38,6 +38,9 @@ int run(QCoreApplication &app) {
   for (const QString &note : unusable_inputs(o.inputs, true) + unusable_inputs(o.audios, false))
     terminal.err(PREFIX + note + '\n');
   CliPlan plan = make_plan(o);
+  for (const QString &name : plan.unreadable)
+    terminal.err(PREFIX + QStringLiteral("文件名不是 UTF-8 编码，无法读取，已跳过：") + name +
+                 '\n');
   if (!plan.error.isEmpty()) {
     terminal.err(PREFIX + plan.error + '\n');
     return EXIT_USAGE;

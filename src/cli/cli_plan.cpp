@@ -4,6 +4,7 @@
 #include "batch/finished_skip.h"
 #include "batch/out_dir_suggestion.h"
 #include "batch/pairing.h"
+#include "batch/settings.h"
 #include "cli/input_notes.h"
 #include "media_files/extensions.h"
 #include "media_files/natural_order.h"
@@ -17,14 +18,16 @@
 
 namespace avbatch::cli {
 
-QStringList list_rows(const QStringList &inputs, bool videos) {
+QStringList list_rows(const QStringList &inputs, bool videos, WalkScope &scope) {
   const PathFilter filt = videos ? PathFilter(is_video) : PathFilter(is_audio);
   QStringList rows;
   for (const QString &text : inputs) {
     const std::optional<MediaPath> p = _coerce_path(text);
     if (p && QFileInfo(p->qt_text()).isDir()) {
-      for (const MediaPath &f : sorted_by_name(walk_files(*p, filt)))
+      for (const MediaPath &f : sorted_by_name(walk_files(*p, filt, &scope)))
         rows << f.text();
+    } else if (p && unreadable_name(p->text())) {
+      scope.add_unreadable(p->text());
     } else {
       rows << text;
     }
@@ -35,7 +38,7 @@ QStringList list_rows(const QStringList &inputs, bool videos) {
 QStringList missing_inputs(const QStringList &inputs) {
   QStringList missing;
   for (const QString &text : inputs)
-    if (parse_drop_paths({text}).isEmpty())
+    if (parse_drop_paths({text}).isEmpty() && !unreadable_name(text))
       missing << text;
   return missing;
 }
@@ -66,14 +69,17 @@ ResultKind result_kind_of(Command c) {
 
 CliPlan make_plan(const CliOptions &o) {
   CliPlan plan;
-  const QList<MediaPath> videos = collect_videos(list_rows(o.inputs, true));
+  const QString out_dir = output_folder(o);
+  WalkScope scope(out_dir.isEmpty() ? std::nullopt : std::optional(read_out_dir(out_dir)));
+  const QList<MediaPath> videos =
+      collect_videos(list_rows(o.inputs, true, scope), read_out_dir(out_dir));
+  plan.unreadable = scope.unreadable();
   if (videos.isEmpty()) {
     plan.error = QStringLiteral("输入中没有找到视频文件（扩展名 .mp4 .mkv .mov .avi .m4v .wmv "
                                 ".flv .webm）");
     return plan;
   }
   const DiskCheck disk = o.shard ? DiskCheck::AsIfEmpty : DiskCheck::Look;
-  const QString out_dir = output_folder(o);
   switch (o.command) {
   case Command::Extract:
     plan.jobs = plan_extract_command(videos, {out_dir, o.format, o.bitrate, o.sample_rate}, disk);
@@ -82,7 +88,9 @@ CliPlan make_plan(const CliOptions &o) {
     plan.jobs = plan_mute_command(videos, {out_dir, o.mode}, disk);
     break;
   case Command::Replace: {
-    const QList<MediaPath> audios = collect_audios(list_rows(o.audios, false));
+    const QList<MediaPath> audios =
+        collect_audios(list_rows(o.audios, false, scope), read_out_dir(out_dir));
+    plan.unreadable = scope.unreadable();
     if (audios.isEmpty()) {
       plan.error = QStringLiteral("--audio 中没有找到音频文件（扩展名 .mp3 .wav .m4a .aac .flac "
                                   ".ogg .opus .wma）");

@@ -5,6 +5,7 @@
 
 #include "batch/planning.h"
 #include "cli/cli_options.h"
+#include "media_files/path_intake.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,10 +18,14 @@ namespace avbatch::cli {
 // The rows a window's list would get for these inputs, one after another:
 // a file as it is given (as "添加文件" adds it), a folder replaced by the
 // files below it that `filt` accepts, sorted by name (as "添加文件夹").
-// Texts that name nothing stay: collecting the list drops them.
-QStringList list_rows(const QStringList &inputs, bool videos);
+// Texts that name nothing stay: collecting the list drops them. Walks never
+// enter the folder `scope` skips; names that cannot be read (see
+// WalkScope::unreadable), given or found, are noted there instead.
+QStringList list_rows(const QStringList &inputs, bool videos, WalkScope &scope);
 
-// The inputs under which nothing exists, for a warning.
+// The inputs under which nothing exists, for a warning; those that name
+// nothing because their names cannot be read are left to
+// CliPlan::unreadable.
 QStringList missing_inputs(const QStringList &inputs);
 
 // -o, or else the window's suggestion for the first input that exists.
@@ -31,6 +36,7 @@ struct CliPlan {
   std::vector<std::size_t> selected; // the positions this run takes, in order
   QString error;                     // no video / no audio file: nothing planned
   QList<MediaPath> left_out;         // replace: videos in-order pairing gave no audio file
+  QStringList unreadable;            // inputs left out: their names cannot be read
 };
 
 // The whole plan (names as if the output folder were empty under --shard)

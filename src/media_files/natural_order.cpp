@@ -1,9 +1,11 @@
 #include "media_files/natural_order.h"
 
+#include <QByteArray>
 #include <QChar>
 
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 #include <utility>
 
 namespace avbatch {
@@ -50,14 +52,22 @@ std::strong_ordering operator<=>(const NaturalKey &a, const NaturalKey &b) {
 }
 
 QList<MediaPath> sorted_by_name(QList<MediaPath> paths) {
-  std::vector<NaturalKey> keys;
+  struct Keys {
+    NaturalKey name;
+    NaturalKey whole;
+    QByteArray bytes;
+  };
+  std::vector<Keys> keys;
   keys.reserve(paths.size());
   for (const MediaPath &p : paths)
-    keys.push_back(_natural_key(p.name()));
+    keys.push_back({_natural_key(p.name()), _natural_key(p.text()), p.text().toUtf8()});
   std::vector<qsizetype> order(paths.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](qsizetype a, qsizetype b) { return keys[a] < keys[b]; });
+  std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+    const Keys &x = keys[a];
+    const Keys &y = keys[b];
+    return std::tie(x.name, x.whole, x.bytes) < std::tie(y.name, y.whole, y.bytes);
+  });
   QList<MediaPath> out;
   out.reserve(paths.size());
   for (qsizetype i : order)

@@ -35,7 +35,11 @@ private:
 NaturalKey _natural_key(const QString &s);
 
 // `paths` sorted by the natural key of their names (the last component,
-// without the folder); paths with equal keys keep their order.
+// without the folder); names with equal keys (the same name in several
+// folders, or names that differ only in letter case or leading zeros) by the
+// natural key of the whole path, then by the path's bytes (UTF-8). The order
+// is total: it depends only on the paths, never on the order they came in,
+// so the same files are listed, paired and numbered alike on every machine.
 QList<MediaPath> sorted_by_name(QList<MediaPath> paths);
 
 } // namespace avbatch

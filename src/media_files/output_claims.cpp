@@ -1,5 +1,7 @@
 #include "media_files/output_claims.h"
 
+#include <algorithm>
+
 namespace avbatch {
 
 QString OutputClaims::key(const MediaPath &p) {
@@ -20,6 +22,8 @@ void OutputClaims::release(const MediaPath &p) {
   const QString k = key(p);
   std::lock_guard lock(mutex_);
   claimed_.remove(k);
+  // A released number may be free again: numbering starts over.
+  next_number_.clear();
 }
 
 bool OutputClaims::is_claimed(const MediaPath &p) const {
@@ -28,11 +32,28 @@ bool OutputClaims::is_claimed(const MediaPath &p) const {
   return claimed_.contains(k);
 }
 
-MediaPath OutputClaims::claim_chosen(const std::function<MediaPath(const ClaimedTest &)> &choose) {
+std::optional<MediaPath>
+OutputClaims::Choice::first_numbered(const MediaPath &wanted, qint64 last,
+                                     const std::function<bool(const MediaPath &)> &usable) {
+  qint64 &next = claims_.next_number_[key(wanted)];
+  for (next = std::max<qint64>(next, 1); next <= last; ++next) {
+    const MediaPath candidate = numbered_name(wanted, next);
+    if (!claimed(candidate) && usable(candidate))
+      return candidate;
+  }
+  return std::nullopt;
+}
+
+MediaPath OutputClaims::claim_chosen(const std::function<MediaPath(Choice &)> &choose) {
   std::lock_guard lock(mutex_);
-  const MediaPath chosen = choose([this](const MediaPath &p) { return claimed_.contains(key(p)); });
+  Choice choice(*this);
+  const MediaPath chosen = choose(choice);
   claimed_.insert(key(chosen));
   return chosen;
+}
+
+MediaPath numbered_name(const MediaPath &p, qint64 number) {
+  return p.with_name(p.stem() + u'_' + QString::number(number) + p.extension());
 }
 
 } // namespace avbatch

@@ -8,11 +8,13 @@
 
 #include "media_files/media_path.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace avbatch {
 
@@ -25,19 +27,42 @@ public:
   void release(const MediaPath &p);
   bool is_claimed(const MediaPath &p) const;
 
-  // Runs `choose` under the claims' lock, with a test for claimed names that
-  // it may call, and claims the path it returns: the choice and the claim
-  // are one step for every other thread. What `choose` throws passes on and
-  // nothing is claimed.
-  using ClaimedTest = std::function<bool(const MediaPath &)>;
-  MediaPath claim_chosen(const std::function<MediaPath(const ClaimedTest &)> &choose);
+  // What a choice made under the claims' lock may ask of them.
+  class Choice {
+  public:
+    bool claimed(const MediaPath &p) const { return claims_.claimed_.contains(key(p)); }
+    // The first of numbered_name(wanted, 1), numbered_name(wanted, 2), ...
+    // up to number `last` that is not claimed and that `usable` accepts;
+    // nothing when none is. The numbers a call has passed over are not
+    // tried again for the same `wanted` (they were taken, and a claimed
+    // name stays claimed), so n outputs that want one name cost n tries in
+    // all, not n * n / 2.
+    std::optional<MediaPath> first_numbered(const MediaPath &wanted, qint64 last,
+                                            const std::function<bool(const MediaPath &)> &usable);
+
+  private:
+    friend class OutputClaims;
+    explicit Choice(OutputClaims &claims) : claims_(claims) {}
+    OutputClaims &claims_;
+  };
+
+  // Runs `choose` under the claims' lock and claims the path it returns: the
+  // choice and the claim are one step for every other thread. What `choose`
+  // throws passes on and nothing is claimed.
+  MediaPath claim_chosen(const std::function<MediaPath(Choice &)> &choose);
 
 private:
   static QString key(const MediaPath &p);
 
   mutable std::mutex mutex_;
   QSet<QString> claimed_;
+  // Per wanted name (its key), the number its numbering goes on from.
+  QHash<QString, qint64> next_number_;
 };
+
+// `p`'s stem, "_", `number` in decimal and `p`'s extension, in `p`'s folder:
+// Talk.MP4 and 2 give Talk_2.MP4.
+MediaPath numbered_name(const MediaPath &p, qint64 number);
 
 // Whether a name chosen for an output also has to be free on disk, or only
 // among the batch's own names (a batch planned as if its output folder were

@@ -50,24 +50,31 @@ bool occupied(const MediaPath &p) {
   return info.exists() || info.isSymLink();
 }
 
-MediaPath choose_free(const MediaPath &p, const OutputClaims::ClaimedTest *claimed,
+MediaPath choose_free(const MediaPath &p, OutputClaims::Choice *choice,
                       DiskCheck disk = DiskCheck::Look,
                       const ReplaceableTest *replaceable = nullptr) {
-  auto taken = [claimed, disk, replaceable](const MediaPath &c) {
-    return (claimed && (*claimed)(c)) || (disk == DiskCheck::Look && occupied(c) &&
-                                          !(replaceable && *replaceable && (*replaceable)(c)));
+  // Free on disk: nothing stands there, or what stands there is the job's
+  // own earlier result, which it may replace.
+  auto free_on_disk = [disk, replaceable](const MediaPath &c) {
+    return disk != DiskCheck::Look || !occupied(c) ||
+           (replaceable && *replaceable && (*replaceable)(c));
+  };
+  auto taken = [choice, &free_on_disk](const MediaPath &c) {
+    return (choice && choice->claimed(c)) || !free_on_disk(c);
   };
   if (!taken(p))
     return p;
-  const QString stem = p.stem();
-  const QString ext = p.extension();
-  for (int i = 1; i <= 9999; ++i) {
-    const MediaPath candidate = p.with_name(stem + u'_' + QString::number(i) + ext);
-    if (!taken(candidate))
-      return candidate;
+  constexpr int last_number = 9999;
+  if (choice) {
+    if (const std::optional<MediaPath> numbered =
+            choice->first_numbered(p, last_number, free_on_disk))
+      return *numbered;
+  } else {
+    for (int i = 1; i <= last_number; ++i)
+      if (const MediaPath candidate = numbered_name(p, i); !taken(candidate))
+        return candidate;
   }
-  const MediaPath last =
-      p.with_name(stem + u'_' + QString::number(QCoreApplication::applicationPid()) + ext);
+  const MediaPath last = numbered_name(p, QCoreApplication::applicationPid());
   if (!taken(last))
     return last;
   throw std::runtime_error(
@@ -118,15 +125,14 @@ MediaPath plan_out_video_path(const MediaPath &src, const MediaPath &out_dir,
                               OutputClaims &claims, DiskCheck disk) {
   const MediaPath wanted =
       out_dir.joined(wanted_video_name(src, out_dir, same_dir_suffix, force_ext));
-  return claims.claim_chosen([&wanted, disk](const OutputClaims::ClaimedTest &claimed) {
-    return choose_free(wanted, &claimed, disk);
-  });
+  return claims.claim_chosen(
+      [&wanted, disk](OutputClaims::Choice &choice) { return choose_free(wanted, &choice, disk); });
 }
 
 MediaPath plan_out_audio_path(const MediaPath &plain, OutputClaims &claims, DiskCheck disk,
                               const ReplaceableTest &replaceable) {
-  return claims.claim_chosen([&](const OutputClaims::ClaimedTest &claimed) {
-    return choose_free(plain, &claimed, disk, &replaceable);
+  return claims.claim_chosen([&](OutputClaims::Choice &choice) {
+    return choose_free(plain, &choice, disk, &replaceable);
   });
 }
 
@@ -142,7 +148,7 @@ MediaPath _unique_path(const MediaPath &p, OutputClaims *claims) {
   if (!claims)
     return choose_free(p, nullptr);
   return claims->claim_chosen(
-      [&p](const OutputClaims::ClaimedTest &claimed) { return choose_free(p, &claimed); });
+      [&p](OutputClaims::Choice &choice) { return choose_free(p, &choice); });
 }
 
 MediaPath suggest_sub_outdir(const MediaPath &base_dir) {

@@ -1,11 +1,20 @@
 #include "media_files/path_intake.h"
 
+#include "media_files/output_paths.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QUrl>
 
 #include <stdexcept>
+#include <utility>
+
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
 
 namespace avbatch {
 
@@ -79,22 +88,125 @@ QString file_url_path(QStringView url, PathFlavour flavour) {
   return flavour == PathFlavour::Windows ? rest : QStringLiteral("/") + rest;
 }
 
-void walk_into(const MediaPath &folder, const PathFilter &filt, QList<MediaPath> &out) {
-  const QFileInfoList entries =
-      QDir(folder.qt_text())
-          .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                         QDir::Unsorted);
-  QList<MediaPath> subfolders;
-  for (const QFileInfo &entry : entries) {
-    const MediaPath p = folder.joined(entry.fileName());
-    const bool link = entry.isSymbolicLink() || entry.isJunction();
-    if (entry.isDir() && !link)
-      subfolders.append(p);
-    else if (entry.isFile() && (!filt || filt(p)))
-      out.append(p);
+// A name as a person can read it: its UTF-8 text, with each byte that is
+// not part of a valid UTF-8 sequence written as \xHH.
+QString readable_name(const QByteArray &raw) {
+  QString out;
+  const auto byte = [&raw](qsizetype i) { return i < raw.size() ? uchar(raw[i]) : 0u; };
+  const auto continuation = [](uint b) { return b >= 0x80 && b <= 0xBF; };
+  for (qsizetype i = 0; i < raw.size();) {
+    const uint lead = byte(i);
+    qsizetype length = 0;
+    uint low = 0x80, high = 0xBF; // the allowed range of the second byte
+    if (lead < 0x80)
+      length = 1;
+    else if (lead >= 0xC2 && lead <= 0xDF)
+      length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      low = lead == 0xE0 ? 0xA0 : 0x80;
+      high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      low = lead == 0xF0 ? 0x90 : 0x80;
+      high = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    bool valid = length > 0 && i + length <= raw.size();
+    for (qsizetype k = 1; valid && k < length; ++k)
+      valid = k == 1 ? byte(i + 1) >= low && byte(i + 1) <= high : continuation(byte(i + k));
+    if (valid) {
+      out += QString::fromUtf8(raw.mid(i, length));
+      i += length;
+    } else {
+      out += QStringLiteral("\\x") + QString::number(lead, 16).toUpper().rightJustified(2, u'0');
+      ++i;
+    }
   }
-  for (const MediaPath &sub : subfolders)
-    walk_into(sub, filt, out);
+  return out;
+}
+
+// One entry of a folder as the file system lists it.
+struct Listed {
+  QString name;     // as text
+  bool readable;    // the text names the entry again: the file system takes it back
+  QByteArray bytes; // the name's own bytes (POSIX), for what cannot be read
+};
+
+// The entries of `folder` but "." and "..", in the order the file system
+// lists them; nothing when it cannot be read.
+QList<Listed> list_folder(const MediaPath &folder) {
+  QList<Listed> entries;
+#ifdef Q_OS_WIN
+  // Names are UTF-16 there, and Qt takes every one back as it gave it.
+  for (const QString &name :
+       QDir(folder.qt_text())
+           .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                      QDir::Unsorted))
+    entries.append({name, true, {}});
+#else
+  // Qt leaves out the names it cannot decode; the folder is read directly
+  // so that they can at least be named.
+  DIR *dir = ::opendir(QFile::encodeName(folder.qt_text()).constData());
+  if (!dir)
+    return entries;
+  while (const dirent *entry = ::readdir(dir)) {
+    const QByteArray bytes(entry->d_name);
+    if (bytes == "." || bytes == "..")
+      continue;
+    const QString name = QFile::decodeName(bytes);
+    entries.append({name, QFile::encodeName(name) == bytes, bytes});
+  }
+  ::closedir(dir);
+#endif
+  return entries;
+}
+
+// Notes an entry whose name cannot be read, when it is a file `filt` would
+// take (by its extension, which reads fine) or a folder that might hold some.
+void note_unreadable(const MediaPath &folder, const Listed &entry, const PathFilter &filt,
+                     WalkScope &scope) {
+#ifndef Q_OS_WIN
+  const QByteArray path = QFile::encodeName(folder.qt_text()) + '/' + entry.bytes;
+  struct stat info {};
+  if (::stat(path.constData(), &info) != 0)
+    return;
+  const QString shown = folder.joined(readable_name(entry.bytes)).text();
+  if (S_ISDIR(info.st_mode))
+    scope.add_unreadable(shown + QDir::separator());
+  else if (S_ISREG(info.st_mode) && (!filt || filt(folder.joined(entry.name))))
+    scope.add_unreadable(shown);
+#else
+  Q_UNUSED(folder);
+  Q_UNUSED(entry);
+  Q_UNUSED(filt);
+  Q_UNUSED(scope);
+#endif
+}
+
+// `resolved` is `folder` with its links followed, when the scope needs it
+// (it skips a folder) and that worked.
+void walk_into(const MediaPath &folder, const std::optional<MediaPath> &resolved,
+               const PathFilter &filt, WalkScope *scope, QList<MediaPath> &out) {
+  QList<std::pair<MediaPath, std::optional<MediaPath>>> subfolders;
+  for (const Listed &entry : list_folder(folder)) {
+    if (!entry.readable) {
+      if (scope)
+        note_unreadable(folder, entry, filt, *scope);
+      continue;
+    }
+    const MediaPath p = folder.joined(entry.name);
+    const QFileInfo info(p.qt_text());
+    const bool link = info.isSymbolicLink() || info.isJunction();
+    if (info.isDir() && !link) {
+      if (!scope || !scope->skips(resolved, folder, entry.name))
+        subfolders.append(
+            {p, resolved ? std::optional(resolved->joined(entry.name)) : std::nullopt});
+    } else if (info.isFile() && (!filt || filt(p))) {
+      out.append(p);
+    }
+  }
+  for (const auto &[sub, resolved_sub] : subfolders)
+    walk_into(sub, resolved_sub, filt, scope, out);
 }
 
 } // namespace
@@ -120,13 +232,36 @@ QList<MediaPath> parse_drop_paths(const QStringList &items, PathFlavour flavour)
   return out;
 }
 
-QList<MediaPath> walk_files(const MediaPath &folder, const PathFilter &filt) {
+WalkScope::WalkScope(const std::optional<MediaPath> &skipped) {
+  if (!skipped)
+    return;
+  skipped_ = resolve_path(*skipped);
+  if (!skipped_)
+    skipped_fallback_ = skipped->absolute().lexically_folded().text();
+}
+
+bool WalkScope::skips(const std::optional<MediaPath> &resolved_parent, const MediaPath &folder,
+                      const QString &name) const {
+  if (skipped_ && resolved_parent)
+    return resolved_parent->joined(name) == *skipped_;
+  const QString child = folder.joined(name).absolute().lexically_folded().text();
+  if (skipped_fallback_)
+    return child == *skipped_fallback_;
+  return skipped_ && child == skipped_->text();
+}
+
+QList<MediaPath> walk_files(const MediaPath &folder, const PathFilter &filt, WalkScope *scope) {
   QList<MediaPath> out;
-  walk_into(folder, filt, out);
+  const std::optional<MediaPath> resolved =
+      scope && scope->skips_any() ? resolve_path(folder) : std::nullopt;
+  walk_into(folder, resolved, filt, scope, out);
   return out;
 }
 
-QList<MediaPath> norm_list(const QStringList &paths, const PathFilter &filt, PathFlavour flavour) {
+namespace {
+
+QList<MediaPath> collect(const QStringList &paths, const PathFilter &filt, PathFlavour flavour,
+                         WalkScope *scope) {
   QList<MediaPath> out;
   QSet<MediaPath> seen;
   auto add = [&](const MediaPath &p) {
@@ -144,11 +279,28 @@ QList<MediaPath> norm_list(const QStringList &paths, const PathFilter &filt, Pat
       if (!filt || filt(*p))
         add(*p);
     } else if (info.isDir()) {
-      for (const MediaPath &file : walk_files(*p, filt))
+      for (const MediaPath &file : walk_files(*p, filt, scope))
         add(file);
+    } else if (scope && unreadable_name(p->text())) {
+      scope->add_unreadable(p->text());
     }
   }
   return out;
+}
+
+} // namespace
+
+QList<MediaPath> norm_list(const QStringList &paths, const PathFilter &filt, PathFlavour flavour) {
+  return collect(paths, filt, flavour, nullptr);
+}
+
+QList<MediaPath> norm_list(const QStringList &paths, const PathFilter &filt, WalkScope &scope) {
+  return collect(paths, filt, native_flavour(), &scope);
+}
+
+bool unreadable_name(const QString &text) {
+  const QFileInfo info(text);
+  return text.contains(QChar::ReplacementCharacter) && !info.exists() && !info.isSymLink();
 }
 
 void safe_mkdir(const MediaPath &p) {

@@ -28,17 +28,59 @@ std::optional<MediaPath> _coerce_path(const QString &s, PathFlavour flavour = na
 // order, each once.
 QList<MediaPath> parse_drop_paths(const QStringList &items, PathFlavour flavour = native_flavour());
 
+// What the folder walks of one intake of inputs (a folder added, a drop, a
+// command's inputs) leave out, and what they could not take.
+class WalkScope {
+public:
+  // No walk enters `skipped`, the output folder that is set, wherever it
+  // lies below a walked folder and however it is written (links followed):
+  // a batch never takes its own earlier results as inputs. A folder that is
+  // walked itself is still walked.
+  explicit WalkScope(const std::optional<MediaPath> &skipped = std::nullopt);
+
+  // Files that a walk found and could not take because the platform cannot
+  // hand their names back to the file system (on Linux, names that are not
+  // UTF-8, such as GBK names from an archive), and folders of such names,
+  // whose files could not be looked at; named as readable text (the bytes
+  // that are not UTF-8 as \xHH), in walk order. Also texts given as inputs
+  // that name nothing because of such bytes (see unreadable_name).
+  const QStringList &unreadable() const { return unreadable_; }
+
+  // Whether a walk must not enter `folder`, the child `name` of a walked
+  // folder whose resolved form is `resolved_parent`.
+  bool skips(const std::optional<MediaPath> &resolved_parent, const MediaPath &folder,
+             const QString &name) const;
+  // Whether there is a folder to skip at all.
+  bool skips_any() const { return skipped_ || skipped_fallback_; }
+  void add_unreadable(const QString &text) { unreadable_ << text; }
+
+private:
+  std::optional<MediaPath> skipped_;        // resolved when that worked
+  std::optional<QString> skipped_fallback_; // else its absolute text, ".." folded
+  QStringList unreadable_;
+};
+
 // The regular files below `folder`, at any depth, that `filt` accepts: first
 // the files among the folder's own entries in listing order, then each
 // subfolder in turn, depth first. Links to folders are not entered; folders
-// that cannot be read are skipped.
-QList<MediaPath> walk_files(const MediaPath &folder, const PathFilter &filt);
+// that cannot be read are skipped, and so is the folder `scope` skips.
+// Files and folders whose names cannot be read are noted in `scope`.
+QList<MediaPath> walk_files(const MediaPath &folder, const PathFilter &filt,
+                            WalkScope *scope = nullptr);
 
 // The files that `paths` name or hold and that `filt` accepts: a file is
 // taken as it is, a folder is replaced by walk_files of it, anything else is
 // dropped. Repeats are dropped, the first one staying. Not sorted.
 QList<MediaPath> norm_list(const QStringList &paths, const PathFilter &filt,
                            PathFlavour flavour = native_flavour());
+// The same, the folders walked within `scope`, which also notes the texts
+// that name nothing because of unreadable bytes.
+QList<MediaPath> norm_list(const QStringList &paths, const PathFilter &filt, WalkScope &scope);
+
+// Whether a text given as an input names nothing because the bytes of a name
+// could not be read as text on the way in (an argument or a dropped URL with
+// a GBK name arrives with U+FFFD in their place).
+bool unreadable_name(const QString &text);
 
 // Creates the folder `p` and its missing parents; an existing folder is no
 // error. Throws std::runtime_error naming the folder when it cannot be made.

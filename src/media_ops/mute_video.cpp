@@ -24,7 +24,8 @@ QString failure_line(const MediaPath &video_path, bool compat) {
 
 QStringList mute_video_command(const QString &tool, const QString &video, const QString &out,
                                bool compat, const QStringList &picture_args) {
-  QStringList cmd{tool, "-y", "-i", video};
+  QStringList cmd{tool, "-y"};
+  cmd << tool_input_args(video);
   cmd << video_codec_args(compat) << picture_args << "-an"
       << "-movflags"
       << "+faststart" << out;

@@ -11,8 +11,9 @@
 
 namespace avbatch {
 
-// The ffmpeg command for a silent copy of `video` written to `out`: the
-// video stream copied unchanged, or with `compat` re-encoded to H.264
+// The ffmpeg command for a silent copy of `video` written to `out`, the
+// input read as media only (tool_input_args): the video stream copied
+// unchanged, or with `compat` re-encoded to H.264
 // (libx264, preset medium, CRF 18, yuv420p); no audio; index at the front.
 // `picture_args` (see PictureAdjust) follow the video codec's options.
 QStringList mute_video_command(const QString &tool, const QString &video, const QString &out,

@@ -46,6 +46,8 @@ PictureAdjust picture_adjust(const clip::VideoInfo &info, bool compat) {
 clip::VideoInfo picture_of(const MediaPath &video_path) {
   try {
     return clip::probe_video(video_path.qt_text());
+  } catch (const clip::NotMediaError &) {
+    throw;
   } catch (const clip::ClipError &) {
     return {};
   }

@@ -37,7 +37,9 @@ PictureAdjust picture_adjust(const clip::VideoInfo &info, bool compat);
 
 // What the video jobs know of a video's picture before they run the tool:
 // nothing (has_video false) when the file cannot be read, so that the
-// tool's own run reports the fault as it always did.
+// tool's own run reports the fault as it always did. A file that is no
+// media at all (a playlist or script under a media name) throws its
+// clip::NotMediaError: the job fails at once with that reason.
 clip::VideoInfo picture_of(const MediaPath &video_path);
 
 // Fidelity mode: the reason, in Chinese, why the picture cannot be copied

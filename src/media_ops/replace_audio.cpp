@@ -58,7 +58,11 @@ private:
 QStringList replace_audio_command(const QString &tool, const QString &video, const QString &audio,
                                   const QString &out, bool compat,
                                   const QStringList &picture_args) {
-  QStringList cmd{tool, "-y", "-i", video, "-i", audio, "-map", "0:v:0", "-map", "1:a:0"};
+  QStringList cmd{tool, "-y"};
+  cmd << tool_input_args(video) << tool_input_args(audio) << "-map"
+      << "0:v:0"
+      << "-map"
+      << "1:a:0";
   cmd << video_codec_args(compat) << picture_args << "-c:a"
       << "aac"
       << "-shortest"
@@ -127,10 +131,10 @@ QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &a
       return tool_failure_text(failure_line(video_path, compat), *refusal, compat);
   if (!(duration > 0))
     return QStringLiteral("跳过（时长异常）：") + video_path.name();
-  const MediaPath temp_audio = _temp_audio_path(video_path, out_dir);
-  // Only if the program ends while this job runs; otherwise the rules
-  // below decide what becomes of the temporary audio.
-  const PendingFile pending_audio(temp_audio.qt_text());
+  // Removed as pending only if the program ends while this job runs;
+  // otherwise the rules below decide what becomes of the temporary audio.
+  const NewTempFile temp_audio_file([&] { return _temp_audio_path(video_path, out_dir); });
+  const MediaPath &temp_audio = temp_audio_file.path();
   _write_audio_bed(audio_paths, duration, fade_out_sec, temp_audio, target.path.qt_text());
 
   const QString tool = ffmpeg_tool_path();

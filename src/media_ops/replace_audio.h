@@ -16,9 +16,10 @@ namespace avbatch {
 
 // The ffmpeg command that puts the first video stream of `video` and the
 // first audio stream of `audio` into `out`, the audio encoded to AAC and the
-// output ending with the shorter stream, index at the front. The video
-// stream is copied unchanged, or with `compat` re-encoded to H.264 (libx264,
-// preset medium, CRF 18, yuv420p): 24 elements with `compat`, 18 without.
+// output ending with the shorter stream, index at the front. Each input is
+// read as media only (tool_input_args). The video stream is copied
+// unchanged, or with `compat` re-encoded to H.264 (libx264, preset medium,
+// CRF 18, yuv420p): 32 elements with `compat`, 26 without.
 // `picture_args` (see PictureAdjust) follow the video codec's options.
 QStringList replace_audio_command(const QString &tool, const QString &video, const QString &audio,
                                   const QString &out, bool compat,

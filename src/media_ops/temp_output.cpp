@@ -1,5 +1,7 @@
 #include "media_ops/temp_output.h"
 
+#include "media_files/extensions.h"
+#include "media_files/new_file.h"
 #include "media_files/no_replace_rename.h"
 #include "media_files/output_paths.h"
 
@@ -63,12 +65,39 @@ QString tool_file_arg(const MediaPath &p) {
   return p.absolute().text();
 }
 
-TempOutput::TempOutput(OutputTarget target) : target_(std::move(target)) {
-  do {
-    temp_ = target_.path.with_name(new_temp_name(target_.path));
-  } while (output_name_taken(temp_));
-  pending_ = std::make_unique<PendingFile>(temp_.qt_text());
+QStringList tool_input_args(const QString &file) {
+  return {QStringLiteral("-protocol_whitelist"),
+          media_protocols(),
+          QStringLiteral("-format_whitelist"),
+          media_demuxers(),
+          QStringLiteral("-i"),
+          file};
 }
+
+NewTempFile::NewTempFile(const std::function<MediaPath()> &next_name) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    path_ = next_name();
+    // Registered only once it is ours: a name found taken is someone
+    // else's file, never to be removed on the way out.
+    if (create_new_file(path_.qt_text()) != NewFileOutcome::Taken) {
+      pending_ = std::make_unique<PendingFile>(path_.qt_text());
+      return;
+    }
+  }
+  throw std::runtime_error(QStringLiteral("无法创建临时文件：文件夹 %1 中的临时文件名都已被占用")
+                               .arg(path_.parent().text())
+                               .toStdString());
+}
+
+NewTempFile::~NewTempFile() {
+  const QFileInfo info(path_.qt_text());
+  if (info.isFile() && !info.isSymLink() && info.size() == 0)
+    QFile::remove(path_.qt_text());
+}
+
+TempOutput::TempOutput(OutputTarget target)
+    : target_(std::move(target)),
+      file_([this] { return target_.path.with_name(new_temp_name(target_.path)); }) {}
 
 TempOutput::~TempOutput() {
   if (!committed_)
@@ -91,7 +120,8 @@ bool TempOutput::replaces_own_result() {
 }
 
 std::optional<MediaPath> TempOutput::commit() {
-  if (!QFileInfo(temp_.qt_text()).isFile())
+  // The file was made empty for the writer: still empty, nothing was written.
+  if (const QFileInfo written(temp_.qt_text()); !written.isFile() || written.size() == 0)
     throw std::runtime_error(
         QStringLiteral("未生成输出文件：%1").arg(target_.path.text()).toStdString());
 

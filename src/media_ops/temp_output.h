@@ -10,6 +10,9 @@
 #include "media_files/output_paths.h"
 #include "media_files/pending_files.h"
 
+#include <QStringList>
+
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,10 +40,34 @@ struct OutputTarget {
   ReplaceableTest own_result;
 };
 
+// A temporary file of one job, made when the object is: an empty file
+// under the first name from `next_name` under which nothing stands, created
+// exclusively (see create_new_file) and registered as pending (removed if
+// the program ends while it is written). When the folder takes no new file
+// at all (no permission, no space) the name is kept uncreated: the tool or
+// encoder that writes it then fails with its own reason. Throws
+// std::runtime_error when a thousand fresh names in a row are all taken.
+// The file is removed with the object when it is still empty: a job that
+// failed before writing it leaves nothing behind.
+class NewTempFile {
+public:
+  explicit NewTempFile(const std::function<MediaPath()> &next_name);
+  ~NewTempFile();
+  NewTempFile(const NewTempFile &) = delete;
+  NewTempFile &operator=(const NewTempFile &) = delete;
+
+  const MediaPath &path() const { return path_; }
+
+private:
+  MediaPath path_;
+  std::unique_ptr<PendingFile> pending_;
+};
+
 class TempOutput {
 public:
-  // A fresh temporary name in the folder of the target: ".avbatch-", random
-  // hex and the target's extension (which picks the container).
+  // A new empty file in the folder of the target (see NewTempFile):
+  // ".avbatch-", random hex and the target's extension (which picks the
+  // container).
   explicit TempOutput(OutputTarget target);
   // Removes the temporary file unless it was committed; never throws.
   ~TempOutput();
@@ -54,8 +81,8 @@ public:
   // Moves the finished temporary file into place and returns where it went,
   // or nothing when the target was taken and OnTaken::Keep holds (the
   // temporary file is then removed). Throws std::runtime_error naming the
-  // output file when the temporary file is missing (nothing was written) or
-  // the move fails.
+  // output file when the temporary file is missing or empty (the tool wrote
+  // nothing) or the move fails.
   std::optional<MediaPath> commit();
 
 private:
@@ -64,8 +91,8 @@ private:
   bool replaces_own_result();
 
   OutputTarget target_;
-  MediaPath temp_;
-  std::unique_ptr<PendingFile> pending_; // removed if the program ends while it is written
+  NewTempFile file_;
+  const MediaPath &temp_ = file_.path();
   bool committed_ = false;
 };
 
@@ -86,5 +113,12 @@ OutputTarget borrowed_target(const MediaPath &path, OutputClaims *claims);
 // beginning with "-" or holding "proto:" is never read as an option or a
 // protocol.
 QString tool_file_arg(const MediaPath &p);
+
+// The ffmpeg program's options for one input file, `file` as tool_file_arg
+// gives it: read through the local file protocol only and by the demuxers
+// of the accepted extensions only (see media_demuxers), so that a playlist
+// or script under a media name is refused instead of followed; then "-i"
+// and the file.
+QStringList tool_input_args(const QString &file);
 
 } // namespace avbatch

@@ -7,11 +7,11 @@ namespace avbatch {
 
 namespace {
 
-// The tool names the file it writes as it was given it.
+// The tool names the file it writes as it was given it; the temporary file
+// lies beside the output, so its name alone differs. The name (".avbatch-"
+// and random digits) stands for nothing else.
 QString as_the_output(QString stderr_text, const TempOutput &temp) {
-  stderr_text.replace(tool_file_arg(temp.path()), tool_file_arg(temp.target()));
-  stderr_text.replace(temp.path().name(), temp.target().name());
-  return stderr_text;
+  return stderr_text.replace(temp.path().name(), temp.target().name());
 }
 
 } // namespace

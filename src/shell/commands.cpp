@@ -35,7 +35,7 @@ bool App::_ensure_ffmpeg() {
 }
 
 QList<MediaPath> App::_collect_videos() const {
-  return collect_videos(rows(vlist_main));
+  return collect_videos(rows(vlist_main), read_out_dir(out_dir_var()));
 }
 
 // The first steps of every command: the tool must be there, and at least one
@@ -82,7 +82,7 @@ void App::on_replace() {
   const QList<MediaPath> videos = _videos_for_command();
   if (videos.isEmpty())
     return;
-  const QList<MediaPath> audios = collect_audios(rows(audio_box));
+  const QList<MediaPath> audios = collect_audios(rows(audio_box), read_out_dir(out_dir_var()));
   if (audios.isEmpty()) {
     seam_->show_warning(root, QStringLiteral("提示"), NO_AUDIOS);
     return;

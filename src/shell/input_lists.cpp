@@ -2,11 +2,13 @@
 // targets and the output folder suggested when videos are added.
 
 #include "batch/out_dir_suggestion.h"
+#include "batch/settings.h"
 #include "media_files/extensions.h"
 #include "media_files/natural_order.h"
 #include "media_files/output_paths.h"
 #include "media_files/path_intake.h"
 #include "shell/app.h"
+#include "shell/ui_seam.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -31,6 +33,22 @@ const QStringList AUDIO_FILTERS{
 void append_rows(QListWidget *list, const QList<MediaPath> &paths) {
   for (const MediaPath &p : paths)
     list->addItem(p.text());
+}
+
+// One warning, after the rows are added, that names the files that could not
+// be added because their names cannot be read.
+void warn_unreadable(UiSeam &seam, QWidget *parent, const WalkScope &scope) {
+  constexpr int most_shown = 20;
+  const QStringList &names = scope.unreadable();
+  if (names.isEmpty())
+    return;
+  QString text =
+      QStringLiteral(
+          "以下文件的名称不是 UTF-8 编码，本程序无法读取，未加入列表（改名后可再添加）：\n") +
+      names.mid(0, most_shown).join(u'\n');
+  if (names.size() > most_shown)
+    text += QStringLiteral("\n……共 %1 个").arg(names.size());
+  seam.show_warning(parent, QStringLiteral("提示"), text);
 }
 
 // The entries of a drop: local files as paths, other URLs as their text, a
@@ -100,9 +118,13 @@ void App::_add_files(QListWidget *list) {
   if (chosen.isEmpty())
     return;
   _auto_set_out_dir_from_paths({chosen.first()});
+  WalkScope scope;
   for (const QString &f : chosen)
-    if (is_video(MediaPath(f)))
+    if (unreadable_name(f))
+      scope.add_unreadable(f);
+    else if (is_video(MediaPath(f)))
       list->addItem(f);
+  warn_unreadable(*seam_, root, scope);
 }
 
 void App::_add_folder(QListWidget *list) {
@@ -110,20 +132,28 @@ void App::_add_folder(QListWidget *list) {
   if (folder.isEmpty())
     return;
   _auto_set_out_dir_from_paths({folder});
-  append_rows(list, sorted_by_name(walk_files(MediaPath(folder), is_video)));
+  WalkScope scope(read_out_dir(out_dir_var()));
+  append_rows(list, sorted_by_name(walk_files(MediaPath(folder), is_video, &scope)));
+  warn_unreadable(*seam_, root, scope);
 }
 
 void App::_add_audios() {
+  WalkScope scope;
   for (const QString &f : seam_->choose_files(root, QStringLiteral("选择音频文件"), AUDIO_FILTERS))
-    if (is_audio(MediaPath(f)))
+    if (unreadable_name(f))
+      scope.add_unreadable(f);
+    else if (is_audio(MediaPath(f)))
       audio_box->addItem(f);
+  warn_unreadable(*seam_, root, scope);
 }
 
 void App::_add_audio_folder() {
   const QString folder = seam_->choose_folder(root, QStringLiteral("选择音频文件夹"));
   if (folder.isEmpty())
     return;
-  append_rows(audio_box, sorted_by_name(walk_files(MediaPath(folder), is_audio)));
+  WalkScope scope(read_out_dir(out_dir_var()));
+  append_rows(audio_box, sorted_by_name(walk_files(MediaPath(folder), is_audio, &scope)));
+  warn_unreadable(*seam_, root, scope);
 }
 
 void App::_clear_list(QListWidget *list) {
@@ -137,11 +167,15 @@ void App::drop_to_listbox(const QStringList &items, QListWidget *list,
     if (!existing.isEmpty())
       _auto_set_out_dir_from_paths({existing.first().text()});
   }
-  append_rows(list, sorted_by_name(norm_list(items, filt)));
+  WalkScope scope(read_out_dir(out_dir_var()));
+  append_rows(list, sorted_by_name(norm_list(items, filt, scope)));
+  warn_unreadable(*seam_, root, scope);
 }
 
 void App::_drop_audios(const QStringList &items) {
-  append_rows(audio_box, sorted_by_name(norm_list(items, is_audio)));
+  WalkScope scope(read_out_dir(out_dir_var()));
+  append_rows(audio_box, sorted_by_name(norm_list(items, is_audio, scope)));
+  warn_unreadable(*seam_, root, scope);
 }
 
 void App::drop_out_dir(const QStringList &items) {

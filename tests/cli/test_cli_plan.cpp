@@ -65,8 +65,8 @@ protected:
 };
 
 TEST_F(CliPlan, TheSameInputsGiveTheJobsTheWindowPlans) {
-  const QList<MediaPath> videos = collect_videos(window_video_rows());
-  const QList<MediaPath> audios = collect_audios(window_audio_rows());
+  const QList<MediaPath> videos = collect_videos(window_video_rows(), MediaPath(tmp.file("out")));
+  const QList<MediaPath> audios = collect_audios(window_audio_rows(), MediaPath(tmp.file("out")));
   const QString out = tmp.file("out");
   // Without -o the window's suggestion for the first input: in/output.
   const QString suggested = QDir(tmp.file("in")).canonicalPath() + "/output";

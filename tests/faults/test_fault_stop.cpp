@@ -6,6 +6,7 @@
 #include "fault_media.h"
 #include "fault_support.h"
 #include "media_files/pending_files.h"
+#include "media_ops/ffmpeg_tool.h"
 #include "media_ops/process_runner.h"
 #include "test_support.h"
 
@@ -13,10 +14,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -169,12 +172,16 @@ TEST(FaultClose, ClosingTheWindowWhileToolsRunLeavesNoToolAndNoTemporaryFile) {
 }
 
 // The child: a replacement batch in compat mode on four workers, so that at
-// the close some jobs are encoding their audio and some run the tool; the
-// window is closed as soon as a tool runs, and the program then does the
+// the close some jobs are encoding their audio and some run the tool (at
+// the video's own pace, so that one left running would run for seconds); the
+// window is closed once a tool has run for a moment, and the program then does the
 // work of the way out that main() takes after the event loop (the same
 // function), short of the exit, so that it can look for tools left behind.
 TEST(FaultChild, CloseWhileToolsRun) {
   const QDir dir(child_dir());
+  set_ffmpeg_bin(
+      write_script(dir.filePath("tool/ffmpeg"),
+                   QString("exec '%1' -re \"$@\"").arg(QStandardPaths::findExecutable("ffmpeg"))));
   Window w;
   for (int i = 1; i <= VIDEOS; ++i)
     w.app.vlist_main->addItem(dir.filePath(QStringLiteral("in/clip%1.mp4").arg(i)));
@@ -183,9 +190,19 @@ TEST(FaultChild, CloseWhileToolsRun) {
   w.app.set_out_dir_var(dir.filePath("out"));
   w.app.video_mode_cb->setCurrentIndex(1);
   int tools_at_close = 0;
+  // Closed once a tool has run for half a second: by then it has opened its
+  // inputs, so a tool the way out failed to kill would run on for seconds
+  // rather than fail at once over its removed temporary audio.
+  QElapsedTimer tools_running;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (running_tool_count() > 0 && tools_at_close == 0) {
+    if (running_tool_count() == 0 || tools_at_close > 0) {
+      tools_running.invalidate();
+      return;
+    }
+    if (!tools_running.isValid())
+      tools_running.start();
+    if (tools_running.elapsed() >= 500) {
       tools_at_close = running_tool_count();
       w.app.root->close();
     }

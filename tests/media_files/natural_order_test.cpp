@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace avbatch {
 namespace {
 
@@ -16,7 +19,7 @@ QStringList sort_names(const QStringList &names) {
   return out;
 }
 
-TEST(NaturalOrder, SortsNamesByTheirNumbersAndKeepsEqualKeysInPlace) {
+TEST(NaturalOrder, SortsNamesByTheirNumbersAndBreaksTiesByTheirBytes) {
   struct Case {
     const char *rule;
     QStringList input, expected;
@@ -27,9 +30,9 @@ TEST(NaturalOrder, SortsNamesByTheirNumbersAndKeepsEqualKeysInPlace) {
        {"第10集.mp4", "第2集.mp4", "第1集.mp4"},
        {"第1集.mp4", "第2集.mp4", "第10集.mp4"}},
       {"numbers by value", {"a10.mp4", "a2.mp4"}, {"a2.mp4", "a10.mp4"}},
-      {"case and leading zeros equal, stable", {"A1.mp4", "a01.mp4"}, {"A1.mp4", "a01.mp4"}},
-      {"same, other input order", {"a01.mp4", "A1.mp4"}, {"a01.mp4", "A1.mp4"}},
-      {"full-width digit equals ascii, stable", {fw2, "第2集.mp4"}, {fw2, "第2集.mp4"}},
+      {"case and leading zeros equal: bytes decide", {"a01.mp4", "A1.mp4"}, {"A1.mp4", "a01.mp4"}},
+      {"same, other input order", {"A1.mp4", "a01.mp4"}, {"A1.mp4", "a01.mp4"}},
+      {"full-width digit equals ascii: bytes decide", {fw2, "第2集.mp4"}, {"第2集.mp4", fw2}},
       {"same, other input order", {"第2集.mp4", fw2}, {"第2集.mp4", fw2}},
       {"full-width digits are numbers", {"第１０集.mp4", fw2}, {fw2, "第１０集.mp4"}},
       {"shorter key first", {"x.mp4", "x1.mp4"}, {"x1.mp4", "x.mp4"}},
@@ -47,6 +50,36 @@ TEST(NaturalOrder, SortsNamesByTheirNumbersAndKeepsEqualKeysInPlace) {
   for (const Case &c : cases)
     EXPECT_EQ(sort_names(c.input), c.expected)
         << c.rule << ": " << c.input.join(", ").toStdString();
+}
+
+QStringList sort_paths(const QStringList &given) {
+  QList<MediaPath> paths;
+  for (const QString &t : given)
+    paths.append(MediaPath(t));
+  return texts(sorted_by_name(paths));
+}
+
+// One name in many folders: the folders decide, by natural order of the
+// whole path and then by its bytes, whatever order the file system listed
+// them in, so every machine pairs, numbers and shares them out alike.
+TEST(NaturalOrder, TheSameNameInManyFoldersFollowsTheWholePathInAnyInputOrder) {
+  QStringList expected;
+  for (int i = 1; i <= 20; ++i)
+    expected << QString("lessons/lesson%1/video.mp4").arg(i);
+  // Names whose keys are equal, under folders whose keys are equal too:
+  // only the bytes tell them apart.
+  expected << "lessons/Lesson21/video.mp4"
+           << "lessons/lesson021/video.mp4"
+           << "lessons/lesson21/Video.mp4"
+           << "lessons/lesson21/video.mp4";
+  std::mt19937 rng(17);
+  QStringList input = expected;
+  for (int round = 0; round < 20; ++round) {
+    std::shuffle(input.begin(), input.end(), rng);
+    EXPECT_EQ(sort_paths(input), expected) << "from " << input.join(", ").toStdString();
+  }
+  // The name still comes first: a.mp4 in z/ before b.mp4 in a/.
+  EXPECT_EQ(sort_paths({"a/b.mp4", "z/a.mp4"}), (QStringList{"z/a.mp4", "a/b.mp4"}));
 }
 
 TEST(NaturalOrder, KeyComparesCodePointsAndDigitsBeyondUtf16Units) {

@@ -60,14 +60,21 @@ TEST(ErrorTail, TrimmedThenItsLast800Characters) {
   EXPECT_EQ(error_tail(smiles), smiles.right(1600));
 }
 
+// What every input of the tool is preceded by: the local file protocol and
+// the demuxers of the accepted extensions only, so that a playlist or a
+// script is refused instead of followed.
+#define MEDIA_ONLY                                                                                 \
+  "-protocol_whitelist", "file", "-format_whitelist",                                              \
+      "aac,asf,avi,flac,flv,m4v,matroska,mov,mp3,ogg,wav"
+
 TEST(MuteVideoCommand, CompatAndFidelityVectors) {
   EXPECT_EQ(mute_video_command("/t/ffmpeg", "/in/a b.mkv", "/out/a b.mp4", true),
-            (QStringList{"/t/ffmpeg", "-y", "-i", "/in/a b.mkv", "-c:v", "libx264", "-preset",
-                         "medium", "-crf", "18", "-pix_fmt", "yuv420p", "-an", "-movflags",
-                         "+faststart", "/out/a b.mp4"}));
+            (QStringList{"/t/ffmpeg", "-y", MEDIA_ONLY, "-i", "/in/a b.mkv", "-c:v", "libx264",
+                         "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p", "-an",
+                         "-movflags", "+faststart", "/out/a b.mp4"}));
   EXPECT_EQ(mute_video_command("ffmpeg", "in.mkv", "out.mp4", false),
-            (QStringList{"ffmpeg", "-y", "-i", "in.mkv", "-c:v", "copy", "-an", "-movflags",
-                         "+faststart", "out.mp4"}));
+            (QStringList{"ffmpeg", "-y", MEDIA_ONLY, "-i", "in.mkv", "-c:v", "copy", "-an",
+                         "-movflags", "+faststart", "out.mp4"}));
 }
 
 TEST_F(MuteVideo, RealVideoInItsOwnFolderBothModes) {
@@ -110,17 +117,17 @@ TEST_F(MuteVideo, OutputFolderIsCreatedAndTheModeTestPicksTheVector) {
     const char *mode;
     int elements;
     const char *text;
-  } cases[] = {{"Compat", 16, "静音完成（兼容重编码）：Talk.mp4"},
-               {"COMPATx", 16, "静音完成（兼容重编码）：Talk_1.mp4"},
-               {"兼容", 10, "静音完成（优先保真）：Talk_2.mp4"},
-               {"", 10, "静音完成（优先保真）：Talk_3.mp4"}};
+  } cases[] = {{"Compat", 20, "静音完成（兼容重编码）：Talk.mp4"},
+               {"COMPATx", 20, "静音完成（兼容重编码）：Talk_1.mp4"},
+               {"兼容", 14, "静音完成（优先保真）：Talk_2.mp4"},
+               {"", 14, "静音完成（优先保真）：Talk_3.mp4"}};
   for (const auto &c : cases) {
     const QString out_dir = tmp.file("new/deeper/out");
     EXPECT_EQ(mute_video_one(video, out_dir, QString::fromUtf8(c.mode)), QString::fromUtf8(c.text))
         << "mode \"" << c.mode << '"';
     const QStringList args = read_lines(args_log);
     ASSERT_EQ(args.size(), c.elements) << "mode \"" << c.mode << '"';
-    EXPECT_EQ(args[3], QDir::toNativeSeparators(video));
+    EXPECT_EQ(args[7], QDir::toNativeSeparators(video));
     // The tool writes beside the output under a temporary .mp4 name.
     EXPECT_TRUE(args.last().startsWith(QDir::toNativeSeparators(out_dir) + QDir::separator()));
     EXPECT_TRUE(args.last().endsWith(".mp4"));

@@ -88,10 +88,9 @@ protected:
       test::make_video(path, spec_of(1.2, true));
     else if (name == "quiet.mkv")
       test::make_video(path, spec_of(1.2, false));
-    else if (name == "raw.h264")
-      test::run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-c:v",
-                        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "h264",
-                        path});
+    else if (name == "empty.avi") // a picture stream that never got a frame: no length
+      test::run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-frames:v",
+                        "0", "-c:v", "mpeg4", path});
     else if (name == "tone.wav")
       test::make_tone(path, 1.0, 48000, 2, int(TONE_PITCH));
     else if (name == "long.wav")
@@ -120,21 +119,29 @@ protected:
 
 TempDir *ReplaceAudio::media = nullptr;
 
+// What every input of the tool is preceded by: the local file protocol and
+// the demuxers of the accepted extensions only, so that a playlist or a
+// script is refused instead of followed.
+#define MEDIA_ONLY                                                                                 \
+  "-protocol_whitelist", "file", "-format_whitelist",                                              \
+      "aac,asf,avi,flac,flv,m4v,matroska,mov,mp3,ogg,wav"
+
 TEST(ReplaceAudioCommand, CompatAndFidelityVectors) {
-  EXPECT_EQ(replace_audio_command("/t/ffmpeg", "/in/a b.mkv", "/out/a b_tmp_audio_0123abcd.m4a",
-                                  "/out/a b.mp4", true),
-            (QStringList{"/t/ffmpeg",   "-y",         "-i",
-                         "/in/a b.mkv", "-i",         "/out/a b_tmp_audio_0123abcd.m4a",
-                         "-map",        "0:v:0",      "-map",
-                         "1:a:0",       "-c:v",       "libx264",
-                         "-preset",     "medium",     "-crf",
-                         "18",          "-pix_fmt",   "yuv420p",
-                         "-c:a",        "aac",        "-shortest",
-                         "-movflags",   "+faststart", "/out/a b.mp4"}));
-  EXPECT_EQ(replace_audio_command("ffmpeg", "in.mkv", "t.m4a", "out.mp4", false),
-            (QStringList{"ffmpeg", "-y", "-i", "in.mkv", "-i", "t.m4a", "-map", "0:v:0", "-map",
-                         "1:a:0", "-c:v", "copy", "-c:a", "aac", "-shortest", "-movflags",
-                         "+faststart", "out.mp4"}));
+  EXPECT_EQ(
+      replace_audio_command("/t/ffmpeg", "/in/a b.mkv", "/out/a b_tmp_audio_0123abcd.m4a",
+                            "/out/a b.mp4", true),
+      (QStringList{"/t/ffmpeg",   "-y",          MEDIA_ONLY,  "-i",
+                   "/in/a b.mkv", MEDIA_ONLY,    "-i",        "/out/a b_tmp_audio_0123abcd.m4a",
+                   "-map",        "0:v:0",       "-map",      "1:a:0",
+                   "-c:v",        "libx264",     "-preset",   "medium",
+                   "-crf",        "18",          "-pix_fmt",  "yuv420p",
+                   "-c:a",        "aac",         "-shortest", "-movflags",
+                   "+faststart",  "/out/a b.mp4"}));
+  EXPECT_EQ(
+      replace_audio_command("ffmpeg", "in.mkv", "t.m4a", "out.mp4", false),
+      (QStringList{"ffmpeg", "-y",   MEDIA_ONLY,  "-i",        "in.mkv",     MEDIA_ONLY, "-i",
+                   "t.m4a",  "-map", "0:v:0",     "-map",      "1:a:0",      "-c:v",     "copy",
+                   "-c:a",   "aac",  "-shortest", "-movflags", "+faststart", "out.mp4"}));
 }
 
 TEST(TempAudioPath, StemRandomDigitsAndM4aInTheOutputFolder) {
@@ -249,11 +256,11 @@ TEST_F(ReplaceAudio, FadeOnlyWhenSetAndShorterThanTheVideo) {
 
 TEST_F(ReplaceAudio, VideoWithoutALengthIsSkippedBeforeAnyAudioWork) {
   fake_tool(0);
-  ASSERT_FALSE(clip::open_video(media_file("raw.h264")).duration().has_value());
+  ASSERT_FALSE(clip::open_video(media_file("empty.avi")).duration().has_value());
   // The audio list is not even looked at: an empty one gives no failure.
   for (const QList<MediaPath> &audio : {tone(), QList<MediaPath>{}}) {
-    EXPECT_EQ(replace_audio_one(media_file("raw.h264"), audio, tmp.file("out")),
-              "跳过（时长异常）：raw.h264");
+    EXPECT_EQ(replace_audio_one(media_file("empty.avi"), audio, tmp.file("out")),
+              "跳过（时长异常）：empty.avi");
     EXPECT_TRUE(QFileInfo(tmp.file("out")).isDir());
     EXPECT_TRUE(folder_entries(tmp.file("out")).isEmpty());
     EXPECT_FALSE(QFile::exists(args_log)) << "the tool is not run";
@@ -328,8 +335,8 @@ TEST_F(ReplaceAudio, TheToolGetsTheVideoTheTemporaryAudioAndATemporaryOutput) {
     bool compat;
     int elements;
     const char *text;
-  } cases[] = {{"Compat", true, 24, "替换完成（兼容重编码）：quiet.mp4"},
-               {"兼容", false, 18, "替换完成（优先保真）：quiet_1.mp4"}};
+  } cases[] = {{"Compat", true, 32, "替换完成（兼容重编码）：quiet.mp4"},
+               {"兼容", false, 26, "替换完成（优先保真）：quiet_1.mp4"}};
   const QString out_dir = tmp.file("new/deeper/out");
   const QString video = media_file("quiet.mkv");
   for (const auto &c : cases) {
@@ -339,7 +346,7 @@ TEST_F(ReplaceAudio, TheToolGetsTheVideoTheTemporaryAudioAndATemporaryOutput) {
     const QStringList args = read_lines(args_log);
     ASSERT_EQ(args.size(), c.elements) << c.mode;
     const QString prefix = QDir::toNativeSeparators(out_dir) + QDir::separator();
-    const QString audio = args[5];
+    const QString audio = args[13];
     EXPECT_TRUE(audio.startsWith(prefix)) << audio.toStdString();
     EXPECT_TRUE(temp_audio_name("quiet").match(audio.mid(prefix.size())).hasMatch())
         << audio.toStdString();

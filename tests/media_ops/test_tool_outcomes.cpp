@@ -232,6 +232,23 @@ TEST_F(ToolOutcomes, AFullDiskNamesTheOutputFile) {
   EXPECT_FALSE(extracted.text.contains("FFmpeg")) << extracted.text.toStdString();
   EXPECT_TRUE(extracted.text.endsWith("\nleft:")) << extracted.text.toStdString();
 
+  // The replacement's sound, written under its temporary audio name.
+  const ChildOutcome replaced = run_in_child(
+      [&] { return mount_small_disk_in_child(small, 32); },
+      [&] {
+        try {
+          return replace_audio_one(large, {MediaPath(make_tone(tmp.file("in/long.wav"), 4))},
+                                   small, 0.5, "compat");
+        } catch (const std::runtime_error &e) {
+          return QStringLiteral("出错：") + QString::fromUtf8(e.what());
+        }
+      });
+  ASSERT_FALSE(replaced.skipped) << replaced.text.toStdString();
+  EXPECT_TRUE(replaced.text.startsWith("出错：")) << replaced.text.toStdString();
+  EXPECT_TRUE(replaced.text.contains("“" + shown_mp4 + "”")) << replaced.text.toStdString();
+  EXPECT_TRUE(replaced.text.contains("磁盘空间已满")) << replaced.text.toStdString();
+  EXPECT_FALSE(replaced.text.contains("_tmp_audio_")) << replaced.text.toStdString();
+
   const ChildOutcome muted = run_in_child([&] { return mount_small_disk_in_child(small, 32); },
                                           [&] {
                                             return mute_video_one(large, small, "fidelity") +

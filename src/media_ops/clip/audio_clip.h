@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace avbatch::clip {
@@ -32,6 +33,11 @@ public:
   // it is not told otherwise).
   virtual int channels() const = 0;
   virtual int sample_rate() const = 0;
+  // Which speakers the clip's own channels are for, as FFmpeg's channel
+  // mask (AV_CH_*, in that order), or 0 when that is not known. A stream
+  // opened at the clip's own channel count gives them in this order (and
+  // in the default order for that count when it is 0), untouched.
+  virtual std::uint64_t channel_mask() const { return 0; }
   // What the clip is made of, for messages: the file or files it reads.
   virtual QString name() const = 0;
   // Opens a stream from the start at the given rate and channel count.

@@ -54,6 +54,8 @@ QString libav_reason(int error) {
   case AVERROR_ENCODER_NOT_FOUND:
   case AVERROR_PATCHWELCOME:
     return QStringLiteral("不支持此编码格式");
+  case AVERROR_EXIT:
+    return QStringLiteral("程序正在退出，已中止");
   default:
     // AVERROR(e) is -e for every errno value e.
     return error < 0 && error > -4096 ? errno_reason(-error) : QString();

@@ -15,6 +15,14 @@ public:
   explicit ClipError(const QString &message);
 };
 
+// A file under a media name whose content is something else that the layer
+// never reads as media: a playlist, a script, a format none of the accepted
+// extensions stands for.
+class NotMediaError : public ClipError {
+public:
+  using ClipError::ClipError;
+};
+
 // FFmpeg's own text for an AVERROR code.
 QString av_error_text(int error);
 

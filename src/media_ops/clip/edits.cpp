@@ -32,6 +32,7 @@ public:
   double duration() const override { return source_->duration(); }
   int channels() const override { return source_->channels(); }
   int sample_rate() const override { return source_->sample_rate(); }
+  std::uint64_t channel_mask() const override { return source_->channel_mask(); }
   QString name() const override { return source_->name(); }
 
 protected:

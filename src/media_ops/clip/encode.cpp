@@ -1,9 +1,11 @@
 #include "media_ops/clip/encode.h"
 
+#include "media_files/new_file.h"
 #include "media_files/pending_files.h"
 
 #include "media_ops/clip/clip_error.h"
 #include "media_ops/clip/libav_ptr.h"
+#include "media_ops/clip/read_interrupt.h"
 #include "media_ops/clip/source_mark.h"
 
 extern "C" {
@@ -118,7 +120,7 @@ private:
 class TemporaryFile {
 public:
   TemporaryFile(const QString &target, bool in_place)
-      : path_(in_place ? target : name_beside(target)), pending_(path_) {}
+      : path_(in_place ? target : new_file_beside(target)), pending_(path_) {}
   TemporaryFile(const TemporaryFile &) = delete;
   TemporaryFile &operator=(const TemporaryFile &) = delete;
   ~TemporaryFile() {
@@ -137,6 +139,20 @@ private:
     if (!info.suffix().isEmpty())
       name += "." + info.suffix();
     return info.dir().filePath(name);
+  }
+
+  // A new empty file under a fresh name beside the target, made with
+  // exclusive creation so that nothing someone else put there is written
+  // to. A folder that takes no new file gives the name uncreated: opening it
+  // for writing then says why.
+  static QString new_file_beside(const QString &target) {
+    for (int tries = 0; tries < 1000; ++tries) {
+      const QString name = name_beside(target);
+      if (create_new_file(name) != NewFileOutcome::Taken)
+        return name;
+    }
+    throw ClipError(QStringLiteral("无法在%1所在的文件夹中创建临时文件：名称都已被占用。")
+                        .arg(quoted_path(target)));
   }
 
   QString path_;
@@ -162,6 +178,18 @@ int choose_channels(const AVCodec &codec, int own) {
     if (l->nb_channels == wanted)
       return wanted;
   return codec.ch_layouts[0].nb_channels;
+}
+
+// The channels a file gets: a lossless encoder (the PCM of a WAV file)
+// keeps every channel of the source, up to eight; lossy ones get mono or a
+// stereo downmix (see choose_channels).
+int kept_channels(const AVCodec &codec, int own) {
+  constexpr int most_kept = 8;
+  const AVCodecDescriptor *descriptor = avcodec_descriptor_get(codec.id);
+  const bool lossless = descriptor && (descriptor->props & AV_CODEC_PROP_LOSSLESS);
+  if (lossless && own > 2 && own <= most_kept && !codec.ch_layouts)
+    return own;
+  return choose_channels(codec, own);
 }
 
 bool rate_supported(const AVCodec &codec, int rate) {
@@ -308,7 +336,8 @@ private:
     if (!encoder_)
       throw std::bad_alloc();
     AVCodecContext *enc = encoder_.get();
-    av_channel_layout_default(&enc->ch_layout, choose_channels(*codec, clip_->channels()));
+    const ChannelLayout layout(kept_channels(*codec, clip_->channels()), clip_->channel_mask());
+    check(av_channel_layout_copy(&enc->ch_layout, layout.get()));
     enc->sample_rate = rate;
     enc->sample_fmt = choose_sample_format(*codec);
     enc->time_base = AVRational{1, rate};
@@ -340,7 +369,12 @@ private:
     stream->time_base = encoder_->time_base;
     check(avcodec_parameters_from_context(stream->codecpar, encoder_.get()));
     if (!(format_->flags & AVFMT_NOFILE)) {
-      const int error = avio_open(&raw->pb, url.constData(), AVIO_FLAG_WRITE);
+      raw->interrupt_callback = media_interrupt();
+      DictionaryPtr options = media_open_options(false);
+      AVDictionary *given = options.release();
+      const int error =
+          avio_open2(&raw->pb, url.constData(), AVIO_FLAG_WRITE, &raw->interrupt_callback, &given);
+      options.reset(given);
       if (error < 0)
         fail(QStringLiteral("无法在%1所在的文件夹中写入文件：%2")
                  .arg(where(), av_error_reason(error)));

@@ -27,8 +27,11 @@ struct EncodeOptions {
 };
 
 // Encodes the whole clip to out_path. The container follows the path's
-// extension (".mp3", ".wav", ".m4a", ...). A mono clip stays mono; more than
-// two channels are mixed down to stereo. The file is written under a
+// extension (".mp3", ".wav", ".m4a", ...). A mono clip stays mono. A lossless
+// encoder (the PCM of a WAV file) keeps up to eight channels as they are, in
+// the clip's own layout (channel_mask); with more, and with a lossy encoder,
+// more than two channels are mixed down to stereo, normalised so that the
+// mix never clips. The file is written under a
 // temporary name in the same folder and takes its real name only when it is
 // complete, replacing any file there; on failure the temporary file is
 // removed and nothing at out_path changes. Throws ClipError.

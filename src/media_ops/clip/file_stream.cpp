@@ -1,10 +1,14 @@
 #include "media_ops/clip/file_stream.h"
 
+#include "media_files/extensions.h"
 #include "media_ops/clip/clip_error.h"
+#include "media_ops/clip/read_interrupt.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 extern "C" {
+#include <libavutil/avstring.h>
 #include <libavutil/opt.h>
 }
 
@@ -23,6 +27,33 @@ bool parameters_known(const AVCodecParameters &par) {
   return par.codec_id != AV_CODEC_ID_NONE && par.sample_rate > 0 && par.ch_layout.nb_channels > 0;
 }
 
+// How much of a refused file is looked at to name what it is.
+constexpr int probe_bytes = 64 * 1024;
+
+// The demuxer libavformat would choose for the file by its first bytes (and
+// its name), all demuxers considered; null when none fits. Reads nothing but
+// those bytes.
+const AVInputFormat *format_by_content(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return nullptr;
+  QByteArray head = file.read(probe_bytes);
+  const int size = int(head.size());
+  head.append(QByteArray(AVPROBE_PADDING_SIZE, '\0'));
+  const QByteArray name = path.toUtf8();
+  AVProbeData probe{};
+  probe.filename = name.constData();
+  probe.buf = reinterpret_cast<unsigned char *>(head.data());
+  probe.buf_size = size;
+  int score = 0;
+  return av_probe_input_format3(&probe, 1, &score);
+}
+
+bool allowed(const AVInputFormat &format) {
+  static const QByteArray list = media_demuxers().toUtf8();
+  return av_match_list(format.name, list.constData(), ',') > 0;
+}
+
 } // namespace
 
 InputContextPtr open_input(const QString &path) {
@@ -32,11 +63,28 @@ InputContextPtr open_input(const QString &path) {
   if (QFileInfo(path).isDir())
     throw ClipError(
         QStringLiteral("无法打开媒体文件%1：这是文件夹，不是文件。").arg(quoted_path(path)));
-  AVFormatContext *raw = nullptr;
-  const int error = avformat_open_input(&raw, file_url(path).constData(), nullptr, nullptr);
-  if (error < 0)
+  if (media_reads_ended())
+    throw ClipError(QStringLiteral("无法打开媒体文件%1：%2")
+                        .arg(quoted_path(path), av_error_reason(AVERROR_EXIT)));
+  AVFormatContext *raw = avformat_alloc_context();
+  if (!raw)
+    throw std::bad_alloc();
+  raw->interrupt_callback = media_interrupt();
+  DictionaryPtr options = media_open_options();
+  AVDictionary *given = options.release();
+  // On failure the library frees the context it was given.
+  const int error = avformat_open_input(&raw, file_url(path).constData(), nullptr, &given);
+  options.reset(given);
+  if (error < 0) {
+    if (error == AVERROR(EINVAL))
+      if (const AVInputFormat *found = format_by_content(path); found && !allowed(*found))
+        throw NotMediaError(
+            QStringLiteral("无法打开媒体文件%1：不是可用的媒体文件（播放列表、脚本或"
+                           "不支持的格式）（%2: Format not on whitelist）")
+                .arg(quoted_path(path), QString::fromUtf8(found->name)));
     throw ClipError(
         QStringLiteral("无法打开媒体文件%1：%2").arg(quoted_path(path), av_error_reason(error)));
+  }
   return InputContextPtr(raw);
 }
 
@@ -53,8 +101,9 @@ InputContextPtr open_probed_input(const QString &path) {
   return format;
 }
 
-FileStream::FileStream(const QString &path, int stream_index, int sample_rate, int channels)
-    : path_(path), stream_index_(stream_index), out_rate_(sample_rate), out_layout_(channels),
+FileStream::FileStream(const QString &path, int stream_index, int sample_rate, int channels,
+                       std::uint64_t mask)
+    : path_(path), stream_index_(stream_index), out_rate_(sample_rate), out_layout_(channels, mask),
       format_(open_input(path)), packet_(make_packet()), frame_(make_frame()) {
   AVFormatContext *format = format_.get();
   const auto has_stream = [&] {

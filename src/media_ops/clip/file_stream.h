@@ -10,12 +10,15 @@
 namespace avbatch::clip::detail {
 
 // Decodes one audio stream of a file and resamples it on the fly to
-// interleaved float at the asked rate and channel count. Only that stream's
-// packets are read; the demuxer is told to drop all others. Memory is a few
-// frames' worth, however long the file.
+// interleaved float at the asked rate and channel count, the channels in the
+// order of `mask` (FFmpeg's channel mask) when it names that many, else in
+// the default order for the count. Only that stream's packets are read; the
+// demuxer is told to drop all others. Memory is a few frames' worth, however
+// long the file.
 class FileStream final : public SampleStream {
 public:
-  FileStream(const QString &path, int stream_index, int sample_rate, int channels);
+  FileStream(const QString &path, int stream_index, int sample_rate, int channels,
+             std::uint64_t mask = 0);
   std::size_t read(float *out, std::size_t max_frames) override;
 
 private:

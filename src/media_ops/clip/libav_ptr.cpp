@@ -1,5 +1,6 @@
 #include "media_ops/clip/libav_ptr.h"
 
+#include "media_files/extensions.h"
 #include "media_ops/clip/clip_error.h"
 
 extern "C" {
@@ -32,6 +33,17 @@ void silence_libav_logging() {
 
 QByteArray file_url(const QString &path) {
   return "file:" + path.toUtf8();
+}
+
+DictionaryPtr media_open_options(bool reading) {
+  AVDictionary *raw = nullptr;
+  int error = av_dict_set(&raw, "protocol_whitelist", media_protocols().toUtf8().constData(), 0);
+  if (error >= 0 && reading)
+    error = av_dict_set(&raw, "format_whitelist", media_demuxers().toUtf8().constData(), 0);
+  DictionaryPtr options(raw);
+  if (error < 0)
+    throw std::bad_alloc();
+  return options;
 }
 
 } // namespace avbatch::clip::detail

@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
 }
@@ -37,6 +38,9 @@ struct FrameFree {
 struct PacketFree {
   void operator()(AVPacket *p) const { av_packet_free(&p); }
 };
+struct DictionaryFree {
+  void operator()(AVDictionary *d) const { av_dict_free(&d); }
+};
 struct SwrFree {
   void operator()(SwrContext *s) const { swr_free(&s); }
 };
@@ -47,12 +51,22 @@ using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
+using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryFree>;
 
 // An AVChannelLayout value that releases what a custom layout allocates.
 class ChannelLayout {
 public:
   ChannelLayout() = default;
   explicit ChannelLayout(int channels) { av_channel_layout_default(&layout_, channels); }
+  // The layout of `mask` when it names `channels` speakers, else the
+  // default one for that count.
+  ChannelLayout(int channels, uint64_t mask) {
+    if (mask == 0 || av_channel_layout_from_mask(&layout_, mask) < 0 ||
+        layout_.nb_channels != channels) {
+      av_channel_layout_uninit(&layout_);
+      av_channel_layout_default(&layout_, channels);
+    }
+  }
   ChannelLayout(const ChannelLayout &) = delete;
   ChannelLayout &operator=(const ChannelLayout &) = delete;
   ~ChannelLayout() { av_channel_layout_uninit(&layout_); }
@@ -85,5 +99,11 @@ void silence_libav_logging();
 // The URL under which libavformat opens a local file: the "file:" prefix
 // keeps a name such as "a:b.mp4" from being read as a protocol.
 QByteArray file_url(const QString &path);
+
+// The options every media file is opened with: the local file protocol only
+// ("protocol_whitelist"), and with `reading` set the demuxers of the accepted
+// extensions only ("format_whitelist", see media_demuxers), so that no file
+// makes the library open another one.
+DictionaryPtr media_open_options(bool reading = true);
 
 } // namespace avbatch::clip::detail

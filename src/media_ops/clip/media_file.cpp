@@ -100,11 +100,16 @@ void read_packets(AVFormatContext &format, int index, PacketSpan &span) {
   for (unsigned i = 0; i < format.nb_streams; ++i)
     format.streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
   PacketPtr packet = make_packet();
-  while (av_read_frame(&format, packet.get()) >= 0) {
+  int result;
+  while ((result = av_read_frame(&format, packet.get())) >= 0) {
     if (packet->stream_index == index)
       span.add(*packet);
     av_packet_unref(packet.get());
   }
+  // The end of the data, or damage, ends the count; the program's end ends
+  // the whole read.
+  if (result == AVERROR_EXIT)
+    throw ClipError(QStringLiteral("读取媒体文件失败：%1").arg(av_error_reason(result)));
 }
 
 // A stream's length counted from its packets, from the start of the file
@@ -141,12 +146,13 @@ double end_near(AVFormatContext &format, int index, double stated) {
 // - otherwise the span of the stream's packets, counted by demuxing the file
 //   (no decoding): when the library only estimated the length, when neither
 //   the stream nor the file states one, or when the data ends early.
-double true_seconds(const QString &path, AVFormatContext &format, int index) {
+// `timed` as for PacketSpan::length; negative only then.
+double true_seconds(const QString &path, AVFormatContext &format, int index, bool timed = false) {
   const AVStream &stream = *format.streams[index];
   const double own = stream_seconds(stream);
   const double stated = own >= 0 ? own : format_seconds(format);
   if (stated < 0 || estimated(format))
-    return counted_seconds(format, index);
+    return counted_seconds(format, index, timed);
   const double end = end_near(format, index, stated);
   if (end >= stated - end_tolerance)
     // A length of the whole file stands for the longest stream; this one's
@@ -157,7 +163,8 @@ double true_seconds(const QString &path, AVFormatContext &format, int index) {
   InputContextPtr again = open_probed_input(path);
   if (unsigned(index) >= again->nb_streams)
     return std::max(end, 0.0);
-  return counted_seconds(*again, index);
+  const double counted = counted_seconds(*again, index, timed);
+  return counted >= 0 ? counted : stated; // packets without times tell nothing
 }
 
 struct Probed {
@@ -191,9 +198,9 @@ public:
   // `length` is the true length when it is already known; otherwise it is
   // found when first asked for, from `stated` when the file cannot be read
   // again.
-  FileClip(QString path, int stream_index, int channels, int sample_rate, double stated,
-           std::optional<double> length)
-      : path_(std::move(path)), stream_index_(stream_index), channels_(channels),
+  FileClip(QString path, int stream_index, int channels, std::uint64_t mask, int sample_rate,
+           double stated, std::optional<double> length)
+      : path_(std::move(path)), stream_index_(stream_index), channels_(channels), mask_(mask),
         sample_rate_(sample_rate), stated_(stated), length_(length) {}
 
   double duration() const override {
@@ -205,9 +212,11 @@ public:
   }
   int channels() const override { return channels_; }
   int sample_rate() const override { return sample_rate_; }
+  std::uint64_t channel_mask() const override { return mask_; }
   QString name() const override { return path_; }
   std::unique_ptr<SampleStream> open(int sample_rate, int channels) const override {
-    return std::make_unique<FileStream>(path_, stream_index_, sample_rate, channels);
+    return std::make_unique<FileStream>(path_, stream_index_, sample_rate, channels,
+                                        channels == channels_ ? mask_ : 0);
   }
 
 private:
@@ -225,6 +234,7 @@ private:
   QString path_;
   int stream_index_;
   int channels_;
+  std::uint64_t mask_;
   int sample_rate_;
   double stated_;
   mutable std::once_flag measured_;
@@ -243,24 +253,24 @@ ClipPtr audio_clip(const QString &path, Probed &probed, bool measure) {
     length = true_seconds(path, format, probed.audio);
   const AVCodecParameters &par = *stream.codecpar;
   const int channels = par.ch_layout.nb_channels > 0 ? par.ch_layout.nb_channels : 2;
+  const std::uint64_t mask =
+      par.ch_layout.order == AV_CHANNEL_ORDER_NATIVE && par.ch_layout.nb_channels == channels
+          ? par.ch_layout.u.mask
+          : 0;
   const int rate = par.sample_rate > 0 ? par.sample_rate : 44100;
-  return std::make_shared<FileClip>(path, probed.audio, channels, rate, stated, length);
+  return std::make_shared<FileClip>(path, probed.audio, channels, mask, rate, stated, length);
 }
 
-// The length of the picture of stream `video`: the stream's own when it
-// states one (a video whose sound runs on past its picture is as long as its
-// picture), else the file's, else counted from the times of the picture's
-// packets (a WebM written as it was recorded states none). Lengths the
-// library only guessed from the bitrate are counted too. Negative when the
-// file states none and the packets carry no times.
-double picture_seconds(AVFormatContext &format, int video) {
-  double seconds = -1;
-  if (!estimated(format)) {
-    seconds = stream_seconds(*format.streams[video]);
-    if (seconds < 0)
-      seconds = format_seconds(format);
-  }
-  return seconds >= 0 ? seconds : counted_seconds(format, video, true);
+// The length of the picture of stream `video`, found as for a sound (see
+// true_seconds): the stream's own length, else the file's, when the data
+// reaches it (a video whose sound runs on past its picture is as long as its
+// picture); counted from the times of the picture's packets when the file
+// states none (a WebM written as it was recorded), when the library only
+// guessed it from the bitrate, or when the data stops short of it (a
+// recording cut off, whose header still tells the planned length). Negative
+// when the file states none and the packets carry no times.
+double picture_seconds(const QString &path, AVFormatContext &format, int video) {
+  return true_seconds(path, format, video, true);
 }
 
 } // namespace
@@ -275,7 +285,7 @@ VideoClip open_video(const QString &path) {
   // A file of sound alone lasts as long as its sound; the sound of a video
   // is measured only if someone asks for its length.
   ClipPtr audio = probed.audio >= 0 ? audio_clip(path, probed, probed.video < 0) : nullptr;
-  double seconds = probed.video >= 0 ? picture_seconds(*probed.format, probed.video) : -1;
+  double seconds = probed.video >= 0 ? picture_seconds(path, *probed.format, probed.video) : -1;
   if (seconds < 0 && audio)
     seconds = audio->duration();
   std::optional<double> duration;

@@ -19,8 +19,10 @@ public:
 
   const QString &path() const { return path_; }
   // Seconds the picture lasts: the video stream's own length when it states
-  // one, else the file's, else measured from the picture's packets; for a
-  // file without a picture, the length of its sound. Absent when none of
+  // one, else the file's, as long as the picture's data reaches that far;
+  // otherwise measured from the picture's packets (a recording cut off
+  // before the length its header tells lasts as long as what it holds). For
+  // a file without a picture, the length of its sound. Absent when none of
   // these can be known.
   std::optional<double> duration() const { return duration_; }
   // The audio track a player would choose (the one flagged default, as

@@ -116,14 +116,15 @@ TEST_F(Encode, M4aDefaultsToAacAtTheClipsOwnRate) {
   EXPECT_NEAR(probe_duration(out), 1.0, 0.1);
 }
 
-TEST_F(Encode, ChannelCountFollowsTheSourceUpToStereo) {
+TEST_F(Encode, ChannelCountFollowsTheSourceUpToStereoOrInWavUpToEight) {
   struct Case {
     int channels_in;
     const char *ext;
     int channels_out;
   };
-  for (const Case c : {Case{1, "mp3", 1}, Case{1, "wav", 1}, Case{1, "m4a", 1}, Case{2, "mp3", 2},
-                       Case{6, "wav", 2}, Case{6, "mp3", 2}}) {
+  for (const Case c :
+       {Case{1, "mp3", 1}, Case{1, "wav", 1}, Case{1, "m4a", 1}, Case{2, "mp3", 2},
+        Case{6, "wav", 6}, Case{8, "wav", 8}, Case{6, "mp3", 2}, Case{6, "m4a", 2}}) {
     const QString src =
         make_tone(dir.file(QString("in%1.wav").arg(c.channels_in)), 1.0, 44100, c.channels_in);
     const QString out = dir.file(QString("out%1.%2").arg(c.channels_in).arg(c.ext));

@@ -163,7 +163,7 @@ TEST_F(RealMedia, TheDefaultAudioTrackIsTheOneHeard) {
 }
 
 TEST_F(RealMedia, FullScaleSurroundMixedDownNeverClips) {
-  const QString path = file("loud51.ac3");
+  const QString path = file("loud51.mkv");
   run_ffmpeg({"-f", "lavfi", "-i", full_scale_surround(2.0), "-c:a", "ac3", "-b:a", "448k", path});
   const ClipPtr clip = open_audio(path);
   ASSERT_EQ(clip->channels(), 6);

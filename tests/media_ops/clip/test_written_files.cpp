@@ -59,6 +59,18 @@ TEST(WrittenVideoFault, APictureWithFramesIsNeededAndInAReplacementSoundToo) {
   ASSERT_TRUE(full.open(QIODevice::ReadOnly));
   const QByteArray bytes = full.readAll();
   run_ffmpeg({"-f", "lavfi", "-i", "testsrc", "-frames:v", "0", dir.file("empty.mp4")});
+  // A picture stream without a single frame, beside sound: copied from a
+  // video cut off after its header (its index at the front) into Matroska.
+  run_ffmpeg({"-i", both, "-c", "copy", "-movflags", "+faststart", dir.file("front.mp4")});
+  QFile front(dir.file("front.mp4"));
+  ASSERT_TRUE(front.open(QIODevice::ReadOnly));
+  const QByteArray front_bytes = front.readAll();
+  write_file(dir.file("head.mp4"), front_bytes.left(front_bytes.indexOf("mdat") + 4));
+  run_ffmpeg({"-i", dir.file("head.mp4"), "-i", dir.file("sound.m4a"), "-map", "0:v:0", "-map",
+              "1:a:0", "-c", "copy", dir.file("no_frames.mkv")});
+  // And the other way round: a picture with sound that has no frame.
+  run_ffmpeg({"-i", both, "-i", dir.file("head.mp4"), "-map", "0:v:0", "-map", "1:a:0", "-c",
+              "copy", dir.file("no_sound_frames.mkv")});
   write_file(dir.file("text.mp4"), "not a video at all");
   write_file(dir.file("cut.mp4"), bytes.left(bytes.size() / 3));
 
@@ -70,8 +82,11 @@ TEST(WrittenVideoFault, APictureWithFramesIsNeededAndInAReplacementSoundToo) {
       {"both.mp4", true, std::nullopt},
       {"silent.mp4", false, std::nullopt},
       {"silent.mp4", true, "输出文件没有声音"},
+      {"no_sound_frames.mkv", false, std::nullopt},
+      {"no_sound_frames.mkv", true, "输出文件没有声音"},
       {"sound.m4a", false, "输出文件没有画面"},
       {"empty.mp4", false, "输出文件没有画面"},
+      {"no_frames.mkv", false, "输出文件没有画面"},
       {"text.mp4", false, "输出文件无法读取，不是完整的视频"},
       {"cut.mp4", false, "输出文件无法读取，不是完整的视频"},
       {"missing.mp4", false, "没有生成输出文件"},
