@@ -101,7 +101,7 @@ void App::on_preview_pairing() {
     seam_->show_warning(root, QStringLiteral("提示"), NO_VIDEOS);
     return;
   }
-  const QList<MediaPath> audios = collect_audios(rows(audio_box));
+  const QList<MediaPath> audios = collect_audios(rows(audio_box), read_out_dir(out_dir_var()));
   if (audios.isEmpty()) {
     seam_->show_warning(root, QStringLiteral("提示"), NO_AUDIOS);
     return;
