@@ -123,7 +123,8 @@ TEST(FaultFolders, AnOutputFolderInsideTheInputFolder) {
   good_video(tmp.file("in/b.mkv"));
   const QString out = tmp.file("in/output");
   const QStringList first_names{"a.mp4", "b.mp4"};
-  const QStringList second_names{"a_1.mp4", "a_mute.mp4", "b_1.mp4", "b_mute.mp4"};
+  // The second run does not take the first run's results as new videos.
+  const QStringList second_names{"a_1.mp4", "b_1.mp4"};
   for (const QStringList &names : {first_names, second_names}) {
     const auto before = snapshot(tmp.path());
     Window w;

@@ -60,7 +60,9 @@ TEST_F(InputLists, AddFilesKeepsTheChoosersOrderAndSuggestsTheOutputFolder) {
   EXPECT_EQ(app.vlist_main->count(), 4);
 }
 
-TEST_F(InputLists, AddFolderSortsByNameAcrossSubfoldersIncludingAnOutputFolder) {
+// The output folder the addition suggests is not walked: its files are
+// results of earlier batches, not new videos.
+TEST_F(InputLists, AddFolderSortsByNameAcrossSubfoldersButNotTheOutputFolder) {
   touch("v/x/a10.mp4");
   touch("v/a2.MKV");
   touch("v/y/A1.mp4");
@@ -69,8 +71,7 @@ TEST_F(InputLists, AddFolderSortsByNameAcrossSubfoldersIncludingAnOutputFolder) 
   seam->next_folders.enqueue(tmp.file("v"));
   app._add_folder(app.vlist_main);
   EXPECT_EQ(rows(app.vlist_main),
-            QStringList({tmp.file("v/y/A1.mp4"), tmp.file("v/a2.MKV"), tmp.file("v/output/a3.mp4"),
-                         tmp.file("v/x/a10.mp4")}));
+            QStringList({tmp.file("v/y/A1.mp4"), tmp.file("v/a2.MKV"), tmp.file("v/x/a10.mp4")}));
   EXPECT_EQ(app.out_dir_var(), tmp.file("v/output"));
 }
 

@@ -1,5 +1,9 @@
 #include "media_ops/clip/read_interrupt.h"
 
+extern "C" {
+#include <libavformat/avio.h>
+}
+
 #include <atomic>
 
 namespace avbatch::clip {

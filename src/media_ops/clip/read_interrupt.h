@@ -4,9 +4,9 @@
 // opens, to read or to write, carries libavformat's interrupt callback, and
 // the callback asks this switch.
 
-extern "C" {
-#include <libavformat/avio.h>
-}
+// libavformat's callback type (libavformat/avio.h); declared here so that
+// this header needs none of the library's headers.
+struct AVIOInterruptCB;
 
 namespace avbatch::clip {
 
