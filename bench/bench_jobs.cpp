@@ -15,22 +15,21 @@
 //   avbatch_bench batch-replace OUT_DIR AUDIO MODE VIDEO...
 //       one replacement batch, every video with the same audio file
 //
-// Prints the result texts; exits with status 1 when a job failed or gave a
-// result other than its success text, 2 on a usage error.
+// Prints the log texts; exits with status 1 when a job was not done (it
+// failed or was skipped), 2 on a usage error.
 
-#include "batch/batch_runner.h"
+#include "batch/batch.h"
 #include "batch/planning.h"
+#include "batch/settings.h"
 #include "media_ops/clip/media_file.h"
-#include "media_ops/extract_audio.h"
 #include "media_ops/replace_audio.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QStringList>
 
-#include <chrono>
 #include <cstdio>
 #include <exception>
-#include <thread>
 
 namespace {
 
@@ -54,36 +53,40 @@ double number(const QString &text) {
 }
 
 double fade_arg(const QStringList &args, qsizetype i) {
-  return args.size() > i ? number(args[i]) : 1.5;
+  return args.size() > i ? number(args[i]) : DEFAULT_FADE_OUT_SEC;
 }
 
-// Runs the jobs as the window does: one Batch, DEFAULT_WORKERS workers, the
-// messages taken from the queue until every worker has reported its end.
-// Returns the number of result texts that do not begin with `success`.
-int run_batch(std::vector<Job> jobs, const QString &success) {
-  const auto batch = std::make_shared<Batch>(std::move(jobs));
-  const auto stop = std::make_shared<StopEvent>();
-  const auto queue = std::make_shared<MsgQueue>();
-  int workers_left = std::min<int>(DEFAULT_WORKERS, int(batch->size()));
-  start_workers(batch, workers_left, stop, queue);
-  int failed = 0;
-  while (workers_left > 0) {
-    while (std::optional<Msg> m = queue->try_take()) {
-      if (m->kind == Msg::Kind::Result) {
-        std::puts(m->text.toUtf8().constData());
-        if (!m->text.startsWith(success))
-          ++failed;
-      } else if (m->kind == Msg::Kind::WorkerDone) {
-        --workers_left;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  // The workers have sent their last message; let them finish releasing
-  // the batch before the program ends.
-  while (batch.use_count() > 1)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return failed;
+VideoMode mode_arg(const QString &text) {
+  if (text == "fidelity")
+    return VideoMode::Fidelity;
+  if (text == "compat")
+    return VideoMode::Compat;
+  throw UsageError{};
+}
+
+// Runs the jobs as the window does: one Batch on DEFAULT_WORKERS workers,
+// its reports taken on this thread until it ends. Returns the number of jobs
+// that were not done.
+int run_batch(std::vector<Job> jobs) {
+  Batch batch;
+  int not_done = 0;
+  QObject::connect(&batch, &Batch::job_finished, [&](const FinishedJob &job) {
+    std::puts(job.result.log_text.toUtf8().constData());
+    if (job.result.outcome != JobOutcome::Done)
+      ++not_done;
+  });
+  QEventLoop loop;
+  QObject::connect(&batch, &Batch::finished, &loop, &QEventLoop::quit);
+  batch.start(std::move(jobs));
+  loop.exec();
+  return not_done;
+}
+
+// Runs the one job of a plan on this thread.
+int run_one(const std::vector<PlannedJob> &plan) {
+  const JobResult result = plan.front().run();
+  std::puts(result.log_text.toUtf8().constData());
+  return result.outcome == JobOutcome::Done ? 0 : 1;
 }
 
 QList<MediaPath> paths(const QStringList &texts) {
@@ -93,28 +96,22 @@ QList<MediaPath> paths(const QStringList &texts) {
   return out;
 }
 
-int report(const QString &result, const QString &success) {
-  std::puts(result.toUtf8().constData());
-  return result.startsWith(success) ? 0 : 1;
-}
-
 int run(const QStringList &args) {
   if (args.isEmpty())
     throw UsageError{};
   const QString &what = args[0];
   const auto n = args.size();
   if (what == "extract" && n >= 4 && n <= 6) {
-    const QString bitrate = n > 4 ? args[4] : QStringLiteral("192k");
-    std::optional<int> rate;
+    ExtractOptions options{read_audio_format(args[3])};
+    if (n > 4)
+      options.bitrate = args[4];
     if (n > 5)
-      rate = int(number(args[5]));
-    return report(extract_audio_one(args[1], args[2], args[3], bitrate, rate),
-                  QStringLiteral("提取完成"));
+      options.sample_rate = int(number(args[5]));
+    return run_one(plan_extract_jobs({MediaPath(args[1])}, MediaPath(args[2]), options));
   }
   if (what == "replace" && n >= 5 && n <= 6)
-    return report(
-        replace_audio_one(args[1], {MediaPath(args[2])}, args[3], fade_arg(args, 5), args[4]),
-        QStringLiteral("替换完成"));
+    return run_one(plan_replace_jobs({{MediaPath(args[1]), MediaPath(args[2])}}, MediaPath(args[3]),
+                                     {mode_arg(args[4]), fade_arg(args, 5)}));
   if (what == "audio-stage" && n >= 4 && n <= 5) {
     double duration = 0;
     {
@@ -125,24 +122,24 @@ int run(const QStringList &args) {
       std::fputs("the video states no length\n", stderr);
       return 1;
     }
-    _write_audio_bed({MediaPath(args[2])}, duration, fade_arg(args, 4), MediaPath(args[3]));
+    write_audio_bed({MediaPath(args[2])}, duration, fade_arg(args, 4), MediaPath(args[3]));
     return 0;
   }
   if (what == "bed" && n >= 4 && n <= 5) {
-    _write_audio_bed({MediaPath(args[1])}, number(args[2]), fade_arg(args, 4), MediaPath(args[3]));
+    write_audio_bed({MediaPath(args[1])}, number(args[2]), fade_arg(args, 4), MediaPath(args[3]));
     return 0;
   }
   if (what == "batch-extract" && n >= 4) {
-    const auto jobs = plan_extract_jobs(paths(args.mid(3)), MediaPath(args[1]), args[2],
-                                        QStringLiteral("192k"), 44100);
-    return run_batch(jobs_of(jobs), QStringLiteral("提取完成")) == 0 ? 0 : 1;
+    const auto jobs =
+        plan_extract_jobs(paths(args.mid(3)), MediaPath(args[1]), {read_audio_format(args[2])});
+    return run_batch(jobs_of(jobs)) == 0 ? 0 : 1;
   }
   if (what == "batch-replace" && n >= 5) {
     std::vector<VideoAudioPair> pairs;
     for (const MediaPath &video : paths(args.mid(4)))
       pairs.emplace_back(video, MediaPath(args[2]));
-    const auto jobs = plan_replace_jobs(pairs, MediaPath(args[1]), 1.5, args[3]);
-    return run_batch(jobs_of(jobs), QStringLiteral("替换完成")) == 0 ? 0 : 1;
+    const auto jobs = plan_replace_jobs(pairs, MediaPath(args[1]), {mode_arg(args[3])});
+    return run_batch(jobs_of(jobs)) == 0 ? 0 : 1;
   }
   throw UsageError{};
 }

@@ -3,8 +3,15 @@
 # edit of the build files.
 
 # The sources below DIR, less those matching the EXCLUDE regex (if any).
+# Platform code comes in pairs, name_posix.cpp and name_win.cpp behind one
+# header: each platform builds its own part.
 function(avbatch_sources out dir exclude)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
+  endif()
   if(exclude)
     list(FILTER sources EXCLUDE REGEX "${exclude}")
   endif()
@@ -27,6 +34,9 @@ function(avbatch_library name dir)
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
 endfunction()
 
+# Seconds each test may take before CTest ends it as failed.
+set(AVBATCH_TEST_TIMEOUT 420 CACHE STRING "Time limit of each test, in seconds")
+
 # avbatch_test(NAME DIR [LINK lib...] [EXCLUDE regex]): one GoogleTest
 # executable per folder, its tests discovered by CTest. A folder with its own
 # main.cpp (the widget tests need a QApplication) keeps it; the others get the
@@ -42,9 +52,13 @@ function(avbatch_test name dir)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/core_main.cpp)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LINK} testsupport GTest::gtest GTest::gmock)
-  # A test that hangs fails after five minutes instead of holding the run:
-  # the slowest takes seconds on an idle machine.
+  # Every test ends within the time limit: a test that hangs fails instead of
+  # holding the run (a slow machine still leaves each test several times the
+  # time it needs).
+  # A parameterised test is named by its name generator alone, without the
+  # parameter's printed value after it.
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${AVBATCH_TEST_TIMEOUT})
 endfunction()

@@ -1,7 +1,7 @@
 #include "media_ops/ffmpeg_tool.h"
-#include "shell/app.h"
+#include "shell/main_window.h"
 #include "shell/startup.h"
-#include "shell/termination_signals.h"
+#include "shell/window_program.h"
 #include "version.h"
 
 #include <QApplication>
@@ -21,16 +21,15 @@ int main(int argc, char **argv) {
   QApplication qt(argc, argv);
   avbatch::install_chinese_translations(qt);
 
-  // 1. Locate the FFmpeg tool (nothing is shown when it is missing).
+  // The tool is looked for before the window exists; nothing is shown when
+  // it is missing (a command says so when it needs it). The audio clip
+  // layer is linked in and needs no loading.
   avbatch::locate_ffmpeg_at_startup();
-  // 2. Settle whether drag-and-drop is available.
   const bool use_dnd = avbatch::detect_drag_and_drop();
-  // 3. The audio clip layer is linked in and needs no loading step.
-  // 4. and 5. Build the one window and run until it is closed.
-  auto *app = new avbatch::App(use_dnd);
+  auto *window = new avbatch::MainWindow(use_dnd);
   // Closing the window, or a termination signal, ends the program at once,
   // also while jobs run: the tools are killed and the temporary files
   // removed; the window and the workers' shared state are left for the
   // system to reclaim rather than torn down under a running worker.
-  avbatch::run_window_program(*app);
+  avbatch::run_window_program(*window);
 }

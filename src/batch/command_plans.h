@@ -2,11 +2,13 @@
 
 // What the window's three commands and avbatch-cli share between the input
 // lists and the batch: the inputs collected from the lists' rows, the
-// settings read from their texts, and the plan. Both callers go through these
+// settings read once from their texts into the jobs' options (settings.h),
+// and the plan. Both callers go through these
 // functions, so the same rows and settings give the same jobs either way.
 
 #include "batch/pairing.h"
 #include "batch/planning.h"
+#include "batch/settings.h"
 #include "media_files/media_path.h"
 
 #include <QList>
@@ -25,29 +27,6 @@ QList<MediaPath> collect_videos(const QStringList &rows, const MediaPath &out_di
 // Likewise for an audio list.
 QList<MediaPath> collect_audios(const QStringList &rows, const MediaPath &out_dir);
 
-// The settings as texts, as the window holds them; each is read when the
-// batch is planned (batch/settings.h). The video output mode is already
-// "fidelity" or "compat".
-struct ExtractSettings {
-  QString out_dir;
-  QString fmt;
-  QString bitrate;
-  QString samplerate;
-};
-
-struct MuteSettings {
-  QString out_dir;
-  QString mode;
-};
-
-struct ReplaceSettings {
-  QString out_dir;
-  QString fade_out;
-  QString mode;
-  bool random = false;
-  bool cyclic = false;
-};
-
 // One extraction job per video, in the videos' order.
 std::vector<PlannedJob> plan_extract_command(const QList<MediaPath> &videos,
                                              const ExtractSettings &s,
@@ -63,5 +42,11 @@ std::vector<PlannedJob> plan_replace_command(const QList<MediaPath> &videos,
                                              const QList<MediaPath> &audios,
                                              const ReplaceSettings &s, std::mt19937_64 &rng,
                                              DiskCheck disk = DiskCheck::Look);
+
+// The videos of `videos` that no job of `plan` reads: in-order pairing with
+// fewer audio files than videos leaves the last ones without audio. In the
+// order of `videos`.
+QList<MediaPath> videos_left_out(const QList<MediaPath> &videos,
+                                 const std::vector<PlannedJob> &plan);
 
 } // namespace avbatch

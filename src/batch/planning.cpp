@@ -18,12 +18,14 @@ namespace {
 const QString MUTE_SUFFIX = QStringLiteral("_mute");
 const QString REPLACE_SUFFIX = QStringLiteral("_replace_audio");
 
-// A video job's target: numbered on past a file that appears under its name,
-// or, planned as if the folder were empty, skipped.
+// A video job's target: numbered on past a file that appears under its
+// name, or, in a share of a batch spread over machines (names from the plan
+// alone, a taken one maybe another machine's result), skipped.
 OutputTarget target_for(const MediaPath &path, DiskCheck disk,
                         const std::shared_ptr<OutputClaims> &claims) {
-  const OnTaken on_taken = disk == DiskCheck::AsIfEmpty ? OnTaken::Keep : OnTaken::NumberOn;
-  return OutputTarget{path, on_taken, claims, {}};
+  const ExistingOutput if_exists =
+      disk == DiskCheck::AsIfEmpty ? ExistingOutput::Skip : ExistingOutput::NumberOn;
+  return OutputTarget{path, if_exists, claims, {}, {}};
 }
 
 // The output name of a video job (see plan_out_video_path). When the folder
@@ -39,7 +41,7 @@ std::optional<MediaPath> video_output_name(std::vector<PlannedJob> &plan, const 
   } catch (const std::runtime_error &e) {
     const std::string reason = e.what();
     plan.push_back(
-        {video, MediaPath(), audio, [reason]() -> QString { throw std::runtime_error(reason); }});
+        {video, MediaPath(), audio, [reason]() -> JobResult { throw std::runtime_error(reason); }});
     return std::nullopt;
   }
 }
@@ -53,63 +55,94 @@ MediaPath wanted_video_output(const MediaPath &video, const MediaPath &out_dir,
                              DiskCheck::AsIfEmpty);
 }
 
+// The finished results of one plan's jobs, when the plan skips them.
+class FinishedSkip {
+public:
+  FinishedSkip(FinishedOutputs finished, ResultKind kind, DiskCheck disk)
+      : kind_(kind), disk_(disk) {
+    if (finished == FinishedOutputs::Skip)
+      lookup_ = std::make_shared<FinishedLookup>();
+  }
+
+  // `target`, made to look for its finished result first (with the name it
+  // wanted) when the plan skips finished results.
+  OutputTarget apply(OutputTarget target, const MediaPath &wanted) const {
+    if (!lookup_)
+      return target;
+    lookup_->add_planned(target.path);
+    target.finished = std::make_shared<const FinishedTarget>(
+        FinishedTarget{{kind_, wanted, disk_}, target.if_exists, lookup_});
+    target.if_exists = ExistingOutput::SkipFinished;
+    return target;
+  }
+
+private:
+  ResultKind kind_;
+  DiskCheck disk_;
+  std::shared_ptr<FinishedLookup> lookup_;
+};
+
 } // namespace
 
 std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
-                                          const QString &fmt, const QString &bitrate,
-                                          int samplerate, DiskCheck disk) {
+                                          const ExtractOptions &options, DiskCheck disk,
+                                          FinishedOutputs finished) {
   auto claims = std::make_shared<OutputClaims>();
+  const FinishedSkip skip(finished, ResultKind::ExtractedAudio, disk);
   std::vector<PlannedJob> plan;
   for (const MediaPath &video : videos) {
-    const MediaPath plain = build_out_name(video, out_dir, "." + fmt.toLower());
+    const MediaPath plain = build_out_name(video, out_dir, "." + audio_format_name(options.format));
     OutputTarget target;
     try {
-      target = plan_extract_target(video, plain, claims, disk);
+      target = skip.apply(plan_extract_target(video, plain, claims, disk), plain);
     } catch (const std::runtime_error &e) {
       // No free name: the job fails alone when it runs (see video_output_name).
       const std::string reason = e.what();
       plan.push_back({video, MediaPath(), std::nullopt,
-                      [reason]() -> QString { throw std::runtime_error(reason); }});
+                      [reason]() -> JobResult { throw std::runtime_error(reason); }});
       continue;
     }
     plan.push_back({video, target.path, std::nullopt,
-                    [=] { return extract_audio_one(video, target, fmt, bitrate, samplerate); },
-                    plain});
+                    [=] { return extract_audio_one(video, target, options); }, plain});
   }
   return plan;
 }
 
 std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
-                                       const QString &mode, DiskCheck disk) {
+                                       const MuteOptions &options, DiskCheck disk,
+                                       FinishedOutputs finished) {
   auto claims = std::make_shared<OutputClaims>();
+  const FinishedSkip skip(finished, ResultKind::SilentCopy, disk);
   std::vector<PlannedJob> plan;
   for (const MediaPath &video : videos) {
     const std::optional<MediaPath> name =
         video_output_name(plan, video, std::nullopt, out_dir, MUTE_SUFFIX, *claims, disk);
     if (!name)
       continue;
-    const OutputTarget target = target_for(*name, disk, claims);
-    plan.push_back({video, *name, std::nullopt, [=] { return mute_video_one(video, target, mode); },
-                    wanted_video_output(video, out_dir, MUTE_SUFFIX)});
+    const MediaPath wanted = wanted_video_output(video, out_dir, MUTE_SUFFIX);
+    const OutputTarget target = skip.apply(target_for(*name, disk, claims), wanted);
+    plan.push_back({video, *name, std::nullopt,
+                    [=] { return mute_video_one(video, target, options); }, wanted});
   }
   return plan;
 }
 
 std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pairs,
-                                          const MediaPath &out_dir, double fade_out_sec,
-                                          const QString &mode, DiskCheck disk) {
+                                          const MediaPath &out_dir, const ReplaceOptions &options,
+                                          DiskCheck disk, FinishedOutputs finished) {
   auto claims = std::make_shared<OutputClaims>();
+  const FinishedSkip skip(finished, ResultKind::Replacement, disk);
   std::vector<PlannedJob> plan;
   for (const auto &[video, audio] : pairs) {
     const std::optional<MediaPath> name =
         video_output_name(plan, video, audio, out_dir, REPLACE_SUFFIX, *claims, disk);
     if (!name)
       continue;
-    const OutputTarget target = target_for(*name, disk, claims);
+    const MediaPath wanted = wanted_video_output(video, out_dir, REPLACE_SUFFIX);
+    const OutputTarget target = skip.apply(target_for(*name, disk, claims), wanted);
     const QList<MediaPath> audios{audio};
     plan.push_back({video, *name, audio,
-                    [=] { return replace_audio_one(video, audios, target, fade_out_sec, mode); },
-                    wanted_video_output(video, out_dir, REPLACE_SUFFIX)});
+                    [=] { return replace_audio_one(video, audios, target, options); }, wanted});
   }
   return plan;
 }

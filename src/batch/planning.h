@@ -11,6 +11,7 @@
 #include "batch/pairing.h"
 #include "media_files/media_path.h"
 #include "media_files/output_claims.h"
+#include "media_ops/job_options.h"
 
 #include <QList>
 #include <QString>
@@ -19,6 +20,13 @@
 #include <vector>
 
 namespace avbatch {
+
+// Whether the jobs of a batch leave a finished result already there as it
+// is: a batch run again after a crash, a power cut or a few failed files.
+enum class FinishedOutputs {
+  Redo, // a job runs whatever stands under its name (the name numbers on)
+  Skip, // a job whose finished result is there is skipped
+};
 
 // One planned job: what it reads, the name it writes, and the job itself.
 struct PlannedJob {
@@ -41,20 +49,27 @@ struct PlannedJob {
 //   machines): names come from the plan alone, as if the output folder were
 //   empty, and a job whose name is taken on disk writes nothing and is
 //   skipped with a log line that names the file.
+// With `finished` FinishedOutputs::Skip each job first looks for its
+// finished result already there (ExistingOutput::SkipFinished): a job that
+// finds one writes nothing and is skipped; one that finds none goes on as
+// it would have.
 std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
-                                          const QString &fmt, const QString &bitrate,
-                                          int samplerate, DiskCheck disk = DiskCheck::Look);
+                                          const ExtractOptions &options,
+                                          DiskCheck disk = DiskCheck::Look,
+                                          FinishedOutputs finished = FinishedOutputs::Redo);
 
 std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
-                                       const QString &mode, DiskCheck disk = DiskCheck::Look);
+                                       const MuteOptions &options, DiskCheck disk = DiskCheck::Look,
+                                       FinishedOutputs finished = FinishedOutputs::Redo);
 
 // One replacement job per (video, audio file) pair; each job gets a list of
 // exactly that one audio file.
 std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pairs,
-                                          const MediaPath &out_dir, double fade_out_sec,
-                                          const QString &mode, DiskCheck disk = DiskCheck::Look);
+                                          const MediaPath &out_dir, const ReplaceOptions &options,
+                                          DiskCheck disk = DiskCheck::Look,
+                                          FinishedOutputs finished = FinishedOutputs::Redo);
 
-// The jobs of a plan, in its order, for the batch runner.
+// The jobs of a plan, in its order, for a Batch.
 std::vector<Job> jobs_of(const std::vector<PlannedJob> &plan);
 
 } // namespace avbatch

@@ -35,8 +35,10 @@ int exit_status_for_signal(int signo);
 // the signal's number into a pipe, which a socket notifier reads. A signal
 // that is ignored when the watcher is made (a program started under nohup,
 // or in the background by a script) stays ignored. One watcher at a time;
-// the handlers it replaced come back when it goes. Windows has no such
-// signals: there the watcher does nothing.
+// the handlers it replaced come back when it goes. On Windows the console's
+// Ctrl-C and Ctrl-Break arrive as SIGINT and its closing as SIGTERM (a
+// program without a console gets none). Both front ends use it; each
+// platform's part is in termination_watcher_posix.cpp or _win.cpp.
 class TerminationSignalWatcher : public QObject {
   Q_OBJECT
 public:

@@ -5,8 +5,6 @@
 #include "media_ops/audio_bed.h"
 #include "media_ops/clip/media_file.h"
 
-#include <QSet>
-
 #include <cmath>
 #include <exception>
 
@@ -25,14 +23,8 @@ ReplacePreview preview_replace_command(const QList<MediaPath> &videos,
                                        std::mt19937_64 &rng, DiskCheck disk) {
   ReplacePreview preview;
   preview.jobs = plan_replace_command(videos, audios, s, rng, disk);
-  preview.fade_out_sec = read_fade_out(s.fade_out);
-
-  QSet<QString> paired;
-  for (const PlannedJob &job : preview.jobs)
-    paired.insert(job.source.text());
-  for (const MediaPath &video : sorted_by_name(videos))
-    if (!paired.contains(video.text()))
-      preview.left_out << video;
+  preview.fade_out_sec = read_replace_options(s).fade_out_sec;
+  preview.left_out = videos_left_out(sorted_by_name(videos), preview.jobs);
   return preview;
 }
 
@@ -57,7 +49,7 @@ QString bed_text(std::optional<double> video_seconds, std::optional<double> audi
     text =
         QStringLiteral("截取前 %1 秒（音频 %2 秒）").arg(seconds_text(video), seconds_text(audio));
   }
-  if (fade_out_sec > 0 && fade_out_sec < video)
+  if (fade_out_sec > NO_FADE && fade_out_sec < video)
     text += QStringLiteral("，结尾淡出 %1 秒").arg(QString::number(fade_out_sec));
   else
     text += QStringLiteral("，不淡出");

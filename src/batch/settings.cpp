@@ -12,8 +12,8 @@ MediaPath read_out_dir(const QString &text) {
   return MediaPath(t.isEmpty() ? QDir::currentPath() : t);
 }
 
-QString read_extract_fmt(const QString &text) {
-  return text.trimmed().toLower();
+AudioFormat read_audio_format(const QString &text) {
+  return audio_format_named(text).value_or(AudioFormat::Mp3);
 }
 
 namespace {
@@ -30,7 +30,7 @@ QLocale number_locale() {
 int read_samplerate(const QString &text) {
   bool ok = false;
   const int v = number_locale().toInt(text.trimmed(), &ok);
-  return ok ? v : DEFAULT_SAMPLE_RATE;
+  return ok && v != 0 ? v : DEFAULT_SAMPLE_RATE;
 }
 
 double read_fade_out(const QString &text) {
@@ -39,9 +39,21 @@ double read_fade_out(const QString &text) {
   return ok && std::isfinite(v) ? v : DEFAULT_FADE_OUT_SEC;
 }
 
-QString read_video_mode(const QString &label) {
-  return label.trimmed().startsWith(QStringLiteral("兼容")) ? QStringLiteral("compat")
-                                                            : QStringLiteral("fidelity");
+VideoMode read_video_mode(const QString &label) {
+  return label.trimmed().startsWith(QStringLiteral("兼容")) ? VideoMode::Compat
+                                                            : VideoMode::Fidelity;
+}
+
+ExtractOptions read_extract_options(const ExtractSettings &s) {
+  return {s.format, s.bitrate.trimmed(), read_samplerate(s.samplerate)};
+}
+
+MuteOptions read_mute_options(const MuteSettings &s) {
+  return {s.mode};
+}
+
+ReplaceOptions read_replace_options(const ReplaceSettings &s) {
+  return {s.mode, read_fade_out(s.fade_out)};
 }
 
 } // namespace avbatch

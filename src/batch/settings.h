@@ -1,36 +1,66 @@
 #pragma once
 
-// The window keeps its settings as text; a command reads them once, when it
-// plans a batch. A number that does not parse falls back to its default
-// without a word.
+// The front ends keep their settings as text (the window's fields, the
+// command line's option values); a command reads them once, when it plans a
+// batch, into the typed options the jobs take. A number that does not parse
+// falls back to its default without a word.
 
+#include "batch/planning.h"
 #include "media_files/media_path.h"
+#include "media_ops/job_options.h"
 
 #include <QString>
 
 namespace avbatch {
 
-inline constexpr int DEFAULT_SAMPLE_RATE = 44100;
-inline constexpr double DEFAULT_FADE_OUT_SEC = 1.5;
-// What the window's fields hold when it opens.
-inline constexpr const char *DEFAULT_EXTRACT_FMT = "mp3";
-inline constexpr const char *DEFAULT_BITRATE = "192k";
-
 // The output folder text, trimmed; an empty text names the current folder.
 MediaPath read_out_dir(const QString &text);
 
-// The format, trimmed and lower-cased ("mp3", "wav").
-QString read_extract_fmt(const QString &text);
+// The format named by the text ("mp3", "wav", letter case and white space
+// aside); MP3 for any other text.
+AudioFormat read_audio_format(const QString &text);
 
-// A decimal whole number (a leading sign allowed), else 44100.
+// A decimal whole number other than 0 (a leading sign allowed), else 44100.
 int read_samplerate(const QString &text);
 
 // A decimal number, fractions allowed, else 1.5. Zero and negative numbers
 // pass unchanged (they mean no fade).
 double read_fade_out(const QString &text);
 
-// The video output mode of the window's label: "compat" for a label that
-// begins with "兼容", otherwise "fidelity".
-QString read_video_mode(const QString &label);
+// The video output mode of the window's label: compat for a label that
+// begins with "兼容", otherwise fidelity.
+VideoMode read_video_mode(const QString &label);
+
+// The settings of each command as texts, as the front ends hold them. The
+// format and the video output mode, chosen from a fixed list, are read where
+// they are chosen (read_audio_format, read_video_mode, or the command line's
+// --format and --mode). `finished`: "跳过已完成", --skip-existing.
+struct ExtractSettings {
+  QString out_dir;
+  AudioFormat format = DEFAULT_AUDIO_FORMAT;
+  QString bitrate;
+  QString samplerate;
+  FinishedOutputs finished = FinishedOutputs::Redo;
+};
+
+struct MuteSettings {
+  QString out_dir;
+  VideoMode mode = DEFAULT_VIDEO_MODE;
+  FinishedOutputs finished = FinishedOutputs::Redo;
+};
+
+struct ReplaceSettings {
+  QString out_dir;
+  QString fade_out;
+  VideoMode mode = DEFAULT_VIDEO_MODE;
+  bool random = false;
+  bool cyclic = false;
+  FinishedOutputs finished = FinishedOutputs::Redo;
+};
+
+// The texts read into the options of the jobs (the bitrate trimmed).
+ExtractOptions read_extract_options(const ExtractSettings &s);
+MuteOptions read_mute_options(const MuteSettings &s);
+ReplaceOptions read_replace_options(const ReplaceSettings &s);
 
 } // namespace avbatch

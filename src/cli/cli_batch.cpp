@@ -1,11 +1,8 @@
 #include "cli/cli_batch.h"
 
-#include "batch/finished_skip.h"
 #include "batch/program_end.h"
 #include "cli/cli_words.h"
-
-#include "media_files/pending_files.h"
-#include "media_ops/process_runner.h"
+#include "cli/job_report.h"
 
 #include <csignal>
 #include <cstdio>
@@ -15,96 +12,68 @@ namespace avbatch::cli {
 
 namespace {
 
-// As often as the window's pump.
-constexpr int POLL_INTERVAL_MS = 120;
+// How often the progress line's clock is redrawn.
+constexpr int CLOCK_INTERVAL_MS = 120;
 
 } // namespace
 
 CliBatch::CliBatch(std::vector<PlannedJob> plan, std::vector<std::size_t> selected, int workers,
                    bool json, Terminal &terminal)
-    : plan_(std::move(plan)), selected_(std::move(selected)), workers_(workers), json_(json),
-      terminal_(terminal) {
-  tally_.planned = int(selected_.size());
-  timer_.setInterval(POLL_INTERVAL_MS);
-  connect(&timer_, &QTimer::timeout, this, &CliBatch::poll);
+    : plan_(std::move(plan)), selected_(std::move(selected)), json_(json), terminal_(terminal) {
+  batch_.set_worker_limit(workers);
+  clock_timer_.setInterval(CLOCK_INTERVAL_MS);
+  connect(&clock_timer_, &QTimer::timeout, this, &CliBatch::show_progress);
+  connect(&batch_, &Batch::job_finished, this, &CliBatch::report);
+  connect(&batch_, &Batch::finished, this, &CliBatch::finish);
 }
 
 void CliBatch::start() {
   std::vector<Job> jobs;
   for (std::size_t i : selected_)
     jobs.push_back(plan_[i].run);
-  auto batch = std::make_shared<Batch>(std::move(jobs));
-  workers_left_ = std::min<int>(workers_, int(batch->size()));
   clock_.start();
-  terminal_.show_progress(progress_text(0, tally_.planned, 0));
-  start_workers(batch, workers_left_, stop_, queue_);
-  if (workers_left_ == 0) {
-    QTimer::singleShot(0, this, &CliBatch::finish);
-    return;
-  }
-  timer_.start();
+  terminal_.show_progress(progress_text(0, int(jobs.size()), 0));
+  batch_.start(std::move(jobs));
+  clock_timer_.start();
 }
 
-void CliBatch::poll() {
-  const bool ended = take_messages();
-  terminal_.show_progress(progress_text(progress_, tally_.planned, clock_.elapsed() / 1000.0));
-  if (ended)
-    finish();
-}
-
-bool CliBatch::take_messages() {
-  bool ended = false;
-  while (std::optional<Msg> m = queue_->try_take()) {
-    switch (m->kind) {
-    case Msg::Kind::Result:
-      report(*m);
-      break;
-    case Msg::Kind::Progress:
-      progress_ += m->n != 0 ? m->n : 1;
-      break;
-    case Msg::Kind::WorkerDone:
-      ended = --workers_left_ <= 0;
-      break;
-    }
-  }
-  return ended;
-}
-
-void CliBatch::report(const Msg &m) {
-  const std::size_t index = selected_.at(m.job);
-  const PlannedJob &job = plan_[index];
-  const QString text = in_cli_words(m.text);
-  tally_.add(outcome_of(text));
-  if (is_skipped_finished_text(text))
-    ++tally_.skipped_finished;
+void CliBatch::report(const FinishedJob &job) {
+  const std::size_t index = selected_.at(job.index);
+  FinishedJob shown = job;
+  shown.result.log_text = in_cli_words(job.result.log_text);
   if (json_)
-    terminal_.out(job_json(job, index, text, m.seconds) + '\n');
+    terminal_.out(job_json(plan_[index], index, shown) + '\n');
   else
-    terminal_.out(text + '\n');
+    terminal_.out(shown.result.log_text + '\n');
+  show_progress();
 }
 
-void CliBatch::finish() {
-  timer_.stop();
+void CliBatch::show_progress() {
+  terminal_.show_progress(progress_text(batch_.counts().finished(), batch_.counts().planned,
+                                        clock_.elapsed() / 1000.0));
+}
+
+void CliBatch::finish(const BatchCounts &counts, bool stopped) {
+  clock_timer_.stop();
   terminal_.end_progress();
   // As the window: a stop that kept jobs from running is noted in the log.
-  const bool stopped = stop_->is_set() && progress_ < tally_.planned;
   if (stopped && !json_)
     terminal_.out(QString::fromUtf8(STOP_NOTICE) + '\n');
-  write_summary(stopped);
-  int status = tally_.failed > 0 ? EXIT_SOME_FAILED : EXIT_ALL_DONE;
+  write_summary(counts, stopped);
+  int status = counts.failed > 0 ? EXIT_SOME_FAILED : EXIT_ALL_DONE;
   if (interrupted_)
     status = EXIT_INTERRUPTED;
   emit finished(status);
 }
 
-void CliBatch::write_summary(bool stopped) {
-  terminal_.out((json_ ? summary_json(tally_, stopped) : summary_line(tally_, stopped)) + '\n');
+void CliBatch::write_summary(const BatchCounts &counts, bool stopped) {
+  terminal_.out((json_ ? summary_json(counts, stopped) : summary_line(counts, stopped)) + '\n');
 }
 
 void CliBatch::on_signal(int signal_number) {
   if (signal_number == SIGINT && !interrupted_) {
     interrupted_ = true;
-    stop_->set();
+    batch_.stop();
     terminal_.err(QStringLiteral("正在停止：不再开始新的文件，正在处理的文件完成后结束"
                                  "（再按一次 Ctrl-C 立即中止）。\n"));
     return;
@@ -118,8 +87,8 @@ void CliBatch::abort_now(int exit_status) {
   terminal_.end_progress();
   // What finished before the signal is on disk: it is logged, and the
   // summary counts the jobs cut short as not run.
-  take_messages();
-  write_summary(progress_ < tally_.planned);
+  batch_.report_finished_jobs();
+  write_summary(batch_.counts(), batch_.counts().not_run() > 0);
   terminal_.err(QStringLiteral("已中止：正在结束运行中的 ffmpeg 并删除临时文件。\n"));
   end_program_now(exit_status);
 }

@@ -1,14 +1,12 @@
 #pragma once
 
-// One batch of avbatch-cli on the batch runner: the workers run the jobs, and
-// this object, on the main thread, drains the message queue every 120 ms as
-// the window's pump does, printing a log line (or a JSON object) per finished
-// job and the progress, and ends with the summary and the exit status.
+// One batch of avbatch-cli: the Batch runs the jobs, and this object prints
+// a log line (or a JSON object) per finished job it reports, keeps the
+// progress line on standard error up to date, and ends with the summary and
+// the exit status.
 
-#include "batch/batch_runner.h"
-#include "batch/msg_queue.h"
+#include "batch/batch.h"
 #include "batch/planning.h"
-#include "cli/job_report.h"
 #include "cli/terminal.h"
 
 #include <QElapsedTimer>
@@ -16,7 +14,6 @@
 #include <QTimer>
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 namespace avbatch::cli {
@@ -35,8 +32,7 @@ public:
   CliBatch(std::vector<PlannedJob> plan, std::vector<std::size_t> selected, int workers, bool json,
            Terminal &terminal);
 
-  // Starts the workers and the pump; `finished` follows when the last worker
-  // has ended.
+  // Starts the batch; `finished` follows when its last worker has ended.
   void start();
 
   // A termination signal: the first SIGINT stops the handing-out of jobs
@@ -50,29 +46,22 @@ signals:
   void finished(int exit_status);
 
 private:
-  void poll();
-  // Reports every message the workers have put so far; true when the last
-  // worker has ended.
-  bool take_messages();
-  void report(const Msg &m);
-  void finish();
+  void report(const FinishedJob &job);
+  void show_progress();
+  void finish(const BatchCounts &counts, bool stopped);
   // The closing line, or the JSON summary.
-  void write_summary(bool stopped);
+  void write_summary(const BatchCounts &counts, bool stopped);
   [[noreturn]] void abort_now(int exit_status);
 
   std::vector<PlannedJob> plan_;
   std::vector<std::size_t> selected_;
-  int workers_;
   bool json_;
   Terminal &terminal_;
 
-  std::shared_ptr<StopEvent> stop_ = std::make_shared<StopEvent>();
-  std::shared_ptr<MsgQueue> queue_ = std::make_shared<MsgQueue>();
-  int workers_left_ = 0;
-  int progress_ = 0;
-  Tally tally_;
+  Batch batch_;
   bool interrupted_ = false;
-  QTimer timer_;
+  // Redraws the progress line so that its clock runs between two jobs.
+  QTimer clock_timer_;
   QElapsedTimer clock_;
 };
 

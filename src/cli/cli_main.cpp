@@ -1,10 +1,10 @@
 #include "cli/cli_main.h"
 
+#include "batch/program_end.h"
 #include "cli/cli_batch.h"
 #include "cli/cli_options.h"
 #include "cli/cli_plan.h"
 #include "cli/input_notes.h"
-#include "cli/termination_signals.h"
 #include "media_ops/ffmpeg_tool.h"
 
 #include <QCoreApplication>
@@ -63,8 +63,11 @@ int run(QCoreApplication &app) {
   }
 
   CliBatch batch(std::move(plan.jobs), std::move(plan.selected), o.workers, o.json, terminal);
-  TerminationSignals termination;
-  QObject::connect(&termination, &TerminationSignals::received, &batch, &CliBatch::on_signal);
+  // The watcher the window uses too: among other things, a signal that is
+  // ignored when the program starts (nohup, a script's background job)
+  // stays ignored.
+  const TerminationSignalWatcher termination(
+      [&batch](int signal_number) { batch.on_signal(signal_number); });
   QObject::connect(&batch, &CliBatch::finished, &app, &QCoreApplication::exit);
   batch.start();
   return app.exec();

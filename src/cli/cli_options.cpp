@@ -1,6 +1,6 @@
 #include "cli/cli_options.h"
 
-#include "batch/batch_runner.h"
+#include "batch/batch.h"
 #include "batch/settings.h"
 #include "media_ops/extract_audio.h"
 #include "version.h"
@@ -258,15 +258,18 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
 
   switch (info->command) {
   case Command::Extract:
-    o.format = parser.isSet("format") ? read_extract_fmt(parser.value("format"))
-                                      : QString::fromUtf8(DEFAULT_EXTRACT_FMT);
-    if (o.format != "mp3" && o.format != "wav")
-      return usage_error(
-          QStringLiteral("--format 只能是 mp3 或 wav：%1").arg(parser.value("format")), info->name);
+    if (parser.isSet("format")) {
+      const std::optional<AudioFormat> format = audio_format_named(parser.value("format"));
+      if (!format)
+        return usage_error(
+            QStringLiteral("--format 只能是 mp3 或 wav：%1").arg(parser.value("format")),
+            info->name);
+      o.format = *format;
+    }
     o.bitrate =
         parser.isSet("bitrate") ? parser.value("bitrate") : QString::fromUtf8(DEFAULT_BITRATE);
     // Refused here, in the option's own name, rather than by every job.
-    if (o.format != "wav") {
+    if (o.format != AudioFormat::Wav) {
       try {
         encoder_bitrate(o.bitrate);
       } catch (const std::runtime_error &) {
@@ -298,13 +301,15 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
     o.fade = parser.isSet("fade") ? parser.value("fade") : QString::number(DEFAULT_FADE_OUT_SEC);
     [[fallthrough]];
   case Command::Mute: {
-    const QString mode = parser.isSet("mode") ? parser.value("mode").trimmed().toLower()
-                                              : QStringLiteral("fidelity");
-    if (mode != "fidelity" && mode != "compat")
+    const QString mode = parser.value("mode").trimmed().toLower();
+    if (!parser.isSet("mode") || mode == "fidelity")
+      o.mode = VideoMode::Fidelity;
+    else if (mode == "compat")
+      o.mode = VideoMode::Compat;
+    else
       return usage_error(
           QStringLiteral("--mode 只能是 fidelity 或 compat：%1").arg(parser.value("mode")),
           info->name);
-    o.mode = mode;
     break;
   }
   }

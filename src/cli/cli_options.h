@@ -3,6 +3,8 @@
 // The command line of avbatch-cli: one of three commands, its options and
 // its inputs. Option names are English; every text shown is Chinese.
 
+#include "media_ops/job_options.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -32,12 +34,13 @@ struct CliOptions {
   QStringList inputs; // videos: files and folders
   QStringList audios; // replace: --audio, files and folders
   std::optional<QString> out_dir;
-  // The settings as texts, read as the window reads its fields.
-  QString format;
+  // The settings the window holds as texts, read as the window reads its
+  // fields; those it offers as a list of choices, as their values.
+  AudioFormat format = DEFAULT_AUDIO_FORMAT;
   QString bitrate;
   QString sample_rate;
   QString fade;
-  QString mode; // "fidelity" or "compat"
+  VideoMode mode = DEFAULT_VIDEO_MODE;
   bool cycle = false;
   bool random = false;
   std::optional<std::uint64_t> seed;

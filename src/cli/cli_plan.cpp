@@ -1,7 +1,6 @@
 #include "cli/cli_plan.h"
 
 #include "batch/command_plans.h"
-#include "batch/finished_skip.h"
 #include "batch/out_dir_suggestion.h"
 #include "batch/pairing.h"
 #include "batch/settings.h"
@@ -22,7 +21,7 @@ QStringList list_rows(const QStringList &inputs, bool videos, WalkScope &scope) 
   const PathFilter filt = videos ? PathFilter(is_video) : PathFilter(is_audio);
   QStringList rows;
   for (const QString &text : inputs) {
-    const std::optional<MediaPath> p = _coerce_path(text);
+    const std::optional<MediaPath> p = path_from_input(text);
     if (p && QFileInfo(p->qt_text()).isDir()) {
       for (const MediaPath &f : sorted_by_name(walk_files(*p, filt, &scope)))
         rows << f.text();
@@ -51,22 +50,6 @@ QString output_folder(const CliOptions &o) {
   return existing.isEmpty() ? QString() : suggested_out_dir(existing.first());
 }
 
-namespace {
-
-ResultKind result_kind_of(Command c) {
-  switch (c) {
-  case Command::Extract:
-    return ResultKind::ExtractedAudio;
-  case Command::Mute:
-    return ResultKind::SilentCopy;
-  case Command::Replace:
-    return ResultKind::Replacement;
-  }
-  return ResultKind::Replacement;
-}
-
-} // namespace
-
 CliPlan make_plan(const CliOptions &o) {
   CliPlan plan;
   const QString out_dir = output_folder(o);
@@ -80,12 +63,14 @@ CliPlan make_plan(const CliOptions &o) {
     return plan;
   }
   const DiskCheck disk = o.shard ? DiskCheck::AsIfEmpty : DiskCheck::Look;
+  const FinishedOutputs finished = o.skip_existing ? FinishedOutputs::Skip : FinishedOutputs::Redo;
   switch (o.command) {
   case Command::Extract:
-    plan.jobs = plan_extract_command(videos, {out_dir, o.format, o.bitrate, o.sample_rate}, disk);
+    plan.jobs =
+        plan_extract_command(videos, {out_dir, o.format, o.bitrate, o.sample_rate, finished}, disk);
     break;
   case Command::Mute:
-    plan.jobs = plan_mute_command(videos, {out_dir, o.mode}, disk);
+    plan.jobs = plan_mute_command(videos, {out_dir, o.mode, finished}, disk);
     break;
   case Command::Replace: {
     const QList<MediaPath> audios =
@@ -96,7 +81,7 @@ CliPlan make_plan(const CliOptions &o) {
                                   ".ogg .opus .wma）");
       return plan;
     }
-    const ReplaceSettings settings{out_dir, o.fade, o.mode, o.random, o.cycle};
+    const ReplaceSettings settings{out_dir, o.fade, o.mode, o.random, o.cycle, finished};
     if (o.seed) {
       std::mt19937_64 rng(*o.seed);
       plan.jobs = plan_replace_command(videos, audios, settings, rng, disk);
@@ -107,8 +92,6 @@ CliPlan make_plan(const CliOptions &o) {
     break;
   }
   }
-  if (o.skip_existing)
-    skip_finished_results(plan.jobs, result_kind_of(o.command), disk);
   for (std::size_t i = 0; i < plan.jobs.size(); ++i)
     if (!o.shard || o.shard->takes(i))
       plan.selected.push_back(i);

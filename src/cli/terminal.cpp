@@ -1,15 +1,10 @@
 #include "cli/terminal.h"
 
+#include "cli/console.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#include <qt_windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace avbatch::cli {
 
@@ -44,24 +39,11 @@ QString progress_text(int finished, int total, double elapsed_seconds) {
 }
 
 Terminal::Terminal(bool progress) : enabled_(progress) {
-#ifdef Q_OS_WIN
-  SetConsoleOutputCP(CP_UTF8);
-  if (enabled_) {
-    // The progress line is redrawn with VT escapes.
-    HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
-    DWORD mode = 0;
-    if (GetConsoleMode(h, &mode))
-      SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  }
-#endif
+  prepare_console(progress);
 }
 
 bool Terminal::stderr_is_terminal() {
-#ifdef Q_OS_WIN
-  return _isatty(_fileno(stderr)) != 0;
-#else
-  return isatty(STDERR_FILENO) != 0;
-#endif
+  return cli::stderr_is_terminal();
 }
 
 void Terminal::out(const QString &text) {

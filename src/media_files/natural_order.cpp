@@ -10,7 +10,7 @@
 
 namespace avbatch {
 
-NaturalKey _natural_key(const QString &s) {
+NaturalKey natural_key(const QString &s) {
   NaturalKey key;
   std::u32string run;
   bool in_number = false;
@@ -60,7 +60,7 @@ QList<MediaPath> sorted_by_name(QList<MediaPath> paths) {
   std::vector<Keys> keys;
   keys.reserve(paths.size());
   for (const MediaPath &p : paths)
-    keys.push_back({_natural_key(p.name()), _natural_key(p.text()), p.text().toUtf8()});
+    keys.push_back({natural_key(p.name()), natural_key(p.text()), p.text().toUtf8()});
   std::vector<qsizetype> order(paths.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {

@@ -26,13 +26,13 @@ public:
   friend std::strong_ordering operator<=>(const NaturalKey &a, const NaturalKey &b);
 
 private:
-  friend NaturalKey _natural_key(const QString &s);
+  friend NaturalKey natural_key(const QString &s);
   std::vector<std::u32string> elements_;
 };
 
 // The sort key of natural order for a file name. Digits are every Unicode
 // decimal digit (the full-width ones too).
-NaturalKey _natural_key(const QString &s);
+NaturalKey natural_key(const QString &s);
 
 // `paths` sorted by the natural key of their names (the last component,
 // without the folder); names with equal keys (the same name in several

@@ -1,5 +1,7 @@
 #include "media_files/output_claims.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace avbatch {
@@ -50,6 +52,11 @@ MediaPath OutputClaims::claim_chosen(const std::function<MediaPath(Choice &)> &c
   const MediaPath chosen = choose(choice);
   claimed_.insert(key(chosen));
   return chosen;
+}
+
+bool name_taken_on_disk(const MediaPath &p) {
+  const QFileInfo info(p.qt_text());
+  return info.exists() || info.isSymLink();
 }
 
 MediaPath numbered_name(const MediaPath &p, qint64 number) {

@@ -60,6 +60,10 @@ private:
   QHash<QString, qint64> next_number_;
 };
 
+// Whether something stands under the name on disk, a dangling link too:
+// writing through a dangling link would create a file wherever it points.
+bool name_taken_on_disk(const MediaPath &p);
+
 // `p`'s stem, "_", `number` in decimal and `p`'s extension, in `p`'s folder:
 // Talk.MP4 and 2 give Talk_2.MP4.
 MediaPath numbered_name(const MediaPath &p, qint64 number);

@@ -1,7 +1,6 @@
 #include "media_files/output_paths.h"
 
 #include "media_files/output_claims.h"
-#include "media_files/path_intake.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,20 +42,13 @@ bool dangling_link_on_the_way(const fs::path &p) {
   return !first_missing.empty() && fs::is_symlink(fs::symlink_status(first_missing, ec));
 }
 
-// Anything under that name, a dangling link too: writing through a dangling
-// link would create a file wherever it points.
-bool occupied(const MediaPath &p) {
-  const QFileInfo info(p.qt_text());
-  return info.exists() || info.isSymLink();
-}
-
 MediaPath choose_free(const MediaPath &p, OutputClaims::Choice *choice,
                       DiskCheck disk = DiskCheck::Look,
                       const ReplaceableTest *replaceable = nullptr) {
   // Free on disk: nothing stands there, or what stands there is the job's
   // own earlier result, which it may replace.
   auto free_on_disk = [disk, replaceable](const MediaPath &c) {
-    return disk != DiskCheck::Look || !occupied(c) ||
+    return disk != DiskCheck::Look || !name_taken_on_disk(c) ||
            (replaceable && *replaceable && (*replaceable)(c));
   };
   auto taken = [choice, &free_on_disk](const MediaPath &c) {
@@ -103,7 +95,7 @@ namespace {
 
 QString wanted_video_name(const MediaPath &src, const MediaPath &out_dir,
                           const QString &same_dir_suffix, const QString &force_ext) {
-  if (_same_dir(out_dir, src.parent()))
+  if (same_folder(out_dir, src.parent()))
     return src.stem() + same_dir_suffix + force_ext;
   if (src.extension().toLower() == force_ext.toLower())
     return src.name();
@@ -111,14 +103,6 @@ QString wanted_video_name(const MediaPath &src, const MediaPath &out_dir,
 }
 
 } // namespace
-
-MediaPath build_out_video_path(const MediaPath &src, const MediaPath &out_dir,
-                               const QString &same_dir_suffix, const QString &force_ext,
-                               OutputClaims *claims) {
-  safe_mkdir(out_dir);
-  return _unique_path(out_dir.joined(wanted_video_name(src, out_dir, same_dir_suffix, force_ext)),
-                      claims);
-}
 
 MediaPath plan_out_video_path(const MediaPath &src, const MediaPath &out_dir,
                               const QString &same_dir_suffix, const QString &force_ext,
@@ -136,7 +120,7 @@ MediaPath plan_out_audio_path(const MediaPath &plain, OutputClaims &claims, Disk
   });
 }
 
-bool _same_dir(const MediaPath &a, const MediaPath &b) {
+bool same_folder(const MediaPath &a, const MediaPath &b) {
   const std::optional<MediaPath> ra = resolve_path(a);
   const std::optional<MediaPath> rb = resolve_path(b);
   if (ra && rb)
@@ -144,7 +128,7 @@ bool _same_dir(const MediaPath &a, const MediaPath &b) {
   return a.absolute().lexically_folded().text() == b.absolute().lexically_folded().text();
 }
 
-MediaPath _unique_path(const MediaPath &p, OutputClaims *claims) {
+MediaPath first_free_path(const MediaPath &p, OutputClaims *claims) {
   if (!claims)
     return choose_free(p, nullptr);
   return claims->claim_chosen(

@@ -211,7 +211,7 @@ void walk_into(const MediaPath &folder, const std::optional<MediaPath> &resolved
 
 } // namespace
 
-std::optional<MediaPath> _coerce_path(const QString &s, PathFlavour flavour) {
+std::optional<MediaPath> path_from_input(const QString &s, PathFlavour flavour) {
   const QStringView t = strip(s, flavour);
   QString text = t.startsWith(u"file://") ? file_url_path(t, flavour) : t.toString();
   if (text.isEmpty())
@@ -223,7 +223,7 @@ QList<MediaPath> parse_drop_paths(const QStringList &items, PathFlavour flavour)
   QList<MediaPath> out;
   QSet<MediaPath> seen;
   for (const QString &item : items) {
-    const std::optional<MediaPath> p = _coerce_path(item, flavour);
+    const std::optional<MediaPath> p = path_from_input(item, flavour);
     if (!p || !QFileInfo::exists(p->qt_text()) || seen.contains(*p))
       continue;
     seen.insert(*p);
@@ -271,7 +271,7 @@ QList<MediaPath> collect(const QStringList &paths, const PathFilter &filt, PathF
     }
   };
   for (const QString &text : paths) {
-    const std::optional<MediaPath> p = _coerce_path(text, flavour);
+    const std::optional<MediaPath> p = path_from_input(text, flavour);
     if (!p)
       continue;
     const QFileInfo info(p->qt_text());

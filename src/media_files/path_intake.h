@@ -22,7 +22,7 @@ using PathFilter = std::function<bool(const MediaPath &)>;
 // path and the "\" of a drive root stay); a text beginning with "file://" is
 // read as a file URL. Gives nothing for a text that names nothing: empty
 // after stripping, or a file URL with an empty path.
-std::optional<MediaPath> _coerce_path(const QString &s, PathFlavour flavour = native_flavour());
+std::optional<MediaPath> path_from_input(const QString &s, PathFlavour flavour = native_flavour());
 
 // The paths among `items` under which something exists (links followed), in
 // order, each once.

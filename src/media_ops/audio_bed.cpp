@@ -24,7 +24,7 @@ namespace {
 
 } // namespace
 
-clip::ClipPtr _concat_or_loop_audios(const QList<MediaPath> &audio_paths, double duration) {
+clip::ClipPtr audio_bed(const QList<MediaPath> &audio_paths, double duration) {
   if (audio_paths.isEmpty())
     throw std::runtime_error("未选择音频文件。");
 

@@ -30,6 +30,6 @@ inline constexpr double SINGLE_FILE_OVERHANG = 0.1;
 // naming the files when several files last no time at all together (they
 // could never fill `duration`). A single file of no length fails in the
 // loop.
-clip::ClipPtr _concat_or_loop_audios(const QList<MediaPath> &audio_paths, double duration);
+clip::ClipPtr audio_bed(const QList<MediaPath> &audio_paths, double duration);
 
 } // namespace avbatch

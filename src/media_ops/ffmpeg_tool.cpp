@@ -1,20 +1,16 @@
 #include "media_ops/ffmpeg_tool.h"
 
 #include "media_ops/tool_process.h"
+#include "media_ops/tool_search_platform.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <mutex>
-
-#ifdef Q_OS_WIN
-#include <cstdlib>
-#endif
 
 namespace avbatch {
 
@@ -34,12 +30,7 @@ QString join(const QString &dir, const QString &relative) {
 void publish_ffmpeg_exe(const QString &path) {
   if (qEnvironmentVariableIsSet(FFMPEG_EXE_VAR))
     return;
-#ifdef Q_OS_WIN
-  // qputenv goes through the ANSI code page; a path may hold any character.
-  _wputenv_s(L"FFMPEG_EXE", reinterpret_cast<const wchar_t *>(path.utf16()));
-#else
-  qputenv(FFMPEG_EXE_VAR, QFile::encodeName(path));
-#endif
+  set_path_variable(FFMPEG_EXE_VAR, path);
 }
 
 std::optional<QString> search_and_publish(const ToolPlaces &places) {
@@ -53,30 +44,6 @@ std::optional<QString> search_and_publish(const ToolPlaces &places) {
   }
 }
 
-std::optional<QString> bundle_resource_dir_of(const QString &app_dir) {
-#if defined(Q_OS_MACOS)
-  // <name>.app/Contents/MacOS/<program>
-  QDir contents(app_dir);
-  if (contents.dirName() == QLatin1String("MacOS") && contents.cdUp() &&
-      contents.dirName() == QLatin1String("Contents")) {
-    QDir bundle = contents;
-    if (bundle.cdUp() && bundle.dirName().endsWith(QLatin1String(".app"), Qt::CaseInsensitive))
-      return contents.filePath(QStringLiteral("Resources"));
-  }
-  return std::nullopt;
-#elif defined(Q_OS_WIN)
-  Q_UNUSED(app_dir);
-  return std::nullopt;
-#else
-  Q_UNUSED(app_dir);
-  // The AppImage runtime sets both while the program runs from an image.
-  const QString appdir = qEnvironmentVariable("APPDIR");
-  if (qEnvironmentVariableIsEmpty("APPIMAGE") || appdir.isEmpty())
-    return std::nullopt;
-  return appdir;
-#endif
-}
-
 } // namespace
 
 ToolPlaces ToolPlaces::current() {
@@ -88,16 +55,8 @@ ToolPlaces ToolPlaces::current() {
   return places;
 }
 
-QString _ffmpeg_bin_name() {
-#ifdef Q_OS_WIN
-  return QStringLiteral("ffmpeg.exe");
-#else
-  return QStringLiteral("ffmpeg");
-#endif
-}
-
-QStringList _iter_ffmpeg_candidates(const ToolPlaces &places) {
-  const QString e = _ffmpeg_bin_name();
+QStringList ffmpeg_candidates(const ToolPlaces &places) {
+  const QString e = ffmpeg_file_name();
   QStringList candidates;
   if (places.bundle_resource_dir) {
     candidates << join(*places.bundle_resource_dir, "ffmpeg/" + e)
@@ -108,7 +67,7 @@ QStringList _iter_ffmpeg_candidates(const ToolPlaces &places) {
   return candidates;
 }
 
-bool _is_allowed_tool_file(const QString &p, PathFlavour flavour) {
+bool is_allowed_tool_file(const QString &p, PathFlavour flavour) {
   if (flavour == PathFlavour::Posix)
     return true;
   // Windows runs a .bat or .cmd file through cmd.exe, which would parse the
@@ -116,36 +75,36 @@ bool _is_allowed_tool_file(const QString &p, PathFlavour flavour) {
   return p.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive);
 }
 
-ProbeAnswer _probe_ffmpeg(const QString &p, int limit_ms) {
-  if (p.isEmpty() || !_is_allowed_tool_file(p))
+ProbeAnswer probe_ffmpeg(const QString &p, int limit_ms) {
+  if (p.isEmpty() || !is_allowed_tool_file(p))
     return ProbeAnswer::Fails;
   const QFileInfo info(p);
   if (!info.exists() || !info.isFile())
     return ProbeAnswer::Fails;
   QDeadlineTimer deadline(limit_ms);
   QProcess proc;
-  _prepare_tool_process(proc);
+  prepare_tool_process(proc);
   proc.setStandardOutputFile(QProcess::nullDevice());
   proc.setStandardErrorFile(QProcess::nullDevice());
   // Absolute, so that a bare relative name means the file in the current
   // folder and is never looked up on the search path.
   proc.start(info.absoluteFilePath(), {QStringLiteral("-version")});
   if (proc.waitForStarted(deadline.remainingTime())) {
-    _adopt_started_tool(proc);
+    adopt_started_tool(proc);
     if (proc.waitForFinished(deadline.remainingTime()))
       return proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0 ? ProbeAnswer::Works
                                                                                : ProbeAnswer::Fails;
   }
   if (proc.state() == QProcess::NotRunning)
     return ProbeAnswer::Fails;
-  _kill_tool_tree(proc.processId());
+  kill_tool_tree(proc.processId());
   proc.kill();
   proc.waitForFinished(-1);
   return ProbeAnswer::NoAnswer;
 }
 
-bool _is_working_ffmpeg(const QString &p) {
-  return _probe_ffmpeg(p) == ProbeAnswer::Works;
+bool is_working_ffmpeg(const QString &p) {
+  return probe_ffmpeg(p) == ProbeAnswer::Works;
 }
 
 std::optional<QString> resolve_ffmpeg_exe(const ToolPlaces &places) {
@@ -153,8 +112,8 @@ std::optional<QString> resolve_ffmpeg_exe(const ToolPlaces &places) {
   const QString from_env = qEnvironmentVariable(FFMPEG_EXE_VAR);
   if (!from_env.isEmpty())
     places_in_order << from_env;
-  places_in_order << _iter_ffmpeg_candidates(places);
-  QString on_path = QStandardPaths::findExecutable(_ffmpeg_bin_name());
+  places_in_order << ffmpeg_candidates(places);
+  QString on_path = QStandardPaths::findExecutable(ffmpeg_file_name());
   if (on_path.isEmpty())
     on_path = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
   if (!on_path.isEmpty())
@@ -162,7 +121,7 @@ std::optional<QString> resolve_ffmpeg_exe(const ToolPlaces &places) {
 
   QStringList unanswered;
   for (const QString &candidate : places_in_order) {
-    switch (_probe_ffmpeg(candidate)) {
+    switch (probe_ffmpeg(candidate)) {
     case ProbeAnswer::Works:
       return candidate;
     case ProbeAnswer::NoAnswer:
@@ -175,7 +134,7 @@ std::optional<QString> resolve_ffmpeg_exe(const ToolPlaces &places) {
   // A busy machine can keep a working tool from answering in time; it is
   // only reported missing when it does not answer in the longer limit either.
   for (const QString &candidate : unanswered)
-    if (_probe_ffmpeg(candidate, SLOW_PROBE_LIMIT_MS) == ProbeAnswer::Works)
+    if (probe_ffmpeg(candidate, SLOW_PROBE_LIMIT_MS) == ProbeAnswer::Works)
       return candidate;
   return std::nullopt;
 }
@@ -213,7 +172,7 @@ bool ensure_ffmpeg_located(const ToolPlaces &places) {
 }
 
 QString missing_ffmpeg_message(const ToolPlaces &places) {
-  const QString e = _ffmpeg_bin_name();
+  const QString e = ffmpeg_file_name();
   const QString app_tool = QDir::toNativeSeparators(join(places.app_dir, "ffmpeg/bin/" + e));
   const QStringList lines{
       QStringLiteral("未检测到 FFmpeg，无法进行音视频处理。"),

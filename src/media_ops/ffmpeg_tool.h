@@ -30,17 +30,17 @@ struct ToolPlaces {
 };
 
 // The executable's file name: "ffmpeg.exe" on Windows, "ffmpeg" elsewhere.
-QString _ffmpeg_bin_name();
+QString ffmpeg_file_name();
 
 // The fixed places to try, in order: in the bundle resource folder
 // ffmpeg/E then ffmpeg/bin/E; in the application folder ffmpeg/bin/E, then
 // ffmpeg/E, then E.
-QStringList _iter_ffmpeg_candidates(const ToolPlaces &places = ToolPlaces::current());
+QStringList ffmpeg_candidates(const ToolPlaces &places = ToolPlaces::current());
 
 // Whether a tool at p may be run at all on a system of the given flavour: on
 // Windows only a name ending in ".exe" (any letter case), never a batch file;
 // elsewhere any file.
-bool _is_allowed_tool_file(const QString &p, PathFlavour flavour = native_flavour());
+bool is_allowed_tool_file(const QString &p, PathFlavour flavour = native_flavour());
 
 // How long a tool may take to answer "-version" when the places are
 // compared.
@@ -58,10 +58,10 @@ enum class ProbeAnswer {
 // Runs p (an allowed tool file, above, that is an existing regular file,
 // links followed) with "-version" and waits up to `limit_ms`; a probe still
 // running then is killed, together with whatever it started. Silent.
-ProbeAnswer _probe_ffmpeg(const QString &p, int limit_ms = PROBE_LIMIT_MS);
+ProbeAnswer probe_ffmpeg(const QString &p, int limit_ms = PROBE_LIMIT_MS);
 
-// True when _probe_ffmpeg(p) works within PROBE_LIMIT_MS (2 seconds).
-bool _is_working_ffmpeg(const QString &p);
+// True when probe_ffmpeg(p) works within PROBE_LIMIT_MS (2 seconds).
+bool is_working_ffmpeg(const QString &p);
 
 // The first working tool, as text: FFMPEG_EXE (when present and not empty),
 // the fixed candidates, then the search path (E, or "ffmpeg" only when E is
@@ -80,7 +80,7 @@ void set_ffmpeg_bin(const std::optional<QString> &path);
 // bare name "ffmpeg" (looked up on the search path).
 QString ffmpeg_tool_path();
 
-// First step of start-up: ffmpeg_bin() takes the search result; when a tool is
+// At start-up: ffmpeg_bin() takes the search result; when a tool is
 // found, FFMPEG_EXE is set to it unless the variable is present (an empty one
 // stays empty). Any failure leaves the tool unlocated. Shows nothing.
 void locate_ffmpeg_at_startup(const ToolPlaces &places = ToolPlaces::current());

@@ -4,6 +4,8 @@
 // one run of the ffmpeg program.
 
 #include "media_files/media_path.h"
+#include "media_ops/job_options.h"
+#include "media_ops/job_result.h"
 #include "media_ops/temp_output.h"
 
 #include <QString>
@@ -19,25 +21,11 @@ namespace avbatch {
 QStringList mute_video_command(const QString &tool, const QString &video, const QString &out,
                                bool compat, const QStringList &picture_args = {});
 
-// Makes the silent copy of `video_path` in `out_dir` (created when missing),
-// named by build_out_video_path with "_mute" and ".mp4", and returns the
-// result text: "静音完成（…）：<output name>", or on a non-zero exit status of
-// the tool "静音失败（…）：<video name>", the error tail and, in fidelity mode,
-// the advice line. In fidelity mode a picture that MP4 cannot hold as it is
-// fails at once with that failure text, the reason in Chinese as its error
-// tail, and nothing is written. The tool writes to a temporary name that becomes the
-// output only on success, so a failed run leaves no output file. `mode`:
-// "compat" (or any text that begins so, letter case aside) re-encodes, any
-// other copies. With `claims`, the output name is claimed in the batch's
-// claims. Throws std::runtime_error when the folder cannot be made, no name
-// can be found or the tool cannot be started.
-QString mute_video_one(const MediaPath &video_path, const MediaPath &out_dir,
-                       const QString &mode = QStringLiteral("fidelity"),
-                       OutputClaims *claims = nullptr);
-
-// The same job with its output decided when the batch was planned (see
-// extract_audio_one with a target).
-QString mute_video_one(const MediaPath &video_path, const OutputTarget &target,
-                       const QString &mode);
+// Makes the silent copy of `video_path` at `target` through the video jobs'
+// sequence (VideoJob::run), with the texts "静音完成（优先保真|兼容重编码）：" and
+// "静音失败（优先保真 copy 出错|兼容重编码出错）：". A video that cannot be read
+// reaches the tool, which fails on it.
+JobResult mute_video_one(const MediaPath &video_path, const OutputTarget &target,
+                         const MuteOptions &options);
 
 } // namespace avbatch

@@ -35,7 +35,7 @@ struct ToolRegistry {
 constexpr std::chrono::seconds KILLED_TOOLS_WAIT{5};
 
 ToolRegistry &registry() {
-  // Never destroyed: worker threads may still be inside _run_subprocess while
+  // Never destroyed: worker threads may still be inside run_tool while
   // the program's static objects are torn down.
   static ToolRegistry *r = new ToolRegistry;
   return *r;
@@ -76,7 +76,7 @@ Ending wait_for_tool(QProcess &proc, qint64 pid, int limit_ms, const QString &wa
     if (deadline.hasExpired())
       return Ending::TimedOut;
     const qint64 file_size = watched_file.isEmpty() ? 0 : QFileInfo(watched_file).size();
-    const Activity now{_tool_cpu_time(pid), file_size + out.size() + err.size()};
+    const Activity now{tool_cpu_time(pid), file_size + out.size() + err.size()};
     if (!now.cpu || now != last) {
       last = now;
       quiet.restart();
@@ -95,7 +95,7 @@ std::runtime_error start_failure(const QString &program, const QProcess &proc) {
 
 } // namespace
 
-QString _decode_tool_output(const QByteArray &bytes, QStringDecoder fallback) {
+QString tool_output_text(const QByteArray &bytes, QStringDecoder fallback) {
   // Stateless: a sequence cut off at the end counts as invalid instead of
   // being kept for a next call that never comes.
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -105,13 +105,13 @@ QString _decode_tool_output(const QByteArray &bytes, QStringDecoder fallback) {
   return fallback.decode(bytes);
 }
 
-QString _normalize_line_ends(QString text) {
+QString lf_line_ends(QString text) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   return text;
 }
 
-RunResult _run_subprocess(const QStringList &cmd, int limit_ms, const QString &watched_file) {
+RunResult run_tool(const QStringList &cmd, int limit_ms, const QString &watched_file) {
   if (cmd.isEmpty() || cmd.first().isEmpty())
     throw std::runtime_error("无法启动程序：没有给出程序路径");
   const QString program = cmd.first();
@@ -120,7 +120,7 @@ RunResult _run_subprocess(const QStringList &cmd, int limit_ms, const QString &w
   // event loop and read both pipes as data arrives, so a tool that floods
   // one stream never stalls.
   QProcess proc;
-  _prepare_tool_process(proc);
+  prepare_tool_process(proc);
   qint64 pid = 0;
   {
     // Starting under the lock lets kill_running_tools wait for a start in
@@ -132,7 +132,7 @@ RunResult _run_subprocess(const QStringList &cmd, int limit_ms, const QString &w
     proc.start(program, cmd.mid(1));
     if (!proc.waitForStarted(-1))
       throw start_failure(program, proc);
-    _adopt_started_tool(proc);
+    adopt_started_tool(proc);
     pid = proc.processId();
     registry().pids.insert(pid);
   }
@@ -142,7 +142,7 @@ RunResult _run_subprocess(const QStringList &cmd, int limit_ms, const QString &w
   if (proc.state() != QProcess::NotRunning) {
     // The time limit, a hang, or an internal error ended the wait; never
     // leave the tool behind.
-    _kill_tool_tree(pid);
+    kill_tool_tree(pid);
     proc.waitForFinished(-1);
   }
   {
@@ -161,8 +161,8 @@ RunResult _run_subprocess(const QStringList &cmd, int limit_ms, const QString &w
     result.exit_status = code > 0 ? -code : (code == 0 ? -1 : code);
   out += proc.readAllStandardOutput();
   err += proc.readAllStandardError();
-  result.stdout_text = _normalize_line_ends(_decode_tool_output(out));
-  result.stderr_text = _normalize_line_ends(_decode_tool_output(err));
+  result.stdout_text = lf_line_ends(tool_output_text(out));
+  result.stderr_text = lf_line_ends(tool_output_text(err));
   return result;
 }
 
@@ -178,7 +178,7 @@ void kill_running_tools() {
   std::unique_lock lock(registry().mutex);
   registry().closed = true;
   for (qint64 pid : registry().pids)
-    _kill_tool_tree(pid);
+    kill_tool_tree(pid);
   // Each tool leaves the set once the thread that runs it has seen it end.
   registry().ended.wait_for(lock, KILLED_TOOLS_WAIT, [] { return registry().pids.empty(); });
 }

@@ -40,16 +40,15 @@ void set_stall_limit(std::chrono::milliseconds limit);
 // same way and the result says stalled; where the platform does not tell a
 // process's processor time, no tool is taken as hung. Both streams are read
 // side by side and captured in full; standard input is the null device (see
-// _prepare_tool_process). The text is decoded by _decode_tool_output; CR LF
+// prepare_tool_process). The text is decoded by tool_output_text; CR LF
 // and a lone CR each become LF. A non-zero exit status is part of the
 // result, not a failure. Throws std::runtime_error when the tool cannot be
 // started (nothing at the path, not executable) or when the program is
 // ending (see kill_running_tools). Safe to call from any thread, with or
 // without an event loop.
-RunResult _run_subprocess(const QStringList &cmd, int limit_ms = -1,
-                          const QString &watched_file = {});
+RunResult run_tool(const QStringList &cmd, int limit_ms = -1, const QString &watched_file = {});
 
-// Kills every tool that _run_subprocess started and that is still running
+// Kills every tool that run_tool started and that is still running
 // (with whatever it started), refuses every later start, and waits until the
 // killed tools have ended (a few seconds at most), so that their temporary
 // files can be removed next: the program is ending and no tool may outlive it.
@@ -60,16 +59,16 @@ void kill_running_tools();
 // further work may begin.
 bool program_ending();
 
-// How many tools started by _run_subprocess are running now.
+// How many tools started by run_tool are running now.
 int running_tool_count();
 
 // A tool's output as text: UTF-8 when the bytes are valid UTF-8 (ffmpeg
 // writes file names in UTF-8 on every platform), else decoded as a whole by
 // `fallback`, the system's encoding unless given (GBK on a Chinese Windows).
-QString _decode_tool_output(const QByteArray &bytes,
-                            QStringDecoder fallback = QStringDecoder(QStringDecoder::System));
+QString tool_output_text(const QByteArray &bytes,
+                         QStringDecoder fallback = QStringDecoder(QStringDecoder::System));
 
 // Folds CR LF and lone CR to LF.
-QString _normalize_line_ends(QString text);
+QString lf_line_ends(QString text);
 
 } // namespace avbatch

@@ -1,22 +1,16 @@
 #include "media_ops/replace_audio.h"
 
-#include "media_files/output_paths.h"
-#include "media_files/path_intake.h"
-#include "media_files/pending_files.h"
 #include "media_ops/audio_bed.h"
 #include "media_ops/clip/edits.h"
 #include "media_ops/clip/encode.h"
 #include "media_ops/clip/media_file.h"
-#include "media_ops/extract_audio.h"
-#include "media_ops/ffmpeg_tool.h"
 #include "media_ops/picture_adjust.h"
-#include "media_ops/process_runner.h"
-#include "media_ops/temp_output.h"
-#include "media_ops/tool_outcome.h"
-#include "media_ops/tool_texts.h"
+#include "media_ops/video_job.h"
 
 #include <QFile>
 #include <QUuid>
+
+#include <memory>
 
 namespace avbatch {
 
@@ -25,33 +19,10 @@ namespace {
 // The longest file name common file systems take, in bytes of UTF-8.
 constexpr int max_name_bytes = 255;
 
-QString failure_line(const MediaPath &video_path, bool compat) {
-  return (compat ? QStringLiteral("替换失败（兼容重编码出错）：")
-                 : QStringLiteral("替换失败（优先保真 mux 出错）：")) +
-         video_path.name();
-}
-
 // Removes a file if it is there; any failure is ignored.
 void remove_quietly(const MediaPath &p) {
   QFile::remove(p.qt_text());
 }
-
-// Removes the temporary audio file on every way out of the tool's run, when
-// armed (compat mode).
-class RemoveOnExit {
-public:
-  RemoveOnExit(const MediaPath &p, bool armed) : path_(p), armed_(armed) {}
-  ~RemoveOnExit() {
-    if (armed_)
-      remove_quietly(path_);
-  }
-  RemoveOnExit(const RemoveOnExit &) = delete;
-  RemoveOnExit &operator=(const RemoveOnExit &) = delete;
-
-private:
-  const MediaPath &path_;
-  bool armed_;
-};
 
 } // namespace
 
@@ -71,7 +42,7 @@ QStringList replace_audio_command(const QString &tool, const QString &video, con
   return cmd;
 }
 
-MediaPath _temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir) {
+MediaPath temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir) {
   const QString digits = QUuid::createUuid().toString(QUuid::Id128).left(8).toLower();
   const QString name =
       video_path.stem() + QStringLiteral("_tmp_audio_") + digits + QStringLiteral(".m4a");
@@ -83,12 +54,11 @@ MediaPath _temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir
 }
 
 // The clips are released on every way out.
-void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
-                      std::optional<double> fade_out_sec, const MediaPath &temp_audio,
-                      const QString &shown_path) {
-  clip::ClipPtr bed = _concat_or_loop_audios(audio_paths, duration);
-  if (fade_out_sec && *fade_out_sec > 0 && duration > *fade_out_sec)
-    bed = clip::fade_out(bed, *fade_out_sec);
+void write_audio_bed(const QList<MediaPath> &audio_paths, double duration, double fade_out_sec,
+                     const MediaPath &temp_audio, const QString &shown_path) {
+  clip::ClipPtr bed = audio_bed(audio_paths, duration);
+  if (fade_out_sec > NO_FADE && duration > fade_out_sec)
+    bed = clip::fade_out(bed, fade_out_sec);
   clip::EncodeOptions options;
   options.codec = QStringLiteral("aac");
   options.bitrate = QStringLiteral("192k");
@@ -97,67 +67,77 @@ void _write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
   clip::encode_in_place(bed, temp_audio.qt_text(), options);
 }
 
-QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
-                          const MediaPath &out_dir, std::optional<double> fade_out_sec,
-                          const QString &mode, OutputClaims *claims) {
-  safe_mkdir(out_dir);
-  const MediaPath out_path = build_out_video_path(
-      video_path, out_dir, QStringLiteral("_replace_audio"), QStringLiteral(".mp4"), claims);
-  return replace_audio_one(video_path, audio_paths, borrowed_target(out_path, claims), fade_out_sec,
-                           mode);
-}
+namespace {
 
-QString replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
-                          const OutputTarget &target, std::optional<double> fade_out_sec,
-                          const QString &mode) {
-  if (target.on_taken == OnTaken::Keep && output_name_taken(target.path))
-    return skipped_taken_text(video_path, target.path);
-  ensure_name_fits(target.path);
-  const MediaPath out_dir = target.path.parent();
-  safe_mkdir(out_dir);
-  const bool compat = is_compat_mode(mode);
+class ReplaceJob : public VideoJob {
+public:
+  ReplaceJob(const QList<MediaPath> &audio_paths, double fade_out_sec)
+      : audio_paths_(audio_paths), fade_out_sec_(fade_out_sec) {}
+  // In compat mode the temporary audio goes on every way out of the tool's
+  // run; in fidelity mode a failed run keeps it.
+  ~ReplaceJob() override {
+    if (remove_temp_audio_)
+      remove_quietly(temp_audio_);
+  }
+
+protected:
+  Texts texts() const override {
+    return {QStringLiteral("替换完成（优先保真）："), QStringLiteral("替换完成（兼容重编码）："),
+            QStringLiteral("替换失败（优先保真 mux 出错）："),
+            QStringLiteral("替换失败（兼容重编码出错）：")};
+  }
+
   // One look at the video gives its picture and its length. The video is
   // only read for these; it is released before the tool runs.
-  clip::VideoInfo picture;
-  double duration = 0;
-  {
+  clip::VideoInfo look_at(const MediaPath &video_path) override {
     const clip::VideoClip video = clip::open_video(video_path.qt_text());
-    picture = video.picture();
-    duration = video.duration().value_or(0.0);
+    duration_ = video.duration().value_or(0.0);
+    return video.picture();
   }
-  // A picture that cannot be copied fails before any audio is made.
-  if (!compat)
-    if (const std::optional<QString> refusal = fidelity_refusal(picture))
-      return tool_failure_text(failure_line(video_path, compat), *refusal, compat);
-  if (!(duration > 0))
-    return QStringLiteral("跳过（时长异常）：") + video_path.name();
-  // Removed as pending only if the program ends while this job runs;
-  // otherwise the rules below decide what becomes of the temporary audio.
-  const NewTempFile temp_audio_file([&] { return _temp_audio_path(video_path, out_dir); });
-  const MediaPath &temp_audio = temp_audio_file.path();
-  _write_audio_bed(audio_paths, duration, fade_out_sec, temp_audio, target.path.qt_text());
 
-  const QString tool = ffmpeg_tool_path();
+  // The new sound, written beside the output before the tool runs.
+  std::optional<JobResult> prepare(const MediaPath &video_path, const MediaPath &output,
+                                   bool compat) override {
+    if (!(duration_ > 0))
+      return JobResult::skipped(QStringLiteral("跳过（时长异常）：") + video_path.name());
+    // Removed as pending only if the program ends while this job runs;
+    // otherwise the rules above decide what becomes of the temporary audio.
+    temp_audio_file_ =
+        std::make_unique<NewTempFile>([&] { return temp_audio_path(video_path, output.parent()); });
+    temp_audio_ = temp_audio_file_->path();
+    write_audio_bed(audio_paths_, duration_, fade_out_sec_, temp_audio_, output.qt_text());
+    remove_temp_audio_ = compat;
+    return std::nullopt;
+  }
 
-  const RemoveOnExit cleanup(temp_audio, compat);
-  TempOutput temp_out(target);
-  const RunResult run = _run_subprocess(
-      replace_audio_command(tool, tool_file_arg(video_path), tool_file_arg(temp_audio),
-                            tool_file_arg(temp_out.path()), compat,
-                            picture_adjust(picture, compat).args()),
-      -1, temp_out.path().qt_text());
-  // After a failed run in fidelity mode the temporary audio file is kept.
-  if (const std::optional<QString> failure =
-          video_tool_failure(run, temp_out, failure_line(video_path, compat), compat, true))
-    return *failure;
-  if (!compat)
-    remove_quietly(temp_audio);
-  const std::optional<MediaPath> written = temp_out.commit();
-  if (!written)
-    return skipped_taken_text(video_path, target.path);
-  return (compat ? QStringLiteral("替换完成（兼容重编码）：")
-                 : QStringLiteral("替换完成（优先保真）：")) +
-         written->name();
+  bool output_has_sound() const override { return true; }
+
+  QStringList command(const QString &tool, const QString &video, const QString &out, bool compat,
+                      const QStringList &picture_args) const override {
+    return replace_audio_command(tool, video, tool_file_arg(temp_audio_), out, compat,
+                                 picture_args);
+  }
+
+  void tool_succeeded(bool compat) override {
+    if (!compat)
+      remove_quietly(temp_audio_);
+  }
+
+private:
+  const QList<MediaPath> audio_paths_;
+  const double fade_out_sec_;
+  double duration_ = 0;
+  std::unique_ptr<NewTempFile> temp_audio_file_;
+  MediaPath temp_audio_;
+  bool remove_temp_audio_ = false;
+};
+
+} // namespace
+
+JobResult replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
+                            const OutputTarget &target, const ReplaceOptions &options) {
+  ReplaceJob job(audio_paths, options.fade_out_sec);
+  return job.run(video_path, target, options.mode);
 }
 
 } // namespace avbatch

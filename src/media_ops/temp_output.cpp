@@ -4,6 +4,7 @@
 #include "media_files/new_file.h"
 #include "media_files/no_replace_rename.h"
 #include "media_files/output_paths.h"
+#include "media_ops/tool_texts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,9 +31,17 @@ QString new_temp_name(const MediaPath &out_path) {
 
 } // namespace
 
-bool output_name_taken(const MediaPath &p) {
-  const QFileInfo info(p.qt_text());
-  return info.exists() || info.isSymLink();
+std::optional<JobResult> skip_at_start(const MediaPath &source, OutputTarget &target) {
+  if (target.if_exists == ExistingOutput::SkipFinished && target.finished) {
+    const FinishedTarget &finished = *target.finished;
+    if (const std::optional<MediaPath> found =
+            finished.lookup->find(source, target.path, finished.search))
+      return JobResult::skipped_finished(*found, skipped_finished_text(*found));
+    target.if_exists = finished.otherwise;
+  }
+  if (target.if_exists == ExistingOutput::Skip && name_taken_on_disk(target.path))
+    return JobResult::skipped(skipped_taken_text(source, target.path));
+  return std::nullopt;
 }
 
 void ensure_name_fits(const MediaPath &p) {
@@ -52,13 +61,6 @@ void ensure_name_fits(const MediaPath &p) {
             .arg(limit)
             .arg(p.name())
             .toStdString());
-}
-
-OutputTarget borrowed_target(const MediaPath &path, OutputClaims *claims) {
-  OutputTarget target{path, OnTaken::NumberOn, nullptr, {}};
-  if (claims)
-    target.claims = std::shared_ptr<OutputClaims>(claims, [](OutputClaims *) {});
-  return target;
 }
 
 QString tool_file_arg(const MediaPath &p) {
@@ -105,7 +107,7 @@ TempOutput::~TempOutput() {
 }
 
 bool TempOutput::replaces_own_result() {
-  if (target_.on_taken != OnTaken::Replace || !target_.own_result ||
+  if (target_.if_exists != ExistingOutput::ReplaceOwnResult || !target_.own_result ||
       !target_.own_result(target_.path))
     return false;
   // Between the look and the rename another program could put a file there;
@@ -138,7 +140,7 @@ std::optional<MediaPath> TempOutput::commit() {
     case RenameOutcome::Failed:
       move_failed(target, reason);
     case RenameOutcome::Taken:
-      if (target_.on_taken == OnTaken::Keep) {
+      if (target_.if_exists == ExistingOutput::Skip) {
         QFile::remove(temp_.qt_text());
         return std::nullopt;
       }
@@ -146,7 +148,7 @@ std::optional<MediaPath> TempOutput::commit() {
         committed_ = true;
         return target;
       }
-      target = _unique_path(target_.path, target_.claims.get());
+      target = first_free_path(target_.path, target_.claims.get());
       break;
     }
   }

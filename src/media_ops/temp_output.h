@@ -9,6 +9,8 @@
 #include "media_files/output_claims.h"
 #include "media_files/output_paths.h"
 #include "media_files/pending_files.h"
+#include "media_ops/finished_result.h"
+#include "media_ops/job_result.h"
 
 #include <QStringList>
 
@@ -18,26 +20,50 @@
 
 namespace avbatch {
 
-// What the final move does when something already stands at the output's
-// name (or appeared there while the job ran).
-enum class OnTaken {
-  Replace,  // replace the job's own earlier result (see OutputTarget::own_result); number on
-            // past anything else
-  NumberOn, // never write over it: take the next free numbered name
-  Keep,     // never write over it and write nothing: the job is skipped
+// What a job does about a file that stands under its output's name when it
+// starts, or appears there while it runs. The planner chooses it per job.
+enum class ExistingOutput {
+  // Never write over it: the finished file takes the next free numbered
+  // name.
+  NumberOn,
+  // Replace it when it is the job's own earlier result (see
+  // OutputTarget::own_result); number on past anything else.
+  ReplaceOwnResult,
+  // Never write over it, and write nothing: the job is skipped. A share of
+  // a batch spread over several machines plans so.
+  Skip,
+  // Write nothing when the job's finished result is already there, under
+  // its name or a numbered name of it (OutputTarget::finished): the job is
+  // skipped, and a batch run again after a crash or a power cut does only
+  // what is missing. Without one the job goes on as
+  // OutputTarget::finished->otherwise says.
+  SkipFinished,
 };
+
+struct FinishedTarget;
 
 // Where one job's output goes, decided when the batch was planned.
 struct OutputTarget {
   MediaPath path;
-  OnTaken on_taken = OnTaken::NumberOn;
+  ExistingOutput if_exists = ExistingOutput::NumberOn;
   // The batch's names, so that a name taken on numbering on is never one
   // that another job of the batch was given. May be empty.
   std::shared_ptr<OutputClaims> claims;
-  // With OnTaken::Replace: whether the file standing under the name is the
+  // With ExistingOutput::ReplaceOwnResult: whether the file standing under the name is the
   // job's own earlier result, which it may replace. Asked again just before
   // the final move. Without it nothing counts as the job's own.
   ReplaceableTest own_result;
+  // With ExistingOutput::SkipFinished: how the job's finished result is
+  // looked for.
+  std::shared_ptr<const FinishedTarget> finished = nullptr;
+};
+
+// How a job with ExistingOutput::SkipFinished looks for its finished result,
+// and what it does about a file under its name when it finds none.
+struct FinishedTarget {
+  FinishedSearch search;
+  ExistingOutput otherwise = ExistingOutput::NumberOn;
+  std::shared_ptr<FinishedLookup> lookup; // shared by the jobs of the batch
 };
 
 // A temporary file of one job, made when the object is: an empty file
@@ -79,14 +105,14 @@ public:
   const MediaPath &target() const { return target_.path; }
 
   // Moves the finished temporary file into place and returns where it went,
-  // or nothing when the target was taken and OnTaken::Keep holds (the
+  // or nothing when the target was taken and its policy is Skip (the
   // temporary file is then removed). Throws std::runtime_error naming the
   // output file when the temporary file is missing or empty (the tool wrote
   // nothing) or the move fails.
   std::optional<MediaPath> commit();
 
 private:
-  // With OnTaken::Replace and the job's own earlier result under the
+  // With ExistingOutput::ReplaceOwnResult and the job's own earlier result under the
   // target's name: moves the file over it and gives true.
   bool replaces_own_result();
 
@@ -96,18 +122,18 @@ private:
   bool committed_ = false;
 };
 
-// Something stands under that name, a dangling link too.
-bool output_name_taken(const MediaPath &p);
+// Whether the job of `source` is skipped before it does anything, and how:
+// with ExistingOutput::Skip and something under the name, skipped_taken_text;
+// with ExistingOutput::SkipFinished and its finished result found,
+// skipped_finished_text naming that file. Otherwise nothing, and `target`
+// holds the policy the job goes on with (SkipFinished's `otherwise`, which
+// may skip too). Reads files: for worker threads.
+std::optional<JobResult> skip_at_start(const MediaPath &source, OutputTarget &target);
 
 // Throws std::runtime_error with a Chinese message when the name of `p` is
 // longer than file systems take (255 bytes of UTF-8; 255 UTF-16 units on
 // Windows), before the job spends any work on a file it could not write.
 void ensure_name_fits(const MediaPath &p);
-
-// The target of a job run on its own with a name it chose itself: numbered
-// on when taken, against `claims` when given (the caller keeps them alive
-// for the job's whole run).
-OutputTarget borrowed_target(const MediaPath &path, OutputClaims *claims);
 
 // A file path as the ffmpeg program is given it: absolute, so that a name
 // beginning with "-" or holding "proto:" is never read as an option or a

@@ -28,22 +28,22 @@ namespace avbatch {
 // program (it still dies on every orderly way out, termination signals
 // included). Watching our pid from the child (kqueue EVFILT_PROC) would need a
 // wrapper process around every tool.
-void _prepare_tool_process(QProcess &process);
+void prepare_tool_process(QProcess &process);
 
 // Call right after a successful start. On Windows the process joins the
 // program's job object, which kills it when the program ends however it ends
 // (the handle to the job is closed by the system then). Elsewhere nothing.
-void _adopt_started_tool(const QProcess &process);
+void adopt_started_tool(const QProcess &process);
 
 // Kills the tool with process id `pid`: on Unix its whole process group with
 // SIGKILL; on Windows TerminateProcess, then waits (a few seconds at most)
 // until it has ended, because its files stay open and cannot be removed until
 // then. Returns at once on Unix; the caller reaps the process.
-void _kill_tool_tree(qint64 pid);
+void kill_tool_tree(qint64 pid);
 
 // The processor time (user and system) that the running process `pid` has
 // used so far, or nothing where the platform does not tell it (only Linux
 // and Windows do here) or the process is gone.
-std::optional<std::chrono::milliseconds> _tool_cpu_time(qint64 pid);
+std::optional<std::chrono::milliseconds> tool_cpu_time(qint64 pid);
 
 } // namespace avbatch

@@ -1,11 +1,23 @@
 #pragma once
 
-// Texts and rules shared by the jobs that run the ffmpeg program on videos
-// (the silent copy and the audio replacement).
+// Texts shared by the jobs: the skips for a taken name and for a finished
+// result already there (all three), and the
+// failure texts of the jobs that run the ffmpeg program on videos (the
+// silent copy and the audio replacement).
+
+#include "media_files/media_path.h"
 
 #include <QString>
 
 namespace avbatch {
+
+// "跳过（输出文件 <output name> 已存在）：<video name>": a job planned not to
+// write over anything found its name taken.
+QString skipped_taken_text(const MediaPath &video_path, const MediaPath &output);
+
+// "跳过（已完成）：<file name>": a job found its finished result, `finished`,
+// already there (ExistingOutput::SkipFinished).
+QString skipped_finished_text(const MediaPath &finished);
 
 // Last line of every failure text in fidelity mode: points the user to the
 // window's "视频输出" setting and its re-encoding choice.
@@ -18,10 +30,6 @@ inline constexpr int ERROR_TAIL_CHARS = 800;
 // last 800 characters (all of it when shorter). Characters are counted as
 // Unicode code points, so a character outside the BMP is never cut in half.
 QString error_tail(const QString &stderr_text);
-
-// The video output mode: a mode whose lower-cased text begins with "compat"
-// re-encodes the video; every other text copies it (fidelity).
-bool is_compat_mode(const QString &mode);
 
 // The error tail of a job whose tool was killed as hung.
 inline constexpr const char *TOOL_HUNG_TEXT = "FFmpeg 无响应，已终止";

@@ -2,7 +2,7 @@
 
 #include "media_ops/ffmpeg_tool.h"
 #include "media_ops/process_runner.h"
-#include "shell/app.h"
+#include "shell/program_identity.h"
 #include "version.h"
 
 #include <QDir>
@@ -18,7 +18,7 @@ QString tool_version_line(const QString &tool) {
   try {
     // As long as the search waits for it: the box shows only after the
     // answer, so a tool that hangs must not hold the window.
-    const RunResult run = _run_subprocess({tool, QStringLiteral("-version")}, PROBE_LIMIT_MS);
+    const RunResult run = run_tool({tool, QStringLiteral("-version")}, PROBE_LIMIT_MS);
     if (run.timed_out)
       return QStringLiteral("（未能读取版本信息：%1 秒内没有回答）").arg(PROBE_LIMIT_MS / 1000);
     const QString first = run.stdout_text.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
@@ -41,22 +41,18 @@ QStringList searched_places(const ToolPlaces &places, const std::optional<QStrin
   else if (from_env != in_use)
     env += QStringLiteral("：") + from_env;
   QStringList list{env};
-  for (const QString &candidate : _iter_ffmpeg_candidates(places))
+  for (const QString &candidate : ffmpeg_candidates(places))
     list << QDir::toNativeSeparators(candidate);
-  list << QStringLiteral("系统 PATH 中的 %1").arg(_ffmpeg_bin_name());
+  list << QStringLiteral("系统 PATH 中的 %1").arg(ffmpeg_file_name());
   return list;
 }
 
 } // namespace
 
 QString about_text(const ToolPlaces &places) {
-  // APP_TITLE is the name, two spaces and the maker's address.
-  const QString name = APP_TITLE.section(QStringLiteral("  "), 0, 0);
-  const QString address = APP_TITLE.section(QStringLiteral("  "), 1).trimmed();
-  QStringList lines{name, QStringLiteral("版本：") + QString::fromUtf8(AVBATCH_VERSION)};
-  if (!address.isEmpty())
-    lines << address;
-  lines << QString();
+  QStringList lines{QString::fromUtf8(PROGRAM_NAME),
+                    QStringLiteral("版本：") + QString::fromUtf8(AVBATCH_VERSION),
+                    QString::fromUtf8(WEB_ADDRESS), QString()};
   std::optional<QString> bin = ffmpeg_bin();
   if (bin && bin->isEmpty())
     bin.reset();
@@ -71,10 +67,6 @@ QString about_text(const ToolPlaces &places) {
   for (qsizetype i = 0; i < searched.size(); ++i)
     lines << QStringLiteral("%1）%2").arg(i + 1).arg(searched[i]);
   return lines.join(QLatin1Char('\n'));
-}
-
-void App::_show_about() {
-  seam_->show_about(root, QString::fromUtf8(ABOUT_TITLE), about_text());
 }
 
 } // namespace avbatch

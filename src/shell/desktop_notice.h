@@ -3,8 +3,8 @@
 // One desktop notification when a batch ends: through the desktop's
 // notification service (freedesktop.org's, over the D-Bus session bus, as
 // Linux desktops offer it), else as a message of the system tray, else not
-// at all. Behind an interface, so that the window's tests record notices
-// instead of showing them.
+// at all. desktop_notice_dbus.cpp sends it where Qt has D-Bus,
+// desktop_notice_tray.cpp where it has not (the build picks one).
 
 #include <QObject>
 #include <QString>
@@ -15,18 +15,16 @@ class QSystemTrayIcon;
 
 namespace avbatch {
 
+// How the notice names the program, and the desktop entry (and icon) it
+// points the desktop to: the names the packages install.
+inline constexpr const char *NOTICE_APP_NAME = "音视频批量工具";
+inline constexpr const char *NOTICE_DESKTOP_ENTRY = "avbatch";
+
 // "批处理完成：成功 N，失败 M，跳过 K", or with `stopped` "已停止：成功 N，…".
 QString batch_end_notice_text(int done, int failed, int skipped, bool stopped);
 
-class DesktopNotice {
-public:
-  virtual ~DesktopNotice() = default;
-  // Shows `text` once; returns at once, whatever the desktop does with it.
-  virtual void show(const QString &text) = 0;
-};
-
 // The notice on this desktop.
-class SystemNotice : public QObject, public DesktopNotice {
+class SystemNotice : public QObject {
   Q_OBJECT
 public:
   // Which way a notice went.
@@ -38,7 +36,8 @@ public:
   explicit SystemNotice(QString bus_address = {});
   ~SystemNotice() override;
 
-  void show(const QString &text) override;
+  // Shows `text` once; returns at once, whatever the desktop does with it.
+  void show(const QString &text);
 
 signals:
   // After each show(), once it is known where the notice went.

@@ -1,7 +1,7 @@
 #include "shell/pairing_preview.h"
 
-#include "shell/app_style.h"
 #include "shell/pairing_preview_model.h"
+#include "shell/widget_makers.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -111,20 +111,16 @@ void PairingPreview::create_table() {
 void PairingPreview::create_buttons() {
   auto *row = new QHBoxLayout;
   row->addStretch(1);
-  start_btn_ = new QPushButton(QStringLiteral("按此计划开始"));
-  start_btn_->setObjectName(QStringLiteral("previewStart"));
-  set_style_name(start_btn_, "Blue.TButton");
-  connect(start_btn_, &QPushButton::clicked, this, [this] {
+  start_button_ = make_button(QStringLiteral("按此计划开始"), QStringLiteral("previewStart"));
+  connect(start_button_, &QPushButton::clicked, this, [this] {
     emit start_requested();
     accept();
   });
-  row->addWidget(start_btn_);
+  row->addWidget(start_button_);
   row->addSpacing(6);
-  close_btn_ = new QPushButton(QStringLiteral("关闭"));
-  close_btn_->setObjectName(QStringLiteral("previewClose"));
-  set_style_name(close_btn_, "Blue.TButton");
-  connect(close_btn_, &QPushButton::clicked, this, &QDialog::reject);
-  row->addWidget(close_btn_);
+  close_button_ = make_button(QStringLiteral("关闭"), QStringLiteral("previewClose"));
+  connect(close_button_, &QPushButton::clicked, this, &QDialog::reject);
+  row->addWidget(close_button_);
   static_cast<QVBoxLayout *>(layout())->addLayout(row);
 }
 

@@ -51,8 +51,8 @@ private:
   QLabel *summary_ = nullptr;
   QLabel *hint_ = nullptr;
   QTableView *table_ = nullptr;
-  QPushButton *start_btn_ = nullptr;
-  QPushButton *close_btn_ = nullptr;
+  QPushButton *start_button_ = nullptr;
+  QPushButton *close_button_ = nullptr;
 };
 
 } // namespace avbatch

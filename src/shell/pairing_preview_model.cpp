@@ -1,6 +1,6 @@
 #include "shell/pairing_preview_model.h"
 
-#include "media_ops/temp_output.h"
+#include "media_files/output_claims.h"
 
 #include <QBrush>
 #include <QColor>
@@ -54,10 +54,10 @@ PairingPreviewModel::PairingPreviewModel(const ReplacePreview &preview, QObject 
     if (earlier != first_wanting.constEnd() && job.output != wanted) {
       row.mark = Mark::Clash;
       row.note = QStringLiteral("与第 %1 行的输出重名，已改名").arg(*earlier + 1);
-    } else if (job.output != wanted && output_name_taken(wanted)) {
+    } else if (job.output != wanted && name_taken_on_disk(wanted)) {
       row.mark = Mark::Taken;
       row.note = QStringLiteral("%1 已存在，已改名").arg(wanted.name());
-    } else if (output_name_taken(job.output)) {
+    } else if (name_taken_on_disk(job.output)) {
       row.mark = Mark::Taken;
       row.note = QStringLiteral("已存在");
     }

@@ -1,10 +1,8 @@
 // Which finished result a job of a plan recognises as its own when the
-// batch runs again: real media made by ffmpeg, jobs run one by one in a
-// chosen order.
+// batch runs again (ExistingOutput::SkipFinished): real media made by
+// ffmpeg, jobs run one by one in a chosen order.
 
-#include "batch/finished_skip.h"
 #include "batch/planning.h"
-#include "media_ops/extract_audio.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -29,6 +27,24 @@ void silent_copy(const MediaPath &source, const QString &out) {
   run_ffmpeg({"-i", source.text(), "-map", "0:v:0", "-c:v", "copy", "-an", out});
 }
 
+// What the job reported: its log text, and the finished result it left as
+// it was when it was skipped for one.
+struct Reported {
+  QString log_text;
+  std::optional<QString> finished_before;
+  bool operator==(const Reported &) const = default;
+};
+
+Reported run(const PlannedJob &job) {
+  const JobResult r = job.run();
+  return {r.log_text, r.finished_before ? std::optional(r.finished_before->name()) : std::nullopt};
+}
+
+void PrintTo(const Reported &r, std::ostream *os) {
+  *os << r.log_text.toStdString() << " / "
+      << (r.finished_before ? r.finished_before->toStdString() : std::string("-"));
+}
+
 TEST(FinishedSkip, OneFinishedFileAnswersForOneJobOnly) {
   TempDir tmp;
   // Two videos of one name and one length: their results cannot be told
@@ -37,12 +53,23 @@ TEST(FinishedSkip, OneFinishedFileAnswersForOneJobOnly) {
   const MediaPath out(tmp.file("out"));
   QDir().mkpath(out.qt_text());
   silent_copy(videos[0], tmp.file("out/x.mp4"));
-  std::vector<PlannedJob> plan = plan_mute_jobs(videos, out, "fidelity");
-  skip_finished_results(plan, ResultKind::SilentCopy, DiskCheck::Look);
+  const std::vector<PlannedJob> plan =
+      plan_mute_jobs(videos, out, {}, DiskCheck::Look, FinishedOutputs::Skip);
   ASSERT_EQ(plan.size(), 2u);
-  EXPECT_EQ(plan[0].run(), QStringLiteral("跳过（已完成）：x.mp4"));
-  EXPECT_EQ(plan[1].run(), QStringLiteral("静音完成（优先保真）：x_2.mp4"));
+  EXPECT_EQ(run(plan[0]), (Reported{QStringLiteral("跳过（已完成）：x.mp4"), "x.mp4"}));
+  EXPECT_EQ(run(plan[1]), (Reported{QStringLiteral("静音完成（优先保真）：x_2.mp4"), {}}));
   EXPECT_EQ(folder_entries(out.qt_text()), QStringList({"x.mp4", "x_2.mp4"}));
+}
+
+TEST(FinishedSkip, WithoutTheChoiceAFinishedResultIsMadeAgain) {
+  TempDir tmp;
+  const QList<MediaPath> videos{video(tmp, "v/x.mp4")};
+  const MediaPath beside(tmp.file("v"));
+  silent_copy(videos[0], tmp.file("v/x_mute.mp4"));
+  // Into its own folder the output carries the suffix; the plan numbers on
+  // past the finished file, as it always has.
+  const std::vector<PlannedJob> plan = plan_mute_jobs(videos, beside, {});
+  EXPECT_EQ(run(plan[0]), (Reported{QStringLiteral("静音完成（优先保真）：x_mute_1.mp4"), {}}));
 }
 
 TEST(FinishedSkip, AnotherJobsFreshOutputIsNotTakenForOnesOwnResult) {
@@ -52,11 +79,11 @@ TEST(FinishedSkip, AnotherJobsFreshOutputIsNotTakenForOnesOwnResult) {
   // could take for its own finished result were it not the first one's.
   const QList<MediaPath> videos{video(tmp, "d1/x.mp4"), video(tmp, "d2/x.mp4")};
   const MediaPath out(tmp.file("out"));
-  std::vector<PlannedJob> plan = plan_mute_jobs(videos, out, "fidelity");
-  skip_finished_results(plan, ResultKind::SilentCopy, DiskCheck::Look);
+  const std::vector<PlannedJob> plan =
+      plan_mute_jobs(videos, out, {}, DiskCheck::Look, FinishedOutputs::Skip);
   ASSERT_EQ(plan.size(), 2u);
-  EXPECT_EQ(plan[0].run(), QStringLiteral("静音完成（优先保真）：x.mp4"));
-  EXPECT_EQ(plan[1].run(), QStringLiteral("静音完成（优先保真）：x_1.mp4"));
+  EXPECT_EQ(run(plan[0]), (Reported{QStringLiteral("静音完成（优先保真）：x.mp4"), {}}));
+  EXPECT_EQ(run(plan[1]), (Reported{QStringLiteral("静音完成（优先保真）：x_1.mp4"), {}}));
 }
 
 TEST(FinishedSkip, AnExtractedFileIsOnlyItsOwnVideosResult) {
@@ -65,12 +92,14 @@ TEST(FinishedSkip, AnExtractedFileIsOnlyItsOwnVideosResult) {
   // is, whichever job looks first.
   const QList<MediaPath> videos{video(tmp, "a/Trip.mp4"), video(tmp, "b/Trip.mp4")};
   const MediaPath out(tmp.file("out"));
-  ASSERT_EQ(extract_audio_one(videos[1], out, "wav"), QStringLiteral("提取完成：Trip.wav"));
-  std::vector<PlannedJob> plan = plan_extract_jobs(videos, out, "wav", "192k", 44100);
-  skip_finished_results(plan, ResultKind::ExtractedAudio, DiskCheck::Look);
+  const ExtractOptions wav{AudioFormat::Wav};
+  ASSERT_EQ(plan_extract_jobs({videos[1]}, out, wav)[0].run().log_text,
+            QStringLiteral("提取完成：Trip.wav"));
+  const std::vector<PlannedJob> plan =
+      plan_extract_jobs(videos, out, wav, DiskCheck::Look, FinishedOutputs::Skip);
   ASSERT_EQ(plan.size(), 2u);
-  EXPECT_EQ(plan[0].run(), QStringLiteral("提取完成：Trip_1.wav"));
-  EXPECT_EQ(plan[1].run(), QStringLiteral("跳过（已完成）：Trip.wav"));
+  EXPECT_EQ(run(plan[0]), (Reported{QStringLiteral("提取完成：Trip_1.wav"), {}}));
+  EXPECT_EQ(run(plan[1]), (Reported{QStringLiteral("跳过（已完成）：Trip.wav"), "Trip.wav"}));
 }
 
 TEST(FinishedSkip, AShareLooksUnderItsPlannedNameOnly) {
@@ -82,10 +111,10 @@ TEST(FinishedSkip, AShareLooksUnderItsPlannedNameOnly) {
   // A result under a numbered name is not where a share looks: its names
   // never number on.
   silent_copy(videos[1], tmp.file("out/b_1.mp4"));
-  std::vector<PlannedJob> plan = plan_mute_jobs(videos, out, "fidelity", DiskCheck::AsIfEmpty);
-  skip_finished_results(plan, ResultKind::SilentCopy, DiskCheck::AsIfEmpty);
-  EXPECT_EQ(plan[0].run(), QStringLiteral("跳过（已完成）：a.mp4"));
-  EXPECT_EQ(plan[1].run(), QStringLiteral("静音完成（优先保真）：b.mp4"));
+  const std::vector<PlannedJob> plan =
+      plan_mute_jobs(videos, out, {}, DiskCheck::AsIfEmpty, FinishedOutputs::Skip);
+  EXPECT_EQ(run(plan[0]), (Reported{QStringLiteral("跳过（已完成）：a.mp4"), "a.mp4"}));
+  EXPECT_EQ(run(plan[1]), (Reported{QStringLiteral("静音完成（优先保真）：b.mp4"), {}}));
 }
 
 } // namespace

@@ -1,13 +1,15 @@
-#include "batch/batch_runner.h"
+#include "batch/batch.h"
 #include "batch/planning.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QSet>
+
+#include <QSet>
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 namespace avbatch {
 namespace {
@@ -26,20 +28,17 @@ QByteArray read_all(const QString &path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Runs a plan as the window does: four workers taking jobs in list order.
+// Runs a plan as the window does, on a Batch with four workers; the log
+// texts, sorted.
 QStringList run_plan(const std::vector<PlannedJob> &plan) {
-  auto batch = std::make_shared<Batch>(jobs_of(plan));
-  StopEvent stop;
-  MsgQueue queue;
-  std::vector<std::thread> workers;
-  for (int i = 0; i < DEFAULT_WORKERS; ++i)
-    workers.emplace_back([&] { worker(*batch, stop, queue); });
-  for (std::thread &w : workers)
-    w.join();
+  Batch batch;
   QStringList log;
-  while (std::optional<Msg> m = queue.try_take())
-    if (m->kind == Msg::Kind::Result)
-      log << m->text;
+  QObject::connect(&batch, &Batch::job_finished,
+                   [&](const FinishedJob &job) { log << job.result.log_text; });
+  QEventLoop loop;
+  QObject::connect(&batch, &Batch::finished, &loop, &QEventLoop::quit);
+  batch.start(jobs_of(plan));
+  loop.exec();
   log.sort();
   return log;
 }
@@ -62,14 +61,14 @@ TEST(Planning, ExtractionNamesFollowTheListAndTakeOnlyTheVideosOwnEarlierResult)
   write_file(videos[1].text(), "not a video");
   // The first video's earlier result, cut short: it still carries the
   // video's mark.
-  run_plan(plan_extract_jobs({videos[0]}, out, "mp3", "192k", 44100));
+  run_plan(plan_extract_jobs({videos[0]}, out, {}));
   const QByteArray earlier = read_all(tmp.file("out/Trip.mp3"));
   write_file(tmp.file("out/Trip.mp3"), earlier.left(earlier.size() / 2));
 
-  const auto plan = plan_extract_jobs(videos, out, "mp3", "192k", 44100);
+  const auto plan = plan_extract_jobs(videos, out, {});
   const QStringList expected{"Trip.mp3", "Trip_2.mp3", "Trip_3.mp3", "Other.mp3", "OTHER_1.mp3"};
   EXPECT_EQ(names_of(plan), expected);
-  EXPECT_EQ(names_of(plan_extract_jobs(videos, out, "mp3", "192k", 44100)), expected);
+  EXPECT_EQ(names_of(plan_extract_jobs(videos, out, {})), expected);
 
   const QStringList log = run_plan(plan);
   ASSERT_EQ(log.size(), 5);
@@ -90,7 +89,7 @@ TEST(Planning, PlannedAsIfEmptyTheNamesIgnoreTheDiskAndATakenNameIsSkipped) {
   write_file(tmp.file("out/Trip.mp3"), "another machine's result");
   const QList<MediaPath> videos{MediaPath(make_video(tmp.file("a/Trip.mp4"), {})),
                                 MediaPath(make_video(tmp.file("b/Trip.mp4"), {}))};
-  const auto plan = plan_extract_jobs(videos, out, "mp3", "192k", 44100, DiskCheck::AsIfEmpty);
+  const auto plan = plan_extract_jobs(videos, out, {}, DiskCheck::AsIfEmpty);
   EXPECT_EQ(names_of(plan), (QStringList{"Trip.mp3", "Trip_1.mp3"}));
   EXPECT_EQ(run_plan(plan),
             (QStringList{"提取完成：Trip_1.mp3", "跳过（输出文件 Trip.mp3 已存在）：Trip.mp4"}));
@@ -98,11 +97,10 @@ TEST(Planning, PlannedAsIfEmptyTheNamesIgnoreTheDiskAndATakenNameIsSkipped) {
 
   // The video jobs likewise: the disk is not looked at when naming.
   write_file(tmp.file("out/Trip.mp4"), "x");
-  EXPECT_EQ(names_of(plan_mute_jobs(videos, out, "fidelity", DiskCheck::AsIfEmpty)),
+  EXPECT_EQ(names_of(plan_mute_jobs(videos, out, {}, DiskCheck::AsIfEmpty)),
             (QStringList{"Trip.mp4", "Trip_1.mp4"}));
-  EXPECT_EQ(names_of(plan_mute_jobs(videos, out, "fidelity")),
-            (QStringList{"Trip_1.mp4", "Trip_2.mp4"}));
-  EXPECT_EQ(names_of(plan_replace_jobs({{videos[0], videos[1]}}, out, 1.5, "fidelity")),
+  EXPECT_EQ(names_of(plan_mute_jobs(videos, out, {})), (QStringList{"Trip_1.mp4", "Trip_2.mp4"}));
+  EXPECT_EQ(names_of(plan_replace_jobs({{videos[0], videos[1]}}, out, {})),
             (QStringList{"Trip_1.mp4"}));
 }
 
@@ -111,7 +109,10 @@ TEST(Planning, PlannedAsIfEmptyTheNamesIgnoreTheDiskAndATakenNameIsSkipped) {
 TEST(Planning, AVideoJobWithNoFreeNameFailsAloneWhenItRuns) {
   TempDir tmp;
   const MediaPath out(tmp.file("out"));
-  QStringList taken{"Clip.mp4", QString("Clip_%1.mp4").arg(QCoreApplication::applicationPid())};
+  // Every name the planner may give Clip.mp4: the name itself, the numbered
+  // ones, and the one with the process id (itself a numbered one when the
+  // id is 9999 or less, as in a container).
+  QSet<QString> taken{"Clip.mp4", QString("Clip_%1.mp4").arg(QCoreApplication::applicationPid())};
   for (int i = 1; i <= 9999; ++i)
     taken << QString("Clip_%1.mp4").arg(i);
   for (const QString &name : taken)
@@ -119,7 +120,7 @@ TEST(Planning, AVideoJobWithNoFreeNameFailsAloneWhenItRuns) {
   const QList<MediaPath> videos{MediaPath(make_video(tmp.file("a/Clip.mp4"), {})),
                                 MediaPath(make_video(tmp.file("b/Other.mp4"), {}))};
 
-  const auto mute = plan_mute_jobs(videos, out, "fidelity");
+  const auto mute = plan_mute_jobs(videos, out, {});
   EXPECT_EQ(names_of(mute), (QStringList{"", "Other.mp4"}));
   const QStringList log = run_plan(mute);
   ASSERT_EQ(log.size(), 2);
@@ -127,11 +128,12 @@ TEST(Planning, AVideoJobWithNoFreeNameFailsAloneWhenItRuns) {
       << log[0].toStdString();
   EXPECT_EQ(log[1], QStringLiteral("静音完成（优先保真）：Other.mp4"));
 
-  const auto replace =
-      plan_replace_jobs({{videos[0], videos[1]}, {videos[1], videos[0]}}, out, 1.5, "fidelity");
+  const auto replace = plan_replace_jobs({{videos[0], videos[1]}, {videos[1], videos[0]}}, out, {});
   EXPECT_EQ(names_of(replace), (QStringList{"", "Other_1.mp4"})); // the mute wrote Other.mp4
   EXPECT_THROW(replace[0].run(), std::runtime_error);
-  EXPECT_EQ(folder_entries(out.text()).size(), taken.size() + 1); // Other.mp4 alone was added
+  // Other.mp4 alone was added (the process id may repeat a numbered name).
+  EXPECT_EQ(folder_entries(out.text()).size(),
+            QSet<QString>(taken.begin(), taken.end()).size() + 1);
 }
 
 } // namespace

@@ -86,7 +86,7 @@ TEST(EndProgramNowDeathTest, KillsTheToolsRemovesTheTemporaryFilesAndExitsWithTh
         std::thread job([&] {
           const PendingFile pending(temp);
           test::write_file(temp, "half written");
-          _run_subprocess({tool});
+          run_tool({tool});
         });
         job.detach();
         wait_until([&] { return !test::read_lines(pids).isEmpty() && running_tool_count() == 1; });

@@ -8,12 +8,12 @@
 namespace avbatch {
 namespace {
 
-TEST(Settings, SampleRateIsAWholeNumberOr44100) {
+TEST(Settings, SampleRateIsAWholeNumberOtherThanZeroOr44100) {
   const struct {
     const char *text;
     int want;
   } cases[] = {
-      {"48000", 48000}, {"  22050 ", 22050}, {"+8000", 8000}, {"-5", -5},       {"0", 0},
+      {"48000", 48000}, {"  22050 ", 22050}, {"+8000", 8000}, {"-5", -5},       {"0", 44100},
       {"", 44100},      {"abc", 44100},      {"44.1", 44100}, {"1,000", 44100}, {"4 4100", 44100},
   };
   for (const auto &c : cases)
@@ -33,17 +33,37 @@ TEST(Settings, FadeOutIsADecimalNumberOr1Point5) {
 }
 
 TEST(Settings, VideoModeFollowsTheLabel) {
-  EXPECT_EQ(read_video_mode(QStringLiteral("兼容模式（重编码）")), "compat");
-  EXPECT_EQ(read_video_mode(QStringLiteral("  兼容")), "compat");
-  EXPECT_EQ(read_video_mode(QStringLiteral("优先保真（推荐）")), "fidelity");
-  EXPECT_EQ(read_video_mode(QStringLiteral("compat")), "fidelity");
-  EXPECT_EQ(read_video_mode(QString()), "fidelity");
+  EXPECT_EQ(read_video_mode(QStringLiteral("兼容模式（重编码）")), VideoMode::Compat);
+  EXPECT_EQ(read_video_mode(QStringLiteral("  兼容")), VideoMode::Compat);
+  EXPECT_EQ(read_video_mode(QStringLiteral("优先保真（推荐）")), VideoMode::Fidelity);
+  EXPECT_EQ(read_video_mode(QStringLiteral("compat")), VideoMode::Fidelity);
+  EXPECT_EQ(read_video_mode(QString()), VideoMode::Fidelity);
 }
 
 TEST(Settings, OutputFolderAndFormatAreTrimmed) {
   EXPECT_EQ(read_out_dir("  /data/out  ").text(), "/data/out");
   EXPECT_EQ(read_out_dir("   ").text(), MediaPath(QDir::currentPath()).text());
-  EXPECT_EQ(read_extract_fmt(" WAV "), "wav");
+  EXPECT_EQ(read_audio_format(" WAV "), AudioFormat::Wav);
+  EXPECT_EQ(read_audio_format("mp3"), AudioFormat::Mp3);
+  EXPECT_EQ(read_audio_format("ogg"), AudioFormat::Mp3);
+}
+
+// Each command's texts become the options its jobs take, with the same
+// fall-backs as the fields one by one.
+TEST(Settings, CommandSettingsBecomeTheJobsOptions) {
+  const ExtractOptions extract =
+      read_extract_options({"/out", AudioFormat::Wav, " 320k ", "48000"});
+  EXPECT_EQ(extract.format, AudioFormat::Wav);
+  EXPECT_EQ(extract.bitrate, "320k");
+  EXPECT_EQ(extract.sample_rate, 48000);
+  EXPECT_EQ(read_extract_options({"", AudioFormat::Mp3, "", "x"}).sample_rate, 44100);
+
+  EXPECT_EQ(read_mute_options({"", VideoMode::Compat}).mode, VideoMode::Compat);
+
+  const ReplaceOptions replace = read_replace_options({"", "2.5", VideoMode::Compat, false, false});
+  EXPECT_EQ(replace.mode, VideoMode::Compat);
+  EXPECT_EQ(replace.fade_out_sec, 2.5);
+  EXPECT_EQ(read_replace_options({"", "abc", VideoMode::Fidelity, false, false}).fade_out_sec, 1.5);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // Exit statuses, help and version, a missing ffmpeg, and the program's end
 // on Ctrl-C and on termination signals.
 
-#include "batch/batch_runner.h"
-#include "cli_test_util.h"
+#include "batch/batch.h"
+#include "cli_support.h"
 #include "version.h"
 
 #include <QDir>
@@ -125,7 +125,9 @@ QString write_waiting_tool(const QString &path, const QString &pid_dir,
   if (release.isEmpty())
     body += "exec sleep 60";
   else
-    body += QString("own='%1'.$(basename \"$3\")\n"
+    body += QString("input=; prev=\n"
+                    "for a in \"$@\"; do [ \"$prev\" = -i ] && input=$a; prev=$a; done\n"
+                    "own='%1'.$(basename \"$input\")\n"
                     "while [ ! -e '%1' ] && [ ! -e \"$own\" ]; do sleep 0.05; done\n"
                     "cat '%2' > \"$last\"\nexit 0")
                 .arg(release, finished_video());

@@ -3,7 +3,7 @@
 // own output folder, names that are not UTF-8. Each case checks what the
 // program says, its exit status and what is on disk afterwards.
 
-#include "cli_test_util.h"
+#include "cli_support.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // looks at names, so the inputs here are small stand-in files.
 
 #include "batch/command_plans.h"
-#include "cli_test_util.h"
+#include "cli_support.h"
 #include "media_files/natural_order.h"
 
 #include <QDir>
@@ -70,6 +70,10 @@ TEST_F(CliPlan, TheSameInputsGiveTheJobsTheWindowPlans) {
   const QString out = tmp.file("out");
   // Without -o the window's suggestion for the first input: in/output.
   const QString suggested = QDir(tmp.file("in")).canonicalPath() + "/output";
+  // The window's start values.
+  const QString bitrate = QString::fromUtf8(DEFAULT_BITRATE);
+  const QString rate = QString::number(DEFAULT_SAMPLE_RATE);
+  const QString fade = QString::number(DEFAULT_FADE_OUT_SEC);
   std::mt19937_64 any_rng(1);
   std::mt19937_64 seeded(7);
 
@@ -80,20 +84,24 @@ TEST_F(CliPlan, TheSameInputsGiveTheJobsTheWindowPlans) {
   } cases[] = {
       {"extract",
        {"extract", "--format", " WAV ", "-o", out},
-       plan_extract_command(videos, {out, "wav", "192k", "44100"})},
+       plan_extract_command(videos, {out, AudioFormat::Wav, bitrate, rate})},
       {"extract to the suggested folder",
        {"extract"},
-       plan_extract_command(videos, {suggested, "mp3", "192k", "44100"})},
-      {"mute", {"mute", "--mode", "compat", "-o", out}, plan_mute_command(videos, {out, "compat"})},
+       plan_extract_command(videos, {suggested, AudioFormat::Mp3, bitrate, rate})},
+      {"mute",
+       {"mute", "--mode", "compat", "-o", out},
+       plan_mute_command(videos, {out, VideoMode::Compat})},
       {"replace in order",
        {"replace", "--audio", tmp.file("aud"), "-o", out},
-       plan_replace_command(videos, audios, {out, "1.5", "fidelity", false, false}, any_rng)},
+       plan_replace_command(videos, audios, {out, fade, VideoMode::Fidelity, false, false},
+                            any_rng)},
       {"replace cyclic",
        {"replace", "--audio", tmp.file("aud"), "--cycle", "-o", out},
-       plan_replace_command(videos, audios, {out, "1.5", "fidelity", false, true}, any_rng)},
+       plan_replace_command(videos, audios, {out, fade, VideoMode::Fidelity, false, true},
+                            any_rng)},
       {"replace random",
        {"replace", "--audio", tmp.file("aud"), "--random", "--seed", "7", "--cycle", "-o", out},
-       plan_replace_command(videos, audios, {out, "1.5", "fidelity", true, true}, seeded)},
+       plan_replace_command(videos, audios, {out, fade, VideoMode::Fidelity, true, true}, seeded)},
   };
   for (const auto &c : cases) {
     const CliResult r = run_cli(c.args + QStringList{"--plan", "--json"} + inputs());

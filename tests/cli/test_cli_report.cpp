@@ -1,43 +1,67 @@
-// What avbatch-cli makes of a job's result text, and its progress line.
+// What avbatch-cli prints of a job's result and a batch's counts, and its
+// progress line.
 
 #include "cli/cli_options.h"
 #include "cli/job_report.h"
 #include "cli/terminal.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
 namespace avbatch::cli {
 namespace {
 
-TEST(CliReport, OutcomeFollowsTheResultTextsPhrase) {
+// The JSON line reports what the job's result says: its outcome, the file
+// it wrote (a name it numbered on to included), or the finished result it
+// found there, else the planned name.
+TEST(CliReport, AJobsJsonLineCarriesItsResult) {
+  const PlannedJob job{MediaPath("in/a.mp4"), MediaPath("out/a.mp4"), MediaPath("in/t.mp3"), {}};
   const struct {
-    const char *text;
-    Outcome want;
+    JobResult result;
+    const char *outcome;
+    const char *output;
   } cases[] = {
-      {"提取完成：a.mp3", Outcome::Done},
-      {"静音完成（优先保真）：a.mp4", Outcome::Done},
-      {"替换完成（兼容重编码）：a.mp4", Outcome::Done},
-      {"跳过（无音轨）：a.mp4", Outcome::Skipped},
-      {"跳过（时长异常）：a.mp4", Outcome::Skipped},
-      {"跳过（输出文件 a.mp4 已存在）：a.mkv", Outcome::Skipped},
-      {"出错：无法打开：a.mp4", Outcome::Failed},
-      {"出错：", Outcome::Failed},
-      {"静音失败（优先保真 copy 出错）：a.mp4\n尾部\n建议：…", Outcome::Failed},
-      {"替换失败（兼容重编码出错）：a.mp4\n", Outcome::Failed},
-      // A file name is no phrase: only the text before the first "：" counts.
-      {"提取完成：跳过失败.mp3", Outcome::Done},
+      {JobResult::done(MediaPath("out/a.mp4"), "替换完成（优先保真）：a.mp4"), "done", "out/a.mp4"},
+      {JobResult::done(MediaPath("out/a_1.mp4"), "替换完成（优先保真）：a_1.mp4"), "done",
+       "out/a_1.mp4"},
+      {JobResult::skipped("跳过（时长异常）：a.mp4"), "skipped", "out/a.mp4"},
+      {JobResult::skipped_finished(MediaPath("out/a_2.mp4"), "跳过（已完成）：a_2.mp4"), "skipped",
+       "out/a_2.mp4"},
+      {JobResult::failed("替换失败（优先保真 mux 出错）：a.mp4\n尾部"), "failed", "out/a.mp4"},
   };
-  for (const auto &c : cases)
-    EXPECT_EQ(outcome_of(QString::fromUtf8(c.text)), c.want) << c.text;
+  for (const auto &c : cases) {
+    const QJsonObject o =
+        QJsonDocument::fromJson(job_json(job, 6, {2, c.result, 1.23456}).toUtf8()).object();
+    EXPECT_EQ(o["position"].toInt(), 7);
+    EXPECT_EQ(o["source"].toString(), "in/a.mp4");
+    EXPECT_EQ(o["audio"].toString(), "in/t.mp3");
+    EXPECT_EQ(o["outcome"].toString(), c.outcome);
+    EXPECT_EQ(o["output"].toString(), c.output) << c.outcome;
+    EXPECT_EQ(o["log"].toString(), c.result.log_text);
+    EXPECT_EQ(o["seconds"].toDouble(), 1.235);
+  }
 }
 
-TEST(CliReport, AJobThatNumberedOnReportsTheFileItWrote) {
-  PlannedJob job{MediaPath("in/a.mp4"), MediaPath("out/a.mp4"), std::nullopt, {}};
-  EXPECT_EQ(written_output(job, QStringLiteral("静音完成（优先保真）：a.mp4")).text(), "out/a.mp4");
-  EXPECT_EQ(written_output(job, QStringLiteral("静音完成（优先保真）：a_1.mp4")).text(),
-            "out/a_1.mp4");
-  // A skip or a failure names the video, not an output.
-  EXPECT_EQ(written_output(job, QStringLiteral("跳过（无音轨）：b.mp4")).text(), "out/a.mp4");
+TEST(CliReport, SummaryCountsTheOutcomesAndWhatAStopLeftUnrun) {
+  const BatchCounts counts{9, 4, 2, 1};
+  EXPECT_EQ(summary_line(counts, false),
+            QStringLiteral("共 9 个任务：完成 4 个，跳过 2 个，失败 1 个"));
+  EXPECT_EQ(summary_line(counts, true),
+            QStringLiteral("共 9 个任务：完成 4 个，跳过 2 个，失败 1 个，未运行 2 个（已停止）"));
+  EXPECT_EQ(summary_json(counts, true),
+            R"({"summary":{"done":4,"failed":1,"not_run":2,"planned":9,"skipped":2,)"
+            R"("skipped_finished":0,"stopped":true}})");
+  // Of the skipped, those whose finished result was there.
+  const BatchCounts resumed{9, 4, 3, 2, 2};
+  EXPECT_EQ(summary_line(resumed, false),
+            QStringLiteral("共 9 个任务：完成 4 个，跳过 3 个（其中已完成 2 个），失败 2 个"));
+  EXPECT_EQ(QJsonDocument::fromJson(summary_json(resumed, false).toUtf8())
+                .object()["summary"]
+                .toObject()["skipped_finished"]
+                .toInt(),
+            2);
 }
 
 TEST(CliReport, ProgressLineCountsAndEstimates) {

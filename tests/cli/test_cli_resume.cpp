@@ -2,7 +2,7 @@
 // only the missing jobs run, nothing is written twice, and an output cut
 // off by the crash is not taken for a finished one.
 
-#include "cli_test_util.h"
+#include "cli_support.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // the real ffmpeg: the files they write, the lines they print, --json and
 // --shard.
 
-#include "batch/batch_runner.h"
-#include "cli_test_util.h"
+#include "batch/batch.h"
+#include "cli_support.h"
 
 #include <QDir>
 #include <QFile>

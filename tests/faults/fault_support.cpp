@@ -153,7 +153,7 @@ QList<LogEntry> log_entries(const QString &log) {
 }
 
 QList<LogEntry> Window::entries() const {
-  return log_entries(app.log->toPlainText());
+  return log_entries(child<QPlainTextEdit>(app, "logView")->toPlainText());
 }
 
 void open_for_all(const QString &root) {

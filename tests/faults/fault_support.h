@@ -5,10 +5,11 @@
 // output folder are as they were, no tool runs on, and no temporary file is
 // left behind.
 
-#include "shell/app.h"
-#include "shell/fake_seam.h"
+#include "shell/main_window.h"
+#include "shell/seam_support.h"
+#include "shell/widgets_support.h"
 
-#include "batch/batch_runner.h"
+#include "batch/batch.h"
 #include "support/test_support.h"
 #include <QMap>
 
@@ -62,10 +63,17 @@ QList<LogEntry> log_entries(const QString &log);
 
 inline const QString STOP_TEXT = QString::fromUtf8(avbatch::STOP_NOTICE);
 
-// A window with a dialog seam that records instead of showing.
+// A window with a dialog seam that records instead of showing, and the
+// reports of its batches.
 struct Window {
   FakeSeam *seam = new FakeSeam;
-  App app{false, std::unique_ptr<UiSeam>(seam)};
+  MainWindow app{false, std::unique_ptr<UiSeam>(seam)};
+  std::vector<FinishedJob> finished; // every job reported, in report order
+
+  Window() {
+    QObject::connect(&app.batch(), &Batch::job_finished,
+                     [this](const FinishedJob &job) { finished.push_back(job); });
+  }
 
   // Waits until the running batch has ended; false after `ms`.
   bool ended(int ms = 90000) {

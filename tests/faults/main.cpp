@@ -1,4 +1,4 @@
-#include "fault_child.h"
+#include "fault_child_support.h"
 #include "shell/startup.h"
 
 #include <QApplication>
@@ -8,7 +8,7 @@
 
 // The fault suite runs real windows on the offscreen platform. Some cases run
 // part of themselves in a child process (started again from this program,
-// see fault_child.h); those child parts are tests too, but only a child runs
+// see fault_child_support.h); those child parts are tests too, but only a child runs
 // them.
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,8 +1,8 @@
 // Output folders that are not what they seem: a file, a folder the user may
 // not write to, a folder inside the input folder.
 
-#include "fault_child.h"
-#include "fault_media.h"
+#include "fault_child_support.h"
+#include "fault_media_support.h"
 #include "fault_support.h"
 #include "media_ops/process_runner.h"
 #include "test_support.h"
@@ -25,7 +25,7 @@ namespace {
 
 using namespace test;
 
-using Command = void (App::*)();
+using Command = void (MainWindow::*)();
 
 struct NamedCommand {
   const char *label;
@@ -34,9 +34,9 @@ struct NamedCommand {
 };
 
 const NamedCommand COMMANDS[] = {
-    {"extract", &App::on_extract, "出错："},
-    {"mute", &App::on_mute_from_main, "静音失败（优先保真 copy 出错）："},
-    {"replace", &App::on_replace, "替换失败（优先保真 mux 出错）："},
+    {"extract", &MainWindow::extract, "出错："},
+    {"mute", &MainWindow::make_silent_copies, "静音失败（优先保真 copy 出错）："},
+    {"replace", &MainWindow::replace_audio, "替换失败（优先保真 mux 出错）："},
 };
 
 // Runs each command on `videos` with `tone` into `out`, and checks that
@@ -45,15 +45,16 @@ void expect_every_job_fails(const QStringList &videos, const QString &tone, cons
   for (const NamedCommand &c : COMMANDS) {
     SCOPED_TRACE(c.label);
     Window w;
-    w.app.vlist_main->addItems(videos);
-    w.app.audio_box->addItem(tone);
-    w.app.cb_loop->setChecked(true);
-    w.app.set_out_dir_var(out);
+    child<QListWidget>(w.app, "videoList")->addItems(videos);
+    child<QListWidget>(w.app, "audioList")->addItem(tone);
+    child<QCheckBox>(w.app, "loopCheck")->setChecked(true);
+    w.app.set_out_dir_text(out);
     (w.app.*c.run)();
     ASSERT_TRUE(w.seam->boxes.isEmpty());
     ASSERT_TRUE(w.ended());
     const QList<LogEntry> entries = w.entries();
-    ASSERT_EQ(entries.size(), videos.size()) << w.app.log->toPlainText().toStdString();
+    ASSERT_EQ(entries.size(), videos.size())
+        << child<QPlainTextEdit>(w.app, "logView")->toPlainText().toStdString();
     for (const QString &video : videos) {
       const QString name = QFileInfo(video).fileName();
       int found = 0;
@@ -63,9 +64,10 @@ void expect_every_job_fails(const QStringList &videos, const QString &tone, cons
                             (e.text.contains(name) || e.text.contains(QDir::cleanPath(out)));
         found += tool_failed || raised;
       }
-      EXPECT_GE(found, 1) << name.toStdString() << "\n" << w.app.log->toPlainText().toStdString();
+      EXPECT_GE(found, 1) << name.toStdString() << "\n"
+                          << child<QPlainTextEdit>(w.app, "logView")->toPlainText().toStdString();
     }
-    EXPECT_EQ(w.app.status(), QStringLiteral("完成"));
+    EXPECT_EQ(w.app.status_text(), QStringLiteral("完成"));
     EXPECT_EQ(running_tool_count(), 0);
     EXPECT_EQ(live_children(), QStringList{});
   }
@@ -114,9 +116,9 @@ TEST(FaultChild, NoWritePermission) {
   EXPECT_EQ(temporary_files(dir.path()), QStringList{});
 }
 
-// The suggested output folder lies inside the input folder; adding the
-// input folder again a second time takes in the earlier outputs as videos,
-// and still no file is written over.
+// The suggested output folder lies inside the input folder; running the
+// input folder a second time leaves the earlier outputs out (the walk never
+// enters the output folder), and still no file is written over.
 TEST(FaultFolders, AnOutputFolderInsideTheInputFolder) {
   TempDir tmp;
   good_video(tmp.file("in/a.mp4"));
@@ -128,9 +130,9 @@ TEST(FaultFolders, AnOutputFolderInsideTheInputFolder) {
   for (const QStringList &names : {first_names, second_names}) {
     const auto before = snapshot(tmp.path());
     Window w;
-    w.app.vlist_main->addItem(tmp.file("in"));
-    w.app.set_out_dir_var(out);
-    w.app.on_mute_from_main();
+    child<QListWidget>(w.app, "videoList")->addItem(tmp.file("in"));
+    w.app.set_out_dir_text(out);
+    w.app.make_silent_copies();
     ASSERT_TRUE(w.ended());
     QStringList logged;
     for (const LogEntry &e : w.entries())

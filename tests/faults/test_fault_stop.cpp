@@ -2,8 +2,8 @@
 // while the tools run.
 
 #include "batch/program_end.h"
-#include "fault_child.h"
-#include "fault_media.h"
+#include "fault_child_support.h"
+#include "fault_media_support.h"
 #include "fault_support.h"
 #include "media_files/pending_files.h"
 #include "media_ops/ffmpeg_tool.h"
@@ -47,8 +47,13 @@ struct StopMoment {
   bool stops = false; // jobs are left out
 };
 
+// The moment's name, in test names and failure messages.
+void PrintTo(const StopMoment &m, std::ostream *os) {
+  *os << m.label;
+}
+
 int done(Window &w) {
-  return w.app.pbar->value();
+  return child<QProgressBar>(w.app, "progressBar")->value();
 }
 
 const StopMoment MOMENTS[] = {
@@ -87,22 +92,24 @@ TEST_P(FaultStop, OnlyTheJobsThatRanAreLoggedAndWritten) {
   const auto inputs_before = snapshot(tmp->file("in"));
 
   Window w;
-  w.app.workers = m.workers;
+  w.app.set_worker_limit(m.workers);
   for (int i = 1; i <= VIDEOS; ++i)
-    w.app.vlist_main->addItem(tmp->file(QStringLiteral("in/clip%1.mp4").arg(i)));
-  w.app.set_out_dir_var(out);
-  w.app.video_mode_cb->setCurrentIndex(1); // compat: jobs long enough to catch
+    child<QListWidget>(w.app, "videoList")
+        ->addItem(tmp->file(QStringLiteral("in/clip%1.mp4").arg(i)));
+  w.app.set_out_dir_text(out);
+  child<QComboBox>(w.app, "videoModeCombo")
+      ->setCurrentIndex(1); // compat: jobs long enough to catch
   if (m.before_command)
-    w.app.on_stop();
-  w.app.on_mute_from_main();
+    w.app.stop();
+  w.app.make_silent_copies();
   if (m.press_when) {
     if (wait_until([&] { return m.press_when(w) || !w.app.batch_running(); }, 90000) &&
         w.app.batch_running())
-      w.app.on_stop();
+      w.app.stop();
   }
   ASSERT_TRUE(w.ended());
   if (m.press_when && !m.before_command && !m.stops)
-    w.app.on_stop(); // after the end: changes nothing
+    w.app.stop(); // after the end: changes nothing
 
   QList<LogEntry> entries = w.entries();
   const bool noticed = !entries.isEmpty() && entries.last().text == STOP_TEXT;
@@ -114,11 +121,11 @@ TEST_P(FaultStop, OnlyTheJobsThatRanAreLoggedAndWritten) {
     EXPECT_TRUE(noticed);
     EXPECT_LT(ran, VIDEOS);
     EXPECT_LE(ran, std::string(m.label) == "before_the_first_job_ends" ? m.workers : VIDEOS - 1);
-    EXPECT_EQ(w.app.status(), QStringLiteral("已停止（已完成 %1 个，剩余跳过）").arg(ran));
+    EXPECT_EQ(w.app.status_text(), QStringLiteral("已停止（已完成 %1 个，剩余跳过）").arg(ran));
   } else {
     EXPECT_FALSE(noticed);
     EXPECT_EQ(ran, VIDEOS);
-    EXPECT_EQ(w.app.status(), QStringLiteral("完成"));
+    EXPECT_EQ(w.app.status_text(), QStringLiteral("完成"));
   }
   // Each job that ran wrote its own output; the others wrote nothing.
   QStringList written;
@@ -184,11 +191,12 @@ TEST(FaultChild, CloseWhileToolsRun) {
                    QString("exec '%1' -re \"$@\"").arg(QStandardPaths::findExecutable("ffmpeg"))));
   Window w;
   for (int i = 1; i <= VIDEOS; ++i)
-    w.app.vlist_main->addItem(dir.filePath(QStringLiteral("in/clip%1.mp4").arg(i)));
-  w.app.audio_box->addItem(dir.filePath("in/tone.mp3"));
-  w.app.cb_loop->setChecked(true);
-  w.app.set_out_dir_var(dir.filePath("out"));
-  w.app.video_mode_cb->setCurrentIndex(1);
+    child<QListWidget>(w.app, "videoList")
+        ->addItem(dir.filePath(QStringLiteral("in/clip%1.mp4").arg(i)));
+  child<QListWidget>(w.app, "audioList")->addItem(dir.filePath("in/tone.mp3"));
+  child<QCheckBox>(w.app, "loopCheck")->setChecked(true);
+  w.app.set_out_dir_text(dir.filePath("out"));
+  child<QComboBox>(w.app, "videoModeCombo")->setCurrentIndex(1);
   int tools_at_close = 0;
   // Closed once a tool has run for half a second: by then it has opened its
   // inputs, so a tool the way out failed to kill would run on for seconds
@@ -204,11 +212,11 @@ TEST(FaultChild, CloseWhileToolsRun) {
       tools_running.start();
     if (tools_running.elapsed() >= 500) {
       tools_at_close = running_tool_count();
-      w.app.root->close();
+      w.app.close();
     }
   });
   QTimer::singleShot(0, [&] {
-    w.app.on_replace();
+    w.app.replace_audio();
     poll.start(2);
   });
   QTimer::singleShot(60000, [] { QApplication::exit(3); }); // no tool ever ran

@@ -1,10 +1,10 @@
 // Every command of the window run as one whole batch over a table of good
 // and bad inputs, on real files and the real ffmpeg. Whatever a file does to
-// the tools, each job gets one log entry that says what became of it, the
-// inputs and the files already in the output folder keep their bytes, no
-// tool runs on and no temporary file stays behind.
+// the tools, each job reports once what became of it (and the log shows
+// that), the inputs and the files already in the output folder keep their
+// bytes, no tool runs on and no temporary file stays behind.
 
-#include "fault_media.h"
+#include "fault_media_support.h"
 #include "fault_support.h"
 #include "media_files/natural_order.h"
 #include "media_ops/process_runner.h"
@@ -32,6 +32,27 @@ namespace {
 using namespace test;
 
 enum class Cmd { Extract, MuteFidelity, MuteCompat, ReplaceFidelity, ReplaceCompat };
+
+const char *name_of(Cmd c) {
+  switch (c) {
+  case Cmd::Extract:
+    return "Extract";
+  case Cmd::MuteFidelity:
+    return "MuteFidelity";
+  case Cmd::MuteCompat:
+    return "MuteCompat";
+  case Cmd::ReplaceFidelity:
+    return "ReplaceFidelity";
+  case Cmd::ReplaceCompat:
+    return "ReplaceCompat";
+  }
+  return "Unknown";
+}
+
+// The command's name, in test names and failure messages.
+void PrintTo(Cmd c, std::ostream *os) {
+  *os << name_of(c);
+}
 enum class Out { Done, Failed, Skipped };
 constexpr Out D = Out::Done, F = Out::Failed, S = Out::Skipped;
 
@@ -55,6 +76,18 @@ const QList<Row> &rows() {
       {"truncated_mp4", "cut.mp4", [](auto p, auto) { truncated_mp4(p); }, {F, F, F, F, F}},
       {"audio_only_mp4", "voice.mp4", [](auto p, auto) { audio_only_mp4(p); }, {D, F, F, F, F}},
       {"odd_size", "odd.mkv", [](auto p, auto) { odd_sized_video(p); }, {D, D, D, D, D}},
+      {"odd_width_only",
+       "uneven.mkv",
+       [](auto p, auto) { odd_sized_video(p, 161, 120); },
+       {D, D, D, D, D}},
+      {"playlist_named_mp4",
+       "playlist.mp4",
+       [](auto p, auto) { playlist_naming(p, QFileInfo(p).dir().filePath("-dash.mp4")); },
+       {F, F, F, F, F}},
+      {"script_named_mkv",
+       "script.mkv",
+       [](auto p, auto) { script_naming(p, QFileInfo(p).dir().filePath("-dash.mp4")); },
+       {F, F, F, F, F}},
       {"variable_rate_silent",
        "vfr.mp4",
        [](auto p, auto s) { variable_rate_video(p, s); },
@@ -222,42 +255,56 @@ TEST_P(FaultTable, EveryJobIsToldOnceAndNothingElseIsTouched) {
 
   Window w;
   for (const Row &row : rows())
-    w.app.vlist_main->addItem(input(row.file));
-  w.app.audio_box->addItems(audio_paths);
-  w.app.set_out_dir_var(out);
-  w.app.video_mode_cb->setCurrentIndex(compat(cmd) ? 1 : 0);
+    child<QListWidget>(w.app, "videoList")->addItem(input(row.file));
+  child<QListWidget>(w.app, "audioList")->addItems(audio_paths);
+  w.app.set_out_dir_text(out);
+  child<QComboBox>(w.app, "videoModeCombo")->setCurrentIndex(compat(cmd) ? 1 : 0);
   if (extracting(cmd))
-    w.app.on_extract();
+    w.app.extract();
   else if (replacing(cmd))
-    w.app.on_replace();
+    w.app.replace_audio();
   else
-    w.app.on_mute_from_main();
+    w.app.make_silent_copies();
   ASSERT_TRUE(w.seam->boxes.isEmpty()) << w.seam->boxes.front().text.toStdString();
   ASSERT_TRUE(w.ended()) << "the batch did not end";
 
-  const QList<LogEntry> entries = w.entries();
-  const QString log = w.app.log->toPlainText();
-  EXPECT_EQ(w.app.status(), QStringLiteral("完成"));
-  EXPECT_EQ(w.app.pbar->value(), rows().size());
-  EXPECT_EQ(entries.size(), rows().size()) << log.toStdString();
+  // The jobs' sources in the order the command planned them: the list's
+  // for extraction and silent copies, the names' natural order for the
+  // replacement, which pairs by it.
+  QList<MediaPath> planned;
+  for (const Row &row : rows())
+    planned << MediaPath(input(row.file));
+  if (replacing(cmd))
+    planned = sorted_by_name(planned);
+  ASSERT_EQ(w.finished.size(), std::size_t(rows().size()));
+  EXPECT_EQ(w.app.status_text(), QStringLiteral("完成"));
+  EXPECT_EQ(child<QProgressBar>(w.app, "progressBar")->value(), rows().size());
+
+  QString shown; // what the log must show: each job's text, in report order
+  QMap<QString, const FinishedJob *> by_file;
+  for (const FinishedJob &job : w.finished) {
+    shown += job.result.log_text + '\n';
+    const QString file = planned.value(qsizetype(job.index)).name();
+    EXPECT_FALSE(by_file.contains(file)) << "reported twice: " << file.toStdString();
+    by_file.insert(file, &job);
+  }
+  EXPECT_EQ(child<QPlainTextEdit>(w.app, "logView")->toPlainText(), shown);
 
   QStringList kept_temp_audio; // allowed: fidelity runs of the tool that failed
   for (const Row &row : rows()) {
     SCOPED_TRACE(row.label);
+    ASSERT_TRUE(by_file.contains(row.file));
+    const JobResult &r = by_file.value(row.file)->result;
     const Out expect = row.expect[int(cmd)];
     const QString output = output_name(row, cmd);
     const QString audio = audio_of.value(row.file);
-    QList<LogEntry> mine;
-    for (const LogEntry &e : entries)
-      if (e.text.contains(row.file) || e.first.endsWith("：" + output) ||
-          (!audio.isEmpty() && row.sound != Sound::Tone && e.text.contains(audio)))
-        mine << e;
-    ASSERT_EQ(mine.size(), 1) << log.toStdString();
-    const LogEntry &e = mine.front();
+    const QString first = r.log_text.section('\n', 0, 0);
     switch (expect) {
     case Out::Done: {
-      EXPECT_EQ(e.text, done_phrase(cmd) + output);
+      ASSERT_EQ(r.outcome, JobOutcome::Done) << r.log_text.toStdString();
+      EXPECT_EQ(r.log_text, done_phrase(cmd) + output);
       const QString made = QDir(out).filePath(output);
+      EXPECT_EQ(r.written.value_or(MediaPath()).text(), made);
       ASSERT_TRUE(QFileInfo(made).isFile());
       const auto video = probe_streams(made, "video");
       const auto sound = probe_streams(made, "audio");
@@ -277,20 +324,23 @@ TEST_P(FaultTable, EveryJobIsToldOnceAndNothingElseIsTouched) {
       break;
     }
     case Out::Failed: {
-      const bool tool_failed =
-          e.first == failure_phrase(cmd) + row.file && e.first != "出错：" + row.file;
-      const bool raised =
-          e.first.startsWith("出错：") && (e.text.contains(row.file) || e.text.contains(audio));
-      EXPECT_TRUE(tool_failed || raised) << e.text.toStdString();
+      ASSERT_EQ(r.outcome, JobOutcome::Failed) << r.log_text.toStdString();
+      EXPECT_FALSE(r.written);
+      const bool tool_failed = first == failure_phrase(cmd) + row.file && !extracting(cmd);
+      const bool raised = first.startsWith("出错：") &&
+                          (r.log_text.contains(row.file) || r.log_text.contains(audio));
+      EXPECT_TRUE(tool_failed || raised) << r.log_text.toStdString();
       EXPECT_FALSE(QFileInfo::exists(QDir(out).filePath(output)) && !EARLIER.contains(output));
       if (tool_failed && cmd == Cmd::ReplaceFidelity)
         kept_temp_audio << stem(row.file);
       break;
     }
     case Out::Skipped:
-      EXPECT_TRUE(e.first.startsWith("跳过（") && e.first.endsWith("：" + row.file))
-          << e.text.toStdString();
-      EXPECT_EQ(e.text, e.first);
+      ASSERT_EQ(r.outcome, JobOutcome::Skipped) << r.log_text.toStdString();
+      EXPECT_FALSE(r.written);
+      EXPECT_TRUE(r.log_text.startsWith("跳过（") && r.log_text.endsWith("：" + row.file))
+          << r.log_text.toStdString();
+      EXPECT_EQ(r.log_text, first);
       break;
     }
   }
@@ -313,21 +363,7 @@ TEST_P(FaultTable, EveryJobIsToldOnceAndNothingElseIsTouched) {
 INSTANTIATE_TEST_SUITE_P(Commands, FaultTable,
                          ::testing::Values(Cmd::Extract, Cmd::MuteFidelity, Cmd::MuteCompat,
                                            Cmd::ReplaceFidelity, Cmd::ReplaceCompat),
-                         [](const auto &info) {
-                           switch (info.param) {
-                           case Cmd::Extract:
-                             return "Extract";
-                           case Cmd::MuteFidelity:
-                             return "MuteFidelity";
-                           case Cmd::MuteCompat:
-                             return "MuteCompat";
-                           case Cmd::ReplaceFidelity:
-                             return "ReplaceFidelity";
-                           case Cmd::ReplaceCompat:
-                             return "ReplaceCompat";
-                           }
-                           return "Unknown";
-                         });
+                         [](const auto &info) { return std::string(name_of(info.param)); });
 
 } // namespace
 } // namespace avbatch

@@ -19,12 +19,12 @@ int main(int argc, char **argv) {
   const QStringList args = app.arguments().mid(1);
   if (args.size() >= 2 && args[0] == "run") {
     int status = -1;
-    std::thread worker([&] { status = avbatch::_run_subprocess(args.mid(1)).exit_status; });
+    std::thread worker([&] { status = avbatch::run_tool(args.mid(1)).exit_status; });
     worker.join();
     return status;
   }
   if (args.size() == 2 && args[0] == "probe")
-    return avbatch::_is_working_ffmpeg(args[1]) ? 0 : 1;
+    return avbatch::is_working_ffmpeg(args[1]) ? 0 : 1;
   std::fprintf(stderr, "usage: tool_parent run PROGRAM [ARG...] | probe PROGRAM\n");
   return 2;
 }

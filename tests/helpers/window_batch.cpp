@@ -4,9 +4,10 @@
 //
 //   window_batch TOOL OUT_DIR AUDIO VIDEO...
 
-#include "shell/app.h"
-#include "shell/fake_seam.h"
-#include "shell/termination_signals.h"
+#include "shell/main_window.h"
+#include "shell/seam_support.h"
+#include "shell/widgets_support.h"
+#include "shell/window_program.h"
 
 #include "media_ops/ffmpeg_tool.h"
 
@@ -26,11 +27,11 @@ int main(int argc, char **argv) {
     return 2;
   }
   avbatch::set_ffmpeg_bin(args[0]);
-  auto *app = new avbatch::App(false, std::make_unique<avbatch::test::FakeSeam>());
-  app->set_out_dir_var(args[1]);
-  app->audio_box->addItem(args[2]);
-  app->cb_loop->setChecked(true); // the one audio file serves every video
-  app->vlist_main->addItems(args.mid(3));
-  QTimer::singleShot(0, app, [app] { app->on_replace(); });
+  auto *app = new avbatch::MainWindow(false, std::make_unique<avbatch::test::FakeSeam>());
+  app->set_out_dir_text(args[1]);
+  child<QListWidget>(*app, "audioList")->addItem(args[2]);
+  child<QCheckBox>(*app, "loopCheck")->setChecked(true); // the one audio file serves every video
+  child<QListWidget>(*app, "videoList")->addItems(args.mid(3));
+  QTimer::singleShot(0, app, [app] { app->replace_audio(); });
   avbatch::run_window_program(*app);
 }

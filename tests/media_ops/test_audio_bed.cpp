@@ -110,14 +110,14 @@ TEST_F(AudioBed, LengthFitsTheTarget) {
       {"an empty file among others adds nothing", {"empty.wav", "a.wav"}, 1.0, 1.0},
   };
   for (const auto &c : cases) {
-    const clip::ClipPtr bed = _concat_or_loop_audios(files(c.names), c.duration);
+    const clip::ClipPtr bed = audio_bed(files(c.names), c.duration);
     EXPECT_NEAR(bed->duration(), c.bed, 1e-9) << c.rule;
     EXPECT_EQ(static_cast<long long>(read_mono(bed).size()), frames_of(c.bed)) << c.rule;
   }
 }
 
 TEST_F(AudioBed, OneShortFilePlaysAgainFromItsStart) {
-  const std::vector<float> s = read_mono(_concat_or_loop_audios(files({"one.wav"}), 2.5));
+  const std::vector<float> s = read_mono(audio_bed(files({"one.wav"}), 2.5));
   ASSERT_EQ(static_cast<long long>(s.size()), frames_of(2.6));
   // The tone sounds throughout, also in the 0.1 s past the target.
   for (double t = 0; t < 2.6; t += 0.1)
@@ -129,7 +129,7 @@ TEST_F(AudioBed, OneShortFilePlaysAgainFromItsStart) {
 
 TEST_F(AudioBed, SeveralShortFilesRepeatAsASequence) {
   // A (tone, 0.4 s) and B (silence, 0.6 s) for 2.5 s: A B A B A and 0.1 s of B.
-  const std::vector<float> s = read_mono(_concat_or_loop_audios(files({"a.wav", "b.wav"}), 2.5));
+  const std::vector<float> s = read_mono(audio_bed(files({"a.wav", "b.wav"}), 2.5));
   ASSERT_EQ(static_cast<long long>(s.size()), frames_of(2.5));
   const struct {
     double from, to;
@@ -153,7 +153,7 @@ TEST_F(AudioBed, FileShorterThanItsHeaderStatesIsLoopedNotPadded) {
     double video;
   } cases[] = {{"vbr.mp3", 20.0}, {"adts.aac", 20.0}, {"cut.flac", 10.0}};
   for (const auto &c : cases) {
-    const std::vector<float> s = read_mono(_concat_or_loop_audios(files({c.name}), c.video));
+    const std::vector<float> s = read_mono(audio_bed(files({c.name}), c.video));
     EXPECT_NEAR(double(s.size()) / RATE, c.video + 0.1, 0.01) << c.name;
     for (int second = 0; second < int(c.video); ++second)
       EXPECT_GT(peak_between(s, second, second + 1), 0.005)
@@ -163,7 +163,7 @@ TEST_F(AudioBed, FileShorterThanItsHeaderStatesIsLoopedNotPadded) {
 
 TEST_F(AudioBed, EmptyListFails) {
   try {
-    _concat_or_loop_audios({}, 2.0);
+    audio_bed({}, 2.0);
     ADD_FAILURE() << "no failure";
   } catch (const std::runtime_error &e) {
     EXPECT_STREQ(e.what(), "未选择音频文件。");
@@ -181,7 +181,7 @@ TEST_F(AudioBed, FileThatCannotBeOpenedFailsNamingIt) {
                {"only file not audio", {"notes.mp3"}, "notes.mp3"}};
   for (const auto &c : cases) {
     try {
-      _concat_or_loop_audios(files(c.names), 2.0);
+      audio_bed(files(c.names), 2.0);
       ADD_FAILURE() << c.why << ": no failure";
     } catch (const std::runtime_error &e) {
       EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.named)) << c.why << ": " << e.what();
@@ -196,7 +196,7 @@ TEST_F(AudioBed, FilesOfNoLengthFailInsteadOfRepeatingForEver) {
   } cases[] = {{"several", {"empty.wav", "empty.wav"}}, {"one", {"empty.wav"}}};
   for (const auto &c : cases) {
     try {
-      const clip::ClipPtr bed = _concat_or_loop_audios(files(c.names), 1.0);
+      const clip::ClipPtr bed = audio_bed(files(c.names), 1.0);
       read_mono(bed);
       ADD_FAILURE() << c.why << ": no failure";
     } catch (const std::runtime_error &e) {

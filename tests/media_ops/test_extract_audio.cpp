@@ -1,6 +1,6 @@
 #include "media_ops/extract_audio.h"
 
-#include "media_files/output_claims.h"
+#include "media_ops/jobs_support.h"
 #include "media_ops/output_mark.h"
 #include "support/test_support.h"
 
@@ -46,7 +46,10 @@ protected:
 TEST_F(ExtractAudio, WavIs16BitPcmAt44100WhenNoRateIsGiven) {
   const QString video = make_video(dir.file("Clip.MKV"), spec_of(2.0));
   // A WAV takes no bitrate, so even a meaningless one does no harm.
-  EXPECT_EQ(extract_audio_one(video, out, "WAV", "abc", 0), QStringLiteral("提取完成：Clip.wav"));
+  const JobResult r = run_extract(video, out, {AudioFormat::Wav, "abc"});
+  EXPECT_EQ(r.outcome, JobOutcome::Done);
+  EXPECT_EQ(r.written.value_or(MediaPath()).text(), QDir(out).filePath("Clip.wav"));
+  EXPECT_EQ(r.log_text, QStringLiteral("提取完成：Clip.wav"));
 
   const QString wav = QDir(out).filePath("Clip.wav");
   const QJsonObject s = only_audio_stream(wav);
@@ -62,7 +65,7 @@ TEST_F(ExtractAudio, WavIs16BitPcmAt44100WhenNoRateIsGiven) {
 
 TEST_F(ExtractAudio, Mp3AtTheGivenBitrateAndRate) {
   const QString video = make_video(dir.file("Trip.mp4"), spec_of(2.0));
-  EXPECT_EQ(extract_audio_one(video, out, "mp3", "128k", 22050),
+  EXPECT_EQ(run_extract(video, out, {AudioFormat::Mp3, "128k", 22050}).log_text,
             QStringLiteral("提取完成：Trip.mp3"));
 
   const QString mp3 = QDir(out).filePath("Trip.mp3");
@@ -75,7 +78,7 @@ TEST_F(ExtractAudio, Mp3AtTheGivenBitrateAndRate) {
 
 TEST_F(ExtractAudio, MonoStaysMono) {
   const QString video = make_video(dir.file("mono.mp4"), spec_of(1.0, true, 1));
-  extract_audio_one(video, out, "mp3");
+  run_extract(video, out);
   const QJsonObject s = only_audio_stream(QDir(out).filePath("mono.mp3"));
   EXPECT_EQ(s["channels"].toInt(), 1);
   EXPECT_EQ(s["sample_rate"].toString(), "44100");
@@ -85,16 +88,23 @@ TEST_F(ExtractAudio, MonoStaysMono) {
 TEST_F(ExtractAudio, VideoWithoutSoundIsSkippedAndWritesNothing) {
   const QString video = make_video(dir.file("quiet.mp4"), spec_of(1.0, false));
   const QString nested = dir.file("out/deeper");
-  EXPECT_EQ(extract_audio_one(video, nested, "mp3"), QStringLiteral("跳过（无音轨）：quiet.mp4"));
+  const JobResult r = run_extract(video, nested);
+  EXPECT_EQ(r.outcome, JobOutcome::Skipped);
+  EXPECT_FALSE(r.written);
+  EXPECT_EQ(r.log_text, QStringLiteral("跳过（无音轨）：quiet.mp4"));
   EXPECT_TRUE(QFileInfo(nested).isDir());
   EXPECT_TRUE(folder_entries(nested).isEmpty());
 }
 
 TEST_F(ExtractAudio, ExtractingTwiceGivesTheSameName) {
   const QString video = make_video(dir.file("v.mp4"), spec_of(1.0));
-  EXPECT_EQ(extract_audio_one(video, out, "mp3"), QStringLiteral("提取完成：v.mp3"));
-  EXPECT_EQ(extract_audio_one(video, out, "mp3"), QStringLiteral("提取完成：v.mp3"));
+  EXPECT_EQ(run_extract(video, out).log_text, QStringLiteral("提取完成：v.mp3"));
+  EXPECT_EQ(run_extract(video, out).log_text, QStringLiteral("提取完成：v.mp3"));
   EXPECT_EQ(folder_entries(out), QStringList{"v.mp3"});
+}
+
+AudioFormat read_format(const QString &name) {
+  return audio_format_named(name).value();
 }
 
 QByteArray bytes_of(const QString &path) {
@@ -120,7 +130,7 @@ TEST_F(ExtractAudio, ReplacesOnlyTheSameVideosEarlierResult) {
     write_file(named("song"), users_own);
 
     // Into the video's own folder, beside the user's song.
-    EXPECT_EQ(extract_audio_one(song, in, fmt), done("song_1"));
+    EXPECT_EQ(run_extract(song, in, {read_format(fmt)}).log_text, done("song_1"));
     EXPECT_EQ(bytes_of(named("song")), users_own);
     EXPECT_TRUE(carries_mark_of(named("song_1"), song));
     EXPECT_FALSE(carries_mark_of(named("song_1"), other));
@@ -131,11 +141,11 @@ TEST_F(ExtractAudio, ReplacesOnlyTheSameVideosEarlierResult) {
     const qint64 whole = QFileInfo(named("song_1")).size();
     write_file(named("song_1"), bytes_of(named("song_1")).left(whole / 2));
     ASSERT_TRUE(carries_mark_of(named("song_1"), song));
-    EXPECT_EQ(extract_audio_one(song, in, fmt), done("song_1"));
+    EXPECT_EQ(run_extract(song, in, {read_format(fmt)}).log_text, done("song_1"));
     EXPECT_EQ(QFileInfo(named("song_1")).size(), whole);
 
     // Another video of the same name: neither file is its own.
-    EXPECT_EQ(extract_audio_one(other, in, fmt), done("song_2"));
+    EXPECT_EQ(run_extract(other, in, {read_format(fmt)}).log_text, done("song_2"));
     EXPECT_NEAR(dominant_frequency(named("song_2"), 0.2, 0.6), 440, 440 * 0.02);
     EXPECT_NEAR(dominant_frequency(named("song_1"), 0.2, 0.6), OWN_PITCH, OWN_PITCH * 0.02);
     EXPECT_EQ(bytes_of(named("song")), users_own);
@@ -144,7 +154,7 @@ TEST_F(ExtractAudio, ReplacesOnlyTheSameVideosEarlierResult) {
     const QString linked = dir.file("linked_" + fmt);
     QDir().mkpath(linked);
     ASSERT_TRUE(QFile::link(named("song_1"), QDir(linked).filePath("song." + fmt)));
-    EXPECT_EQ(extract_audio_one(song, linked, fmt), done("song_1"));
+    EXPECT_EQ(run_extract(song, linked, {read_format(fmt)}).log_text, done("song_1"));
     EXPECT_TRUE(QFileInfo(QDir(linked).filePath("song." + fmt)).isSymLink());
 
     QFile::remove(named("song"));
@@ -160,7 +170,7 @@ TEST_F(ExtractAudio, AFileThatAppearsWhileTheJobRunsIsKeptUnlessItIsItsOwn) {
   const QString video = make_video(dir.file("in/talk.mp4"), spec_of(1.0));
   const MediaPath plain(dir.file("out/talk.mp3"));
   // The video's own earlier result, made aside.
-  ASSERT_EQ(extract_audio_one(video, dir.file("aside"), "mp3"), "提取完成：talk.mp3");
+  ASSERT_EQ(run_extract(video, dir.file("aside")).log_text, "提取完成：talk.mp3");
   const QByteArray own = bytes_of(dir.file("aside/talk.mp3"));
 
   const struct {
@@ -180,7 +190,7 @@ TEST_F(ExtractAudio, AFileThatAppearsWhileTheJobRunsIsKeptUnlessItIsItsOwn) {
     const OutputTarget target = plan_extract_target(video, plain, std::make_shared<OutputClaims>());
     ASSERT_EQ(target.path, plain) << c.why;
     write_file(plain.text(), c.appears);
-    EXPECT_EQ(extract_audio_one(video, target, "mp3", "192k", 44100), c.text) << c.why;
+    EXPECT_EQ(extract_audio_one(video, target, {}).log_text, c.text) << c.why;
     EXPECT_EQ(folder_entries(dir.file("out")), c.left) << c.why;
     if (c.left.size() == 2)
       EXPECT_EQ(bytes_of(plain.text()), c.appears) << c.why;
@@ -195,11 +205,11 @@ TEST_F(ExtractAudio, JobsOfOneBatchNeverShareAnOutput) {
   QDir(dir.path()).mkpath("b");
   const QString a = make_video(dir.file("a/Clip.mp4"), spec_of(1.0));
   const QString b = make_video(dir.file("b/Clip.mkv"), spec_of(1.0));
-  OutputClaims claims;
-  EXPECT_EQ(extract_audio_one(a, out, "mp3", "192k", 44100, &claims),
-            QStringLiteral("提取完成：Clip.mp3"));
-  EXPECT_EQ(extract_audio_one(b, out, "mp3", "192k", 44100, &claims),
-            QStringLiteral("提取完成：Clip_1.mp3"));
+  const QList<JobResult> results =
+      run_all(plan_extract_jobs({MediaPath(a), MediaPath(b)}, MediaPath(out), {}));
+  ASSERT_EQ(results.size(), 2);
+  EXPECT_EQ(results[0].log_text, QStringLiteral("提取完成：Clip.mp3"));
+  EXPECT_EQ(results[1].log_text, QStringLiteral("提取完成：Clip_1.mp3"));
   EXPECT_EQ(folder_entries(out), QStringList({"Clip.mp3", "Clip_1.mp3"}));
 }
 
@@ -235,7 +245,7 @@ TEST_F(ExtractAudio, FailuresNameTheFileAndLeaveNoOutput) {
   };
   for (const Case &c : cases) {
     try {
-      extract_audio_one(c.video, out, "mp3", c.bitrate, c.rate);
+      run_extract(c.video, out, {AudioFormat::Mp3, c.bitrate, c.rate});
       ADD_FAILURE() << c.why << ": no failure";
     } catch (const std::runtime_error &e) {
       EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.in_message)) << c.why << ": " << e.what();

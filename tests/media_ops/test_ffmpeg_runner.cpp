@@ -1,6 +1,6 @@
 #include "media_ops/process_runner.h"
 
-#include "media_ops/fakes/fake_tools.h"
+#include "media_ops/tools_support.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -28,7 +28,7 @@ TEST(RunSubprocess, GivesExitStatusAndBothStreamsWithLineEndsFolded) {
       tmp.file("tool"), "printf 'out one\\r\\nout two\\n'\n"
                         "printf 'frame=1\\rframe=2\\rframe=3\\r\\nError: bad\\r\\n' >&2\n"
                         "exit 3");
-  const RunResult r = _run_subprocess({tool});
+  const RunResult r = run_tool({tool});
   EXPECT_EQ(r.exit_status, 3);
   EXPECT_EQ(r.stdout_text, "out one\nout two\n");
   EXPECT_EQ(r.stderr_text, "frame=1\nframe=2\nframe=3\nError: bad\n");
@@ -38,7 +38,7 @@ TEST(RunSubprocess, PassesEveryElementAsOneArgumentWithoutAShell) {
   TempDir tmp;
   const QString tool =
       test::write_script(tmp.file("args"), "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done");
-  const RunResult r = _run_subprocess({tool, "a b", "$HOME", "*", "; exit 9", "视频 1.mp4"});
+  const RunResult r = run_tool({tool, "a b", "$HOME", "*", "; exit 9", "视频 1.mp4"});
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.stdout_text, "[a b]\n[$HOME]\n[*]\n[; exit 9]\n[视频 1.mp4]\n");
 }
@@ -67,7 +67,7 @@ TEST(DecodeToolOutput, Utf8WhenTheBytesAreValidUtf8ElseTheFallbackForTheWholeTex
       {"nothing", QByteArray(), QString()},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(_decode_tool_output(c.bytes, QStringDecoder("GB18030")).toStdString(),
+    EXPECT_EQ(tool_output_text(c.bytes, QStringDecoder("GB18030")).toStdString(),
               c.expected.toStdString())
         << c.rule;
 }
@@ -80,7 +80,7 @@ TEST(RunSubprocess, Utf8FileNamesComeThroughIntactAndOtherBytesInTheSystemEncodi
   test::write_file(tmp.file("gbk"), gbk);
   const QString tool = test::write_script(
       tmp.file("tool"), QString("cat '%1' >&2\ncat '%2'").arg(tmp.file("utf8"), tmp.file("gbk")));
-  const RunResult r = _run_subprocess({tool});
+  const RunResult r = run_tool({tool});
   EXPECT_EQ(r.stderr_text.toStdString(), name.toStdString());
   EXPECT_EQ(r.stdout_text, QStringDecoder(QStringDecoder::System).decode(gbk));
 }
@@ -94,7 +94,7 @@ TEST(RunSubprocess, ToolFloodingBothStreamsCompletes) {
       test::write_script(tmp.file("flood"), QString("yes eeeeeeeeeeeeeee | head -c %1 >&2\n"
                                                     "yes ooooooooooooooo | head -c %1\n")
                                                 .arg(size));
-  const RunResult r = _run_subprocess({tool});
+  const RunResult r = run_tool({tool});
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.stderr_text.size(), size);
   EXPECT_EQ(r.stdout_text.size(), size);
@@ -107,7 +107,7 @@ TEST(RunSubprocess, ToolThatCannotStartIsAFailureNamingThePath) {
   test::write_file(tmp.file("not_executable"), "just text");
   for (const QString &path : {tmp.file("missing/ffmpeg"), tmp.file("not_executable"), tmp.path()}) {
     try {
-      _run_subprocess({path, "-version"});
+      run_tool({path, "-version"});
       ADD_FAILURE() << "no failure for " << path.toStdString();
     } catch (const std::runtime_error &e) {
       const QString message = QString::fromUtf8(e.what());
@@ -115,11 +115,11 @@ TEST(RunSubprocess, ToolThatCannotStartIsAFailureNamingThePath) {
       EXPECT_TRUE(message.contains(path)) << e.what();
     }
   }
-  EXPECT_THROW(_run_subprocess({}), std::runtime_error);
+  EXPECT_THROW(run_tool({}), std::runtime_error);
 }
 
 TEST(RunSubprocess, BareNameIsLookedUpOnTheSearchPath) {
-  const RunResult r = _run_subprocess({"ffmpeg", "-hide_banner", "-version"});
+  const RunResult r = run_tool({"ffmpeg", "-hide_banner", "-version"});
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_TRUE(r.stdout_text.startsWith("ffmpeg version")) << r.stdout_text.toStdString();
 }
@@ -140,7 +140,7 @@ TEST(RunSubprocess, WorkerThreadsWithoutEventLoopRunToolsSideBySide) {
   std::vector<RunResult> results(4);
   std::vector<std::thread> workers;
   for (int i = 0; i < 4; ++i)
-    workers.emplace_back([&, i] { results[i] = _run_subprocess({tool, QString::number(i)}); });
+    workers.emplace_back([&, i] { results[i] = run_tool({tool, QString::number(i)}); });
   for (auto &w : workers)
     w.join();
   for (int i = 0; i < 4; ++i) {
@@ -161,14 +161,14 @@ TEST(KillRunningToolsDeathTest, KillsASleepingToolAndRefusesLaterStarts) {
         RunResult result;
         QElapsedTimer clock;
         clock.start();
-        std::thread worker([&] { result = _run_subprocess({sleeper}); });
+        std::thread worker([&] { result = run_tool({sleeper}); });
         while (running_tool_count() == 0 && clock.elapsed() < 10000)
           QThread::msleep(10);
         kill_running_tools();
         worker.join();
         bool refused = false;
         try {
-          _run_subprocess({sleeper});
+          run_tool({sleeper});
         } catch (const std::runtime_error &) {
           refused = true;
         }

@@ -1,7 +1,7 @@
 #include "media_ops/ffmpeg_tool.h"
 
-#include "media_ops/fakes/fake_tools.h"
 #include "media_ops/process_runner.h"
+#include "media_ops/tools_support.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -51,13 +51,12 @@ protected:
 TEST(FfmpegCandidates, BundleFolderFirstThenApplicationFolderInTheirOwnOrders) {
   ToolPlaces places;
   places.app_dir = "/opt/app";
-  EXPECT_EQ(
-      _iter_ffmpeg_candidates(places),
-      (QStringList{"/opt/app/ffmpeg/bin/ffmpeg", "/opt/app/ffmpeg/ffmpeg", "/opt/app/ffmpeg"}));
+  EXPECT_EQ(ffmpeg_candidates(places), (QStringList{"/opt/app/ffmpeg/bin/ffmpeg",
+                                                    "/opt/app/ffmpeg/ffmpeg", "/opt/app/ffmpeg"}));
 
   places.bundle_resource_dir = "/mnt/image";
   EXPECT_EQ(
-      _iter_ffmpeg_candidates(places),
+      ffmpeg_candidates(places),
       (QStringList{"/mnt/image/ffmpeg/ffmpeg", "/mnt/image/ffmpeg/bin/ffmpeg",
                    "/opt/app/ffmpeg/bin/ffmpeg", "/opt/app/ffmpeg/ffmpeg", "/opt/app/ffmpeg"}));
 }
@@ -68,20 +67,20 @@ TEST_F(FfmpegSearch, ProbeAcceptsOnlyARegularFileThatEndsVersionWithStatusZero) 
   test::write_file(tmp.file("plain/ffmpeg"), "not a program"); // not executable
   QDir().mkpath(tmp.file("folder/ffmpeg"));
 
-  EXPECT_TRUE(_is_working_ffmpeg(working));
-  EXPECT_TRUE(_is_working_ffmpeg(tmp.file("link_to_ok"))) << "links are followed";
-  EXPECT_FALSE(_is_working_ffmpeg(test::write_failing_tool(tmp.file("exit1/ffmpeg"))));
-  EXPECT_FALSE(_is_working_ffmpeg(tmp.file("plain/ffmpeg")));
-  EXPECT_FALSE(_is_working_ffmpeg(tmp.file("folder/ffmpeg")));
-  EXPECT_FALSE(_is_working_ffmpeg(tmp.file("missing/ffmpeg")));
-  EXPECT_FALSE(_is_working_ffmpeg(QString()));
+  EXPECT_TRUE(is_working_ffmpeg(working));
+  EXPECT_TRUE(is_working_ffmpeg(tmp.file("link_to_ok"))) << "links are followed";
+  EXPECT_FALSE(is_working_ffmpeg(test::write_failing_tool(tmp.file("exit1/ffmpeg"))));
+  EXPECT_FALSE(is_working_ffmpeg(tmp.file("plain/ffmpeg")));
+  EXPECT_FALSE(is_working_ffmpeg(tmp.file("folder/ffmpeg")));
+  EXPECT_FALSE(is_working_ffmpeg(tmp.file("missing/ffmpeg")));
+  EXPECT_FALSE(is_working_ffmpeg(QString()));
 }
 
 TEST_F(FfmpegSearch, ProbeGivesUpOnAToolThatNeverEnds) {
   const QString sleeper = test::write_sleeping_tool(tmp.file("slow/ffmpeg"));
   QElapsedTimer clock;
   clock.start();
-  EXPECT_FALSE(_is_working_ffmpeg(sleeper));
+  EXPECT_FALSE(is_working_ffmpeg(sleeper));
   EXPECT_LT(clock.elapsed(), 10000);
 }
 
@@ -97,12 +96,12 @@ TEST_F(FfmpegSearch, TwoSecondsToAnswerAndALongerSecondTryWhenNoPlaceDid) {
       app("ffmpeg/bin/ffmpeg"),
       QString("echo \"$0\" >> '%1'\n/bin/sleep 3\necho 'ffmpeg version 9.9'\nexit 0").arg(log));
 
-  EXPECT_TRUE(_is_working_ffmpeg(prompt));
+  EXPECT_TRUE(is_working_ffmpeg(prompt));
   QElapsedTimer clock;
   clock.start();
-  EXPECT_FALSE(_is_working_ffmpeg(slow));
+  EXPECT_FALSE(is_working_ffmpeg(slow));
   EXPECT_LT(clock.elapsed(), 2900) << "the probe waited for the slow tool";
-  EXPECT_EQ(_probe_ffmpeg(slow, 500), ProbeAnswer::NoAnswer);
+  EXPECT_EQ(probe_ffmpeg(slow, 500), ProbeAnswer::NoAnswer);
 
   EXPECT_EQ(resolve_ffmpeg_exe(places), slow) << "the only tool, on its second try";
   const QString quick = test::write_working_tool(app("ffmpeg/ffmpeg"), log);
@@ -124,7 +123,7 @@ TEST_F(FfmpegSearch, OnlyAToolThatStartedAndDidNotAnswerIsTriedAgain) {
       {"never answers", test::write_sleeping_tool(tmp.file("slow/ffmpeg")), ProbeAnswer::NoAnswer},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(_probe_ffmpeg(c.path, 500), c.answer) << c.what;
+    EXPECT_EQ(probe_ffmpeg(c.path, 500), c.answer) << c.what;
 }
 
 // On Windows a batch file would run through cmd.exe, which parses the file
@@ -145,8 +144,8 @@ TEST(AllowedToolFile, OnWindowsOnlyAnExeFileElsewhereAnyFile) {
       {"C:\\tools\\ffmpeg.exe\\", false},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(_is_allowed_tool_file(c.path, PathFlavour::Windows), c.on_windows) << c.path;
-    EXPECT_TRUE(_is_allowed_tool_file(c.path, PathFlavour::Posix)) << c.path;
+    EXPECT_EQ(is_allowed_tool_file(c.path, PathFlavour::Windows), c.on_windows) << c.path;
+    EXPECT_TRUE(is_allowed_tool_file(c.path, PathFlavour::Posix)) << c.path;
   }
 }
 
@@ -261,10 +260,10 @@ TEST(FfmpegToolPath, ARelativeToolFromFfmpegExeRunsFromTheCurrentFolderLikeItsPr
   const QString tool = test::write_working_tool(tmp.file("myffmpeg"));
   const QString old = QDir::currentPath();
   QDir::setCurrent(tmp.path());
-  EXPECT_TRUE(_is_working_ffmpeg("myffmpeg"));
+  EXPECT_TRUE(is_working_ffmpeg("myffmpeg"));
   set_ffmpeg_bin("myffmpeg");
   EXPECT_EQ(ffmpeg_tool_path(), tool);
-  EXPECT_EQ(_run_subprocess({ffmpeg_tool_path(), "-version"}).exit_status, 0);
+  EXPECT_EQ(run_tool({ffmpeg_tool_path(), "-version"}).exit_status, 0);
   QDir::setCurrent(old);
   set_ffmpeg_bin(std::nullopt);
 }

@@ -4,8 +4,7 @@
 
 #include "media_ops/finished_result.h"
 
-#include "media_ops/extract_audio.h"
-
+#include "jobs_support.h"
 #include "support/test_support.h"
 
 #include <QFile>
@@ -81,10 +80,9 @@ protected:
   // The extraction job's file for `video`, renamed to `name`.
   static void extract(const QString &video, const QString &fmt, const QString &name) {
     const MediaPath out(at("extracted"));
-    EXPECT_TRUE(
-        extract_audio_one(MediaPath(video), out, fmt).startsWith(QStringLiteral("提取完成")));
-    const QString written = out.joined(MediaPath(video).stem() + "." + fmt).qt_text();
-    EXPECT_TRUE(QFile::rename(written, at(name))) << name.toStdString();
+    const JobResult result = test::run_extract(MediaPath(video), out, {*audio_format_named(fmt)});
+    ASSERT_TRUE(result.written) << result.log_text.toStdString();
+    EXPECT_TRUE(QFile::rename(result.written->qt_text(), at(name))) << name.toStdString();
   }
 
   static TempDir *dir;

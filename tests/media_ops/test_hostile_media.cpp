@@ -7,6 +7,7 @@
 #include "media_ops/clip/clip_error.h"
 #include "media_ops/extract_audio.h"
 #include "media_ops/ffmpeg_tool.h"
+#include "media_ops/jobs_support.h"
 #include "media_ops/mute_video.h"
 #include "media_ops/replace_audio.h"
 #include "support/test_support.h"
@@ -151,20 +152,19 @@ TEST_F(HostileMedia, APlaylistOrScriptGivenAsTheVideoFailsEveryJobAtOnceAndWrite
       const char *job;
       std::function<QString(const QString &out)> run;
     } jobs[] = {
-        {"extract wav", [&](const QString &out) { return extract_audio_one(video, out, "wav"); }},
-        {"extract mp3", [&](const QString &out) { return extract_audio_one(video, out, "mp3"); }},
-        {"mute fidelity",
-         [&](const QString &out) { return mute_video_one(video, out, "fidelity"); }},
-        {"mute compat", [&](const QString &out) { return mute_video_one(video, out, "compat"); }},
+        {"extract wav",
+         [&](const QString &out) { return run_extract(video, out, {AudioFormat::Wav}).log_text; }},
+        {"extract mp3", [&](const QString &out) { return run_extract(video, out).log_text; }},
+        {"mute fidelity", [&](const QString &out) { return run_mute(video, out).log_text; }},
+        {"mute compat",
+         [&](const QString &out) { return run_mute(video, out, {VideoMode::Compat}).log_text; }},
         {"replace fidelity",
          [&](const QString &out) {
-           return replace_audio_one(video, {MediaPath(media->file("tone.wav"))}, out, 1.5,
-                                    "fidelity");
+           return run_replace(video, media->file("tone.wav"), out).log_text;
          }},
         {"replace compat",
          [&](const QString &out) {
-           return replace_audio_one(video, {MediaPath(media->file("tone.wav"))}, out, 1.5,
-                                    "compat");
+           return run_replace(video, media->file("tone.wav"), out, {VideoMode::Compat}).log_text;
          }},
     };
     for (const auto &j : jobs) {
@@ -182,16 +182,17 @@ TEST_F(HostileMedia, APlaylistOrScriptGivenAsTheAudioFailsTheReplacementAndLeave
     const QString in = tmp.file(QString("in_%1").arg(row.label));
     QDir().mkpath(in);
     const QString audio = make_posing(row, in);
-    for (const char *mode : {"fidelity", "compat"}) {
+    for (const VideoMode video_mode : {VideoMode::Fidelity, VideoMode::Compat}) {
+      const char *mode = video_mode == VideoMode::Compat ? "compat" : "fidelity";
       const QString out = tmp.file(QString("out_%1_%2").arg(row.label, mode));
       QString returned;
-      EXPECT_EQ(failure_of(
-                    [&] {
-                      return replace_audio_one(media->file("good.mp4"), {MediaPath(audio)}, out,
-                                               1.5, mode);
-                    },
-                    &returned),
-                refusal(audio, row.demuxer))
+      EXPECT_EQ(
+          failure_of(
+              [&] {
+                return run_replace(media->file("good.mp4"), audio, out, {video_mode}).log_text;
+              },
+              &returned),
+          refusal(audio, row.demuxer))
           << row.label << ", " << mode << ": returned " << returned.toStdString();
       // No output, and no temporary audio either.
       EXPECT_EQ(folder_entries(out), QStringList{}) << row.label << ", " << mode;
@@ -220,7 +221,7 @@ TEST_F(HostileMedia, AVideoWhoseHeaderClaimsTwoHoursGetsABedAndFadeAsLongAsItsPi
   ASSERT_NEAR(probe_duration(video), 7200, 1) << "the header claims two hours";
 
   const QString out = tmp.file("out");
-  EXPECT_EQ(replace_audio_one(video, {MediaPath(media->file("tone.wav"))}, out, 1.5, "fidelity"),
+  EXPECT_EQ(run_replace(video, media->file("tone.wav"), out).log_text,
             QStringLiteral("替换完成（优先保真）：cut_off.mp4"));
   EXPECT_EQ(folder_entries(out), QStringList{"cut_off.mp4"});
   const QString result = tmp.file("out/cut_off.mp4");
@@ -232,10 +233,10 @@ TEST_F(HostileMedia, AVideoWhoseHeaderClaimsTwoHoursGetsABedAndFadeAsLongAsItsPi
   EXPECT_LT(rms_level(result, 4.75, 0.2), middle * 0.2);
 
   // Its own sound is extracted as long as it is, and its silent copy too.
-  EXPECT_EQ(extract_audio_one(video, tmp.file("wav"), "wav"),
+  EXPECT_EQ(run_extract(video, tmp.file("wav"), {AudioFormat::Wav}).log_text,
             QStringLiteral("提取完成：cut_off.wav"));
   EXPECT_NEAR(probe_duration(tmp.file("wav/cut_off.wav")), 5.0, 0.1);
-  EXPECT_EQ(mute_video_one(video, tmp.file("mute"), "fidelity"),
+  EXPECT_EQ(run_mute(video, tmp.file("mute")).log_text,
             QStringLiteral("静音完成（优先保真）：cut_off.mp4"));
   EXPECT_NEAR(probe_duration(tmp.file("mute/cut_off.mp4")), 5.0, 0.15);
 }

@@ -3,6 +3,7 @@
 
 #include "media_ops/extract_audio.h"
 #include "media_ops/ffmpeg_tool.h"
+#include "media_ops/jobs_support.h"
 #include "media_ops/mute_video.h"
 #include "media_ops/replace_audio.h"
 #include "support/test_support.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace avbatch {
@@ -46,11 +48,36 @@ TEST(EncoderBitrate, ABareNumberBelow1000IsKbitAndNonsenseIsRefused) {
 TEST(EncoderBitrate, ABareNumberReachesTheEncoderAsKbit) {
   TempDir tmp;
   const QString video = make_video(tmp.file("Trip.mp4"), {});
-  EXPECT_EQ(extract_audio_one(video, tmp.file("out"), "mp3", "192", 44100),
+  EXPECT_EQ(run_extract(video, tmp.file("out"), {AudioFormat::Mp3, "192"}).log_text,
             QStringLiteral("提取完成：Trip.mp3"));
   const int rate =
       probe_streams(tmp.file("out/Trip.mp3"), "audio").front()["bit_rate"].toString().toInt();
   EXPECT_EQ(rate, 192000);
+}
+
+// An output folder that cannot be made (a file stands in its way) fails
+// each job saying so, before any work.
+TEST(JobFolders, AnOutputFolderThatCannotBeMadeFailsTheJob) {
+  TempDir tmp;
+  const QString video = make_video(tmp.file("a.mp4"), {});
+  write_file(tmp.file("blocker"), "a file, not a folder");
+  const MediaPath out(tmp.file("blocker/out"));
+  const struct {
+    const char *job;
+    std::function<JobResult()> run;
+  } cases[] = {
+      {"extract", [&] { return run_extract(video, out); }},
+      {"mute", [&] { return run_mute(video, out); }},
+      {"replace", [&] { return run_replace(video, video, out); }},
+  };
+  for (const auto &c : cases) {
+    try {
+      c.run();
+      ADD_FAILURE() << c.job << ": no failure";
+    } catch (const std::runtime_error &e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).contains("blocker")) << c.job << ": " << e.what();
+    }
+  }
 }
 
 // Temporary names are short whatever the output's: a stem of 232 bytes
@@ -72,10 +99,10 @@ TEST_F(LongNames, A232ByteStemWorksInAllThreeJobs) {
   const QString video = make_video(tmp.file("in/" + stem + ".mkv"), {});
   const QString tone = make_tone(tmp.file("tone.mp3"), 1.0);
   const QString out = tmp.file("out");
-  EXPECT_EQ(extract_audio_one(video, out, "mp3"), "提取完成：" + stem + ".mp3");
-  EXPECT_EQ(mute_video_one(video, out), "静音完成（优先保真）：" + stem + ".mp4");
+  EXPECT_EQ(run_extract(video, out).log_text, "提取完成：" + stem + ".mp3");
+  EXPECT_EQ(run_mute(video, out).log_text, "静音完成（优先保真）：" + stem + ".mp4");
   // Output and source in one folder: the longest name of the three.
-  EXPECT_EQ(replace_audio_one(video, {tone}, tmp.file("in"), 0.5),
+  EXPECT_EQ(run_replace(video, tone, tmp.file("in"), {VideoMode::Fidelity, 0.5}).log_text,
             "替换完成（优先保真）：" + stem + "_replace_audio.mp4");
   EXPECT_EQ(folder_entries(out), (QStringList{stem + ".mp3", stem + ".mp4"}));
   EXPECT_EQ(folder_entries(tmp.file("in")),
@@ -86,7 +113,8 @@ TEST_F(LongNames, AnOutputNameTooLongForTheFileSystemFailsSayingSo) {
   const QString long_stem = QString(80, QChar(u'视')); // 240 bytes
   const QString video = make_video(tmp.file("in/" + long_stem + ".mkv"), {});
   try {
-    replace_audio_one(video, {make_tone(tmp.file("tone.mp3"), 1.0)}, tmp.file("in"), 0.5);
+    run_replace(video, make_tone(tmp.file("tone.mp3"), 1.0), tmp.file("in"),
+                {VideoMode::Fidelity, 0.5});
     ADD_FAILURE() << "a name of 258 bytes was accepted";
   } catch (const std::runtime_error &e) {
     EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("输出文件名过长（258 字节")) << e.what();
@@ -101,8 +129,9 @@ TEST_F(LongNames, NamesBeginningWithADashReachTheToolAsFiles) {
   ASSERT_TRUE(QDir::setCurrent(tmp.path()));
   make_video(tmp.file("-i.mkv"), {});
   const QString tone = make_tone(tmp.file("tone.mp3"), 1.0);
-  const QString muted = mute_video_one(MediaPath("-i.mkv"), MediaPath("-x"));
-  const QString replaced = replace_audio_one(MediaPath("-i.mkv"), {tone}, MediaPath("-y"), 0.5);
+  const QString muted = run_mute(MediaPath("-i.mkv"), MediaPath("-x")).log_text;
+  const QString replaced =
+      run_replace(MediaPath("-i.mkv"), tone, MediaPath("-y"), {VideoMode::Fidelity, 0.5}).log_text;
   QDir::setCurrent(old_cwd);
   EXPECT_EQ(muted, "静音完成（优先保真）：-i.mp4");
   EXPECT_EQ(replaced, "替换完成（优先保真）：-i.mp4");

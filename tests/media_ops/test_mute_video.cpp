@@ -1,9 +1,9 @@
 #include "media_ops/mute_video.h"
 
-#include "media_files/output_claims.h"
-#include "media_ops/fakes/fake_tools.h"
 #include "media_ops/ffmpeg_tool.h"
+#include "media_ops/jobs_support.h"
 #include "media_ops/tool_texts.h"
+#include "media_ops/tools_support.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -16,6 +16,7 @@
 namespace avbatch {
 namespace {
 
+using test::run_mute;
 using test::TempDir;
 
 using test::folder_entries;
@@ -34,17 +35,6 @@ protected:
   TempDir tmp;
   QString args_log = tmp.file("args.log");
 };
-
-TEST(VideoOutputMode, CompatOnlyWhenTheLowerCasedTextBeginsWithCompat) {
-  const struct {
-    const char *mode;
-    bool compat;
-  } cases[] = {{"compat", true},     {"Compat", true},    {"COMPATx", true},
-               {"compatible", true}, {"fidelity", false}, {"兼容", false},
-               {"", false},          {" compat", false},  {"xcompat", false}};
-  for (const auto &c : cases)
-    EXPECT_EQ(is_compat_mode(QString::fromUtf8(c.mode)), c.compat) << "mode \"" << c.mode << '"';
-}
 
 TEST(ErrorTail, TrimmedThenItsLast800Characters) {
   EXPECT_EQ(error_tail(""), "");
@@ -86,8 +76,8 @@ TEST_F(MuteVideo, RealVideoInItsOwnFolderBothModes) {
   spec.video_codec = "mpeg4";
   const QString video = test::make_video(tmp.file("src/Talk.mkv"), spec);
 
-  EXPECT_EQ(mute_video_one(video, tmp.file("src")), "静音完成（优先保真）：Talk_mute.mp4");
-  EXPECT_EQ(mute_video_one(video, tmp.file("src"), "compat"),
+  EXPECT_EQ(run_mute(video, tmp.file("src")).log_text, "静音完成（优先保真）：Talk_mute.mp4");
+  EXPECT_EQ(run_mute(video, tmp.file("src"), {VideoMode::Compat}).log_text,
             "静音完成（兼容重编码）：Talk_mute_1.mp4");
 
   const struct {
@@ -109,32 +99,30 @@ TEST_F(MuteVideo, RealVideoInItsOwnFolderBothModes) {
       << "no temporary file is left";
 }
 
-TEST_F(MuteVideo, OutputFolderIsCreatedAndTheModeTestPicksTheVector) {
+TEST_F(MuteVideo, OutputFolderIsCreatedAndTheModePicksTheVector) {
   fake_tool(0);
   const QString video = tmp.file("in/Talk.MOV");
   test::write_file(video, "source");
   const struct {
     const char *mode;
+    VideoMode video_mode;
     int elements;
     const char *text;
-  } cases[] = {{"Compat", 20, "静音完成（兼容重编码）：Talk.mp4"},
-               {"COMPATx", 20, "静音完成（兼容重编码）：Talk_1.mp4"},
-               {"兼容", 14, "静音完成（优先保真）：Talk_2.mp4"},
-               {"", 14, "静音完成（优先保真）：Talk_3.mp4"}};
+  } cases[] = {{"compat", VideoMode::Compat, 20, "静音完成（兼容重编码）：Talk.mp4"},
+               {"fidelity", VideoMode::Fidelity, 14, "静音完成（优先保真）：Talk_1.mp4"}};
   for (const auto &c : cases) {
     const QString out_dir = tmp.file("new/deeper/out");
-    EXPECT_EQ(mute_video_one(video, out_dir, QString::fromUtf8(c.mode)), QString::fromUtf8(c.text))
-        << "mode \"" << c.mode << '"';
+    EXPECT_EQ(run_mute(video, out_dir, {c.video_mode}).log_text, QString::fromUtf8(c.text))
+        << "mode " << c.mode;
     const QStringList args = read_lines(args_log);
-    ASSERT_EQ(args.size(), c.elements) << "mode \"" << c.mode << '"';
+    ASSERT_EQ(args.size(), c.elements) << "mode " << c.mode;
     EXPECT_EQ(args[7], QDir::toNativeSeparators(video));
     // The tool writes beside the output under a temporary .mp4 name.
     EXPECT_TRUE(args.last().startsWith(QDir::toNativeSeparators(out_dir) + QDir::separator()));
     EXPECT_TRUE(args.last().endsWith(".mp4"));
     EXPECT_FALSE(QFile::exists(args.last()));
   }
-  EXPECT_EQ(folder_entries(tmp.file("new/deeper/out")),
-            (QStringList{"Talk.mp4", "Talk_1.mp4", "Talk_2.mp4", "Talk_3.mp4"}));
+  EXPECT_EQ(folder_entries(tmp.file("new/deeper/out")), (QStringList{"Talk.mp4", "Talk_1.mp4"}));
 }
 
 TEST_F(MuteVideo, FailureTextsCarryTheErrorTailAndInFidelityTheAdvice) {
@@ -150,22 +138,23 @@ TEST_F(MuteVideo, FailureTextsCarryTheErrorTailAndInFidelityTheAdvice) {
   test::write_file(tmp.file("empty.txt"), "");
 
   const struct {
-    const char *mode;
+    VideoMode mode;
     const char *stderr_file;
     QString expected;
   } cases[] = {
-      {"compat", "stderr.txt", "静音失败（兼容重编码出错）：Talk.mkv\n" + tail},
-      {"fidelity", "stderr.txt",
+      {VideoMode::Compat, "stderr.txt", "静音失败（兼容重编码出错）：Talk.mkv\n" + tail},
+      {VideoMode::Fidelity, "stderr.txt",
        "静音失败（优先保真 copy 出错）：Talk.mkv\n" + tail + "\n" + QString::fromUtf8(ADVICE_LINE)},
-      {"compat", "empty.txt", "静音失败（兼容重编码出错）：Talk.mkv\n"},
-      {"fidelity", "empty.txt",
+      {VideoMode::Compat, "empty.txt", "静音失败（兼容重编码出错）：Talk.mkv\n"},
+      {VideoMode::Fidelity, "empty.txt",
        "静音失败（优先保真 copy 出错）：Talk.mkv\n\n" + QString::fromUtf8(ADVICE_LINE)},
   };
   for (const auto &c : cases) {
     fake_tool(1, tmp.file(c.stderr_file));
     const QString out_dir = tmp.file("out");
-    EXPECT_EQ(mute_video_one(video, out_dir, c.mode), c.expected)
-        << c.mode << " with " << c.stderr_file;
+    const JobResult r = run_mute(video, out_dir, {c.mode});
+    EXPECT_EQ(r.outcome, JobOutcome::Failed);
+    EXPECT_EQ(r.log_text, c.expected) << c.stderr_file;
     // The tool wrote a broken file before failing; nothing of it is left.
     EXPECT_TRUE(folder_entries(out_dir).isEmpty())
         << folder_entries(out_dir).join(", ").toStdString();
@@ -178,7 +167,7 @@ TEST_F(MuteVideo, ToolThatCannotStartIsAFailureAndLeavesNoOutput) {
   const QString video = tmp.file("Talk.mkv");
   test::write_file(video, "source");
   try {
-    mute_video_one(video, tmp.file("out"));
+    run_mute(video, tmp.file("out"));
     ADD_FAILURE() << "no failure";
   } catch (const std::runtime_error &e) {
     EXPECT_TRUE(QString::fromUtf8(e.what()).contains(tmp.file("nowhere/ffmpeg"))) << e.what();
@@ -186,16 +175,19 @@ TEST_F(MuteVideo, ToolThatCannotStartIsAFailureAndLeavesNoOutput) {
   EXPECT_TRUE(folder_entries(tmp.file("out")).isEmpty());
 }
 
-TEST_F(MuteVideo, NamesClaimedByTheBatchAreNotHandedOutAgain) {
+TEST_F(MuteVideo, TwoVideosOfOneStemInOneBatchGetTwoNames) {
   fake_tool(0);
-  const QString video = tmp.file("in/Talk.mkv");
-  test::write_file(video, "source");
-  OutputClaims claims;
-  // Another job of the batch holds Talk.mp4 but has not written it yet.
-  ASSERT_TRUE(claims.try_claim(MediaPath(tmp.file("out/Talk.mp4"))));
-  EXPECT_EQ(mute_video_one(video, tmp.file("out"), "fidelity", &claims),
-            "静音完成（优先保真）：Talk_1.mp4");
-  EXPECT_TRUE(claims.is_claimed(MediaPath(tmp.file("out/Talk_1.mp4"))));
+  const MediaPath a(tmp.file("in/Talk.mkv")), b(tmp.file("in2/Talk.mov"));
+  test::write_file(a.text(), "source");
+  test::write_file(b.text(), "source");
+  // The second job never takes the first's name, though the first has not
+  // written its file when it is planned.
+  const QList<JobResult> results =
+      test::run_all(plan_mute_jobs({a, b}, MediaPath(tmp.file("out")), {}));
+  ASSERT_EQ(results.size(), 2);
+  EXPECT_EQ(results[0].log_text, "静音完成（优先保真）：Talk.mp4");
+  EXPECT_EQ(results[1].log_text, "静音完成（优先保真）：Talk_1.mp4");
+  EXPECT_EQ(results[1].written.value_or(MediaPath()).text(), tmp.file("out/Talk_1.mp4"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // frame rates, HEVC from MKV, and codecs MP4 cannot hold.
 
 #include "media_ops/ffmpeg_tool.h"
+#include "media_ops/jobs_support.h"
 #include "media_ops/mute_video.h"
 #include "media_ops/picture_adjust.h"
 #include "media_ops/replace_audio.h"
@@ -47,8 +48,9 @@ TEST_F(PictureJobs, AnOddSizedPictureIsScaledToEvenInCompatMode) {
       make_picture(tmp.file("phone.mkv"), "testsrc=size=321x241:rate=25:duration=1",
                    {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv444p"});
   const QString tone = make_tone(tmp.file("tone.mp3"), 1.0);
-  EXPECT_EQ(mute_video_one(video, out, "compat"), "静音完成（兼容重编码）：phone.mp4");
-  EXPECT_EQ(replace_audio_one(video, {tone}, tmp.file("out2"), 0.5, "compat"),
+  EXPECT_EQ(run_mute(video, out, {VideoMode::Compat}).log_text,
+            "静音完成（兼容重编码）：phone.mp4");
+  EXPECT_EQ(run_replace(video, tone, tmp.file("out2"), {VideoMode::Compat, 0.5}).log_text,
             "替换完成（兼容重编码）：phone.mp4");
   for (const QString &made : {tmp.file("out/phone.mp4"), tmp.file("out2/phone.mp4")}) {
     const QJsonObject v = probe_streams(made, "video").front();
@@ -68,7 +70,8 @@ TEST_F(PictureJobs, AVariableFrameRateKeepsEveryFrameInCompatMode) {
               tmp.file("vfr.mp4")});
   ASSERT_EQ(counted_frames(tmp.file("vfr.mp4")), 85);
   ASSERT_TRUE(picture_of(tmp.file("vfr.mp4")).variable_frame_rate);
-  EXPECT_EQ(mute_video_one(tmp.file("vfr.mp4"), out, "compat"), "静音完成（兼容重编码）：vfr.mp4");
+  EXPECT_EQ(run_mute(tmp.file("vfr.mp4"), out, {VideoMode::Compat}).log_text,
+            "静音完成（兼容重编码）：vfr.mp4");
   EXPECT_EQ(counted_frames(tmp.file("out/vfr.mp4")), 85);
 }
 
@@ -76,7 +79,7 @@ TEST_F(PictureJobs, HevcCopiedFromMkvIsTaggedHvc1) {
   const QString video =
       make_picture(tmp.file("rip.mkv"), "testsrc=size=320x240:rate=25:duration=1",
                    {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error"});
-  EXPECT_EQ(mute_video_one(video, out), "静音完成（优先保真）：rip.mp4");
+  EXPECT_EQ(run_mute(video, out).log_text, "静音完成（优先保真）：rip.mp4");
   EXPECT_EQ(probe_streams(tmp.file("out/rip.mp4"), "video").front()["codec_tag_string"].toString(),
             "hvc1");
 }
@@ -88,14 +91,14 @@ TEST_F(PictureJobs, APictureMp4CannotHoldFailsAtOnceInFidelityMode) {
                                      {"-c:v", "wmv2"});
   const QString tone = make_tone(tmp.file("tone.mp3"), 1.0);
   const QString reason = "此视频编码（wmv2）不能原样放入 MP4";
-  EXPECT_EQ(mute_video_one(video, out), "静音失败（优先保真 copy 出错）：old.wmv\n" + reason +
-                                            "\n" + QString::fromUtf8(ADVICE_LINE));
-  EXPECT_EQ(replace_audio_one(video, {tone}, out, 0.5), "替换失败（优先保真 mux 出错）：old.wmv\n" +
-                                                            reason + "\n" +
-                                                            QString::fromUtf8(ADVICE_LINE));
+  EXPECT_EQ(run_mute(video, out).log_text, "静音失败（优先保真 copy 出错）：old.wmv\n" + reason +
+                                               "\n" + QString::fromUtf8(ADVICE_LINE));
+  EXPECT_EQ(run_replace(video, tone, out, {VideoMode::Fidelity, 0.5}).log_text,
+            "替换失败（优先保真 mux 出错）：old.wmv\n" + reason + "\n" +
+                QString::fromUtf8(ADVICE_LINE));
   EXPECT_EQ(folder_entries(out), QStringList{});
   // Compat re-encodes it.
-  EXPECT_EQ(mute_video_one(video, out, "compat"), "静音完成（兼容重编码）：old.mp4");
+  EXPECT_EQ(run_mute(video, out, {VideoMode::Compat}).log_text, "静音完成（兼容重编码）：old.mp4");
 }
 
 TEST(PictureAdjust, OrdinaryPicturesLeaveTheCommandAsItWas) {

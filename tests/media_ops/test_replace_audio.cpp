@@ -1,10 +1,10 @@
 #include "media_ops/replace_audio.h"
 
-#include "media_files/output_claims.h"
 #include "media_ops/clip/media_file.h"
-#include "media_ops/fakes/fake_tools.h"
 #include "media_ops/ffmpeg_tool.h"
+#include "media_ops/jobs_support.h"
 #include "media_ops/tool_texts.h"
+#include "media_ops/tools_support.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -22,6 +22,9 @@
 
 namespace avbatch {
 namespace {
+
+using test::run_replace;
+using test::run_replace_list;
 
 using test::TempDir;
 
@@ -145,8 +148,8 @@ TEST(ReplaceAudioCommand, CompatAndFidelityVectors) {
 }
 
 TEST(TempAudioPath, StemRandomDigitsAndM4aInTheOutputFolder) {
-  const MediaPath a = _temp_audio_path(MediaPath("/in/My Clip.v2.MOV"), MediaPath("/out/dir"));
-  const MediaPath b = _temp_audio_path(MediaPath("/in/My Clip.v2.MOV"), MediaPath("/out/dir"));
+  const MediaPath a = temp_audio_path(MediaPath("/in/My Clip.v2.MOV"), MediaPath("/out/dir"));
+  const MediaPath b = temp_audio_path(MediaPath("/in/My Clip.v2.MOV"), MediaPath("/out/dir"));
   EXPECT_EQ(a.parent(), MediaPath("/out/dir"));
   EXPECT_TRUE(temp_audio_name("My Clip.v2").match(a.name()).hasMatch()) << a.text().toStdString();
   EXPECT_NE(a, b) << "each job draws its own digits";
@@ -162,32 +165,33 @@ TEST_F(ReplaceAudio, RealToolGivesOneVideoAndOneAacStreamInBothModes) {
     const char *audio;
     double fade;
     QString out_dir;
-    const char *mode;
+    VideoMode mode;
     QString text;
     QString picture; // the output's video codec
     double pitch;    // of the sound heard
     bool faded;
   } cases[] = {
       {"own sound replaced, picture copied, short audio looped and faded", media_file("clip.mp4"),
-       "tone.wav", 0.5, tmp.file("out1"), "fidelity", "替换完成（优先保真）：clip.mp4", "mpeg4",
-       TONE_PITCH, true},
+       "tone.wav", 0.5, tmp.file("out1"), VideoMode::Fidelity, "替换完成（优先保真）：clip.mp4",
+       "mpeg4", TONE_PITCH, true},
       {"sound added, picture re-encoded, long audio cut and faded", media_file("quiet.mkv"),
-       "long.wav", 0.5, tmp.file("out2"), "compat", "替换完成（兼容重编码）：quiet.mp4", "h264",
-       LONG_PITCH, true},
+       "long.wav", 0.5, tmp.file("out2"), VideoMode::Compat, "替换完成（兼容重编码）：quiet.mp4",
+       "h264", LONG_PITCH, true},
       {"sound added, picture copied, fade as long as the video", media_file("quiet.mkv"),
-       "tone.wav", 1.5, tmp.file("out3"), "fidelity", "替换完成（优先保真）：quiet.mp4", "mpeg4",
-       TONE_PITCH, false},
+       "tone.wav", 1.5, tmp.file("out3"), VideoMode::Fidelity, "替换完成（优先保真）：quiet.mp4",
+       "mpeg4", TONE_PITCH, false},
       {"own sound replaced in the video's own folder, re-encoded", own, "long.wav", 0,
-       tmp.file("src"), "compat", "替换完成（兼容重编码）：Talk_replace_audio.mp4", "h264",
+       tmp.file("src"), VideoMode::Compat, "替换完成（兼容重编码）：Talk_replace_audio.mp4", "h264",
        LONG_PITCH, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(
-        replace_audio_one(c.video, {MediaPath(media_file(c.audio))}, c.out_dir, c.fade, c.mode),
-        c.text);
+    const JobResult r = run_replace(c.video, media_file(c.audio), c.out_dir, {c.mode, c.fade});
+    EXPECT_EQ(r.outcome, JobOutcome::Done);
+    EXPECT_EQ(r.log_text, c.text);
     const QString name = c.text.section(QStringLiteral("："), 1);
     const QString out = QDir(c.out_dir).filePath(name);
+    EXPECT_EQ(r.written.value_or(MediaPath()).text(), out);
     const auto video_streams = test::probe_streams(out, "video");
     const auto audio_streams = test::probe_streams(out, "audio");
     ASSERT_EQ(video_streams.size(), 1);
@@ -221,7 +225,7 @@ TEST_F(ReplaceAudio, FadeOnlyWhenSetAndShorterThanTheVideo) {
   const struct {
     const char *why;
     const char *audio;
-    std::optional<double> fade;
+    double fade;
     bool faded;
     double length; // of the encoded audio
   } cases[] = {
@@ -231,13 +235,13 @@ TEST_F(ReplaceAudio, FadeOnlyWhenSetAndShorterThanTheVideo) {
       {"fade as long as the video", "tone.wav", video_seconds, false, video_seconds + 0.1},
       {"fade 0", "tone.wav", 0.0, false, video_seconds + 0.1},
       {"negative fade", "tone.wav", -1.0, false, video_seconds + 0.1},
-      {"no fade given", "tone.wav", std::nullopt, false, video_seconds + 0.1},
+      {"no fade", "tone.wav", NO_FADE, false, video_seconds + 0.1},
   };
   int n = 0;
   for (const auto &c : cases) {
     const QString out_dir = tmp.file(QString("out%1").arg(++n));
-    replace_audio_one(media_file("clip.mp4"), {MediaPath(media_file(c.audio))}, out_dir, c.fade,
-                      "fidelity");
+    run_replace(media_file("clip.mp4"), media_file(c.audio), out_dir,
+                {VideoMode::Fidelity, c.fade});
     const QStringList left = folder_entries(out_dir);
     ASSERT_EQ(left.size(), 1) << c.why;
     const QString temp_audio = QDir(out_dir).filePath(left.front());
@@ -259,8 +263,9 @@ TEST_F(ReplaceAudio, VideoWithoutALengthIsSkippedBeforeAnyAudioWork) {
   ASSERT_FALSE(clip::open_video(media_file("empty.avi")).duration().has_value());
   // The audio list is not even looked at: an empty one gives no failure.
   for (const QList<MediaPath> &audio : {tone(), QList<MediaPath>{}}) {
-    EXPECT_EQ(replace_audio_one(media_file("empty.avi"), audio, tmp.file("out")),
-              "跳过（时长异常）：empty.avi");
+    const JobResult r = run_replace_list(media_file("empty.avi"), audio, tmp.file("out"));
+    EXPECT_EQ(r.outcome, JobOutcome::Skipped);
+    EXPECT_EQ(r.log_text, "跳过（时长异常）：empty.avi");
     EXPECT_TRUE(QFileInfo(tmp.file("out")).isDir());
     EXPECT_TRUE(folder_entries(tmp.file("out")).isEmpty());
     EXPECT_FALSE(QFile::exists(args_log)) << "the tool is not run";
@@ -278,14 +283,16 @@ TEST_F(ReplaceAudio, ToolFailureTextsAndWhatHappensToTheTemporaryAudio) {
   fake_tool(1, tmp.file("stderr.txt"));
 
   const QString compat_dir = tmp.file("compat");
-  EXPECT_EQ(replace_audio_one(media_file("clip.mp4"), tone(), compat_dir, 1.5, "compat"),
-            "替换失败（兼容重编码出错）：clip.mp4\n" + tail);
+  const JobResult compat =
+      run_replace(media_file("clip.mp4"), media_file("tone.wav"), compat_dir, {VideoMode::Compat});
+  EXPECT_EQ(compat.outcome, JobOutcome::Failed);
+  EXPECT_FALSE(compat.written);
+  EXPECT_EQ(compat.log_text, "替换失败（兼容重编码出错）：clip.mp4\n" + tail);
   EXPECT_TRUE(folder_entries(compat_dir).isEmpty())
       << folder_entries(compat_dir).join(", ").toStdString();
 
   const QString fidelity_dir = tmp.file("fidelity");
-  EXPECT_EQ(replace_audio_one(media_file("clip.mp4"), {MediaPath(media_file("noise.wav"))},
-                              fidelity_dir, 1.5, "fidelity"),
+  EXPECT_EQ(run_replace(media_file("clip.mp4"), media_file("noise.wav"), fidelity_dir).log_text,
             "替换失败（优先保真 mux 出错）：clip.mp4\n" + tail + "\n" +
                 QString::fromUtf8(ADVICE_LINE));
   // Only the temporary audio stays; the broken video the tool wrote does not.
@@ -307,12 +314,13 @@ TEST_F(ReplaceAudio, ToolThatCannotStartFailsAfterTheAudioIsWritten) {
   set_ffmpeg_bin(tmp.file("nowhere/ffmpeg"));
   const struct {
     const char *mode;
+    VideoMode video_mode;
     bool temp_audio_left;
-  } cases[] = {{"compat", false}, {"fidelity", true}};
+  } cases[] = {{"compat", VideoMode::Compat, false}, {"fidelity", VideoMode::Fidelity, true}};
   for (const auto &c : cases) {
     const QString out_dir = tmp.file(c.mode);
     try {
-      replace_audio_one(media_file("clip.mp4"), tone(), out_dir, 1.5, c.mode);
+      run_replace(media_file("clip.mp4"), media_file("tone.wav"), out_dir, {c.video_mode});
       ADD_FAILURE() << c.mode << ": no failure";
     } catch (const std::runtime_error &e) {
       EXPECT_TRUE(QString::fromUtf8(e.what()).contains(tmp.file("nowhere/ffmpeg")))
@@ -335,12 +343,14 @@ TEST_F(ReplaceAudio, TheToolGetsTheVideoTheTemporaryAudioAndATemporaryOutput) {
     bool compat;
     int elements;
     const char *text;
-  } cases[] = {{"Compat", true, 32, "替换完成（兼容重编码）：quiet.mp4"},
-               {"兼容", false, 26, "替换完成（优先保真）：quiet_1.mp4"}};
+  } cases[] = {{"compat", true, 32, "替换完成（兼容重编码）：quiet.mp4"},
+               {"fidelity", false, 26, "替换完成（优先保真）：quiet_1.mp4"}};
   const QString out_dir = tmp.file("new/deeper/out");
   const QString video = media_file("quiet.mkv");
   for (const auto &c : cases) {
-    EXPECT_EQ(replace_audio_one(video, tone(), out_dir, 1.5, QString::fromUtf8(c.mode)),
+    EXPECT_EQ(run_replace(video, media_file("tone.wav"), out_dir,
+                          {c.compat ? VideoMode::Compat : VideoMode::Fidelity})
+                  .log_text,
               QString::fromUtf8(c.text))
         << c.mode;
     const QStringList args = read_lines(args_log);
@@ -361,15 +371,20 @@ TEST_F(ReplaceAudio, TheToolGetsTheVideoTheTemporaryAudioAndATemporaryOutput) {
   EXPECT_EQ(folder_entries(out_dir), (QStringList{"quiet.mp4", "quiet_1.mp4"}));
 }
 
-TEST_F(ReplaceAudio, NamesClaimedByTheBatchAreNotHandedOutAgain) {
+TEST_F(ReplaceAudio, TwoVideosOfOneStemInOneBatchGetTwoNames) {
   fake_tool(0);
-  OutputClaims claims;
-  // Another job of the batch holds quiet.mp4 but has not written it yet.
-  ASSERT_TRUE(claims.try_claim(MediaPath(tmp.file("out/quiet.mp4"))));
-  EXPECT_EQ(
-      replace_audio_one(media_file("quiet.mkv"), tone(), tmp.file("out"), 1.5, "fidelity", &claims),
-      "替换完成（优先保真）：quiet_1.mp4");
-  EXPECT_TRUE(claims.is_claimed(MediaPath(tmp.file("out/quiet_1.mp4"))));
+  // quiet.mkv and a copy elsewhere: the second job never takes the first's
+  // name, though the first has not written its file when it is planned.
+  QDir().mkpath(tmp.file("b"));
+  QFile::copy(media_file("quiet.mkv"), tmp.file("b/quiet.mkv"));
+  const MediaPath audio(media_file("tone.wav"));
+  const auto plan = plan_replace_jobs(
+      {{MediaPath(media_file("quiet.mkv")), audio}, {MediaPath(tmp.file("b/quiet.mkv")), audio}},
+      MediaPath(tmp.file("out")), {});
+  const QList<JobResult> results = test::run_all(plan);
+  ASSERT_EQ(results.size(), 2);
+  EXPECT_EQ(results[0].log_text, "替换完成（优先保真）：quiet.mp4");
+  EXPECT_EQ(results[1].log_text, "替换完成（优先保真）：quiet_1.mp4");
 }
 
 TEST_F(ReplaceAudio, AudioFailuresPassOnAndTheToolIsNotRun) {
@@ -397,7 +412,7 @@ TEST_F(ReplaceAudio, AudioFailuresPassOnAndTheToolIsNotRun) {
   for (const auto &c : cases) {
     const QString out_dir = tmp.file("out");
     try {
-      replace_audio_one(media_file("clip.mp4"), c.audio, out_dir, 1.5, "compat");
+      run_replace_list(media_file("clip.mp4"), c.audio, out_dir, {VideoMode::Compat});
       ADD_FAILURE() << c.why << ": no failure";
     } catch (const std::runtime_error &e) {
       EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.message)) << c.why << ": " << e.what();

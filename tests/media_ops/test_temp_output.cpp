@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 #include <stdexcept>
@@ -22,9 +23,9 @@ QByteArray read_all(const QString &path) {
 }
 
 // `own`: what the job takes for its own earlier result, which it may replace.
-OutputTarget target(const MediaPath &p, OnTaken on_taken = OnTaken::NumberOn,
+OutputTarget target(const MediaPath &p, ExistingOutput if_exists = ExistingOutput::NumberOn,
                     ReplaceableTest own = {}) {
-  return OutputTarget{p, on_taken, std::make_shared<OutputClaims>(), std::move(own)};
+  return OutputTarget{p, if_exists, std::make_shared<OutputClaims>(), std::move(own)};
 }
 
 TEST(TempOutput, ShortTemporaryNameBesideTheOutputIsRemovedUnlessCommitted) {
@@ -48,23 +49,57 @@ TEST(TempOutput, ShortTemporaryNameBesideTheOutputIsRemovedUnlessCommitted) {
   EXPECT_FALSE(QFile::exists(out.qt_text()));
 }
 
+// The temporary files are made at once, with exclusive creation: an empty
+// file that is the job's own, whatever name someone may have guessed. Still
+// empty at the end, nothing was written: it goes, and a commit fails.
+TEST(TempOutput, TheTemporaryFileIsMadeAtOnceAndAnEmptyOneIsNoOutput) {
+  TempDir tmp;
+  const MediaPath out(tmp.file("Talk.mp4"));
+  {
+    TempOutput temp(target(out));
+    ASSERT_TRUE(QFileInfo(temp.path().qt_text()).isFile());
+    EXPECT_EQ(QFileInfo(temp.path().qt_text()).size(), 0);
+    EXPECT_THROW(temp.commit(), std::runtime_error);
+  }
+  EXPECT_EQ(test::folder_entries(tmp.path()), QStringList{});
+
+  // The job's other temporary files: the first name from the source that
+  // nothing stands under; removed with the object only while still empty.
+  test::write_file(tmp.file("taken.m4a"), "someone else's");
+  QStringList names{"taken.m4a", "mine.m4a", "spare.m4a"};
+  QString made;
+  {
+    const NewTempFile file([&] { return MediaPath(tmp.file(names.takeFirst())); });
+    made = file.path().qt_text();
+    EXPECT_EQ(made, tmp.file("mine.m4a"));
+    EXPECT_TRUE(QFileInfo(made).isFile());
+  }
+  EXPECT_FALSE(QFileInfo::exists(made));
+  EXPECT_EQ(read_all(tmp.file("taken.m4a")), "someone else's");
+  {
+    const NewTempFile file([&] { return MediaPath(tmp.file("kept.m4a")); });
+    test::write_file(file.path().qt_text(), "sound");
+  }
+  EXPECT_EQ(read_all(tmp.file("kept.m4a")), "sound");
+}
+
 // What the final move does with a file that stood under the name before the
 // job, or appeared there while it ran.
 TEST(TempOutput, CommitFollowsItsRuleForATakenName) {
   struct Case {
     const char *rule;
-    OnTaken on_taken;
+    ExistingOutput if_exists;
     bool own;                        // the file under the name is the job's own earlier result
     std::optional<QString> lands_at; // nothing: the job writes nothing
     QByteArray left_under_name;
   };
   const Case cases[] = {
-      {"own earlier result is replaced", OnTaken::Replace, true, "Talk.mp4", "new"},
-      {"a file not its own is kept, the output numbered on", OnTaken::Replace, false, "Talk_1.mp4",
-       "someone else's"},
-      {"someone else's file is kept, the output numbered on", OnTaken::NumberOn, true, "Talk_1.mp4",
-       "someone else's"},
-      {"someone else's file is kept, nothing written", OnTaken::Keep, true, std::nullopt,
+      {"own earlier result is replaced", ExistingOutput::ReplaceOwnResult, true, "Talk.mp4", "new"},
+      {"a file not its own is kept, the output numbered on", ExistingOutput::ReplaceOwnResult,
+       false, "Talk_1.mp4", "someone else's"},
+      {"someone else's file is kept, the output numbered on", ExistingOutput::NumberOn, true,
+       "Talk_1.mp4", "someone else's"},
+      {"someone else's file is kept, nothing written", ExistingOutput::Skip, true, std::nullopt,
        "someone else's"},
   };
   for (const Case &c : cases) {
@@ -75,7 +110,7 @@ TEST(TempOutput, CommitFollowsItsRuleForATakenName) {
     const ReplaceableTest own = [&](const MediaPath &p) {
       return c.own && p == out && read_all(p.qt_text()) == "someone else's";
     };
-    TempOutput temp(target(out, c.on_taken, own));
+    TempOutput temp(target(out, c.if_exists, own));
     test::write_file(temp.path().qt_text(), "new");
     test::write_file(out.qt_text(), "someone else's");
     const std::optional<MediaPath> landed = temp.commit();
@@ -105,11 +140,11 @@ TEST(TempOutput, NumberingOnSkipsNamesOtherJobsOfTheBatchWereGiven) {
 }
 
 TEST(TempOutput, CommitNeverWritesThroughALinkThatTookTheNameMeanwhile) {
-  for (OnTaken on_taken : {OnTaken::NumberOn, OnTaken::Replace}) {
+  for (ExistingOutput if_exists : {ExistingOutput::NumberOn, ExistingOutput::ReplaceOwnResult}) {
     TempDir tmp;
     QDir().mkpath(tmp.file("elsewhere"));
     const MediaPath out(tmp.file("Talk_mute.mp4"));
-    TempOutput temp(target(out, on_taken));
+    TempOutput temp(target(out, if_exists));
     test::write_file(temp.path().qt_text(), "video");
     ASSERT_TRUE(QFile::link(tmp.file("elsewhere/target.mp4"), out.qt_text()));
     const std::optional<MediaPath> landed = temp.commit();

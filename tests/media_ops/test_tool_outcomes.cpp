@@ -5,6 +5,7 @@
 
 #include "media_ops/extract_audio.h"
 #include "media_ops/ffmpeg_tool.h"
+#include "media_ops/jobs_support.h"
 #include "media_ops/mute_video.h"
 #include "media_ops/process_runner.h"
 #include "media_ops/replace_audio.h"
@@ -37,10 +38,10 @@ struct VideoJob {
   bool compat;
   QString failure_line; // the failure text's first line before the video's name
   QString run(const QString &video, const QString &out_dir, const QString &tone) const {
-    const QString mode = compat ? "compat" : "fidelity";
+    const VideoMode mode = compat ? VideoMode::Compat : VideoMode::Fidelity;
     if (replace)
-      return replace_audio_one(video, {MediaPath(tone)}, out_dir, 0.5, mode);
-    return mute_video_one(video, out_dir, mode);
+      return run_replace(video, tone, out_dir, {mode, 0.5}).log_text;
+    return run_mute(video, out_dir, {mode}).log_text;
   }
 };
 
@@ -156,7 +157,7 @@ TEST_F(ToolOutcomes, ASlowOrBusyToolIsLeftToFinish) {
     QFile::remove(tmp.file("release"));
     set_ffmpeg_bin(write_idling_tool(tmp, how));
     QString text;
-    std::thread job([&] { text = mute_video_one(video, tmp.file("out/" + how)); });
+    std::thread job([&] { text = run_mute(video, tmp.file("out/" + how)).log_text; });
     ASSERT_TRUE(wait_until([] { return running_tool_count() == 1; }, 30000));
     QThread::msleep(3000);
     write_file(tmp.file("release"), "");
@@ -188,7 +189,7 @@ TEST_F(ToolOutcomes, AFailingToolsTextNamesTheOutputAndAdvisesOnlyWhereItCouldHe
                                         "printf 'x' > \"$last\"\n"
                                         "echo \"Error writing $last: %1\" >&2\nexit 1")
                                     .arg(c.says)));
-    const QString text = mute_video_one(video, out, "fidelity");
+    const QString text = run_mute(video, out).log_text;
     QString expected =
         "静音失败（优先保真 copy 出错）：clip.mp4\nError writing " + output + ": " + c.says;
     if (c.advice)
@@ -217,7 +218,7 @@ TEST_F(ToolOutcomes, AFullDiskNamesTheOutputFile) {
                    [&] {
                      QString text;
                      try {
-                       text = extract_audio_one(large, small, "wav");
+                       text = run_extract(large, small, {AudioFormat::Wav}).log_text;
                      } catch (const std::runtime_error &e) {
                        text = QStringLiteral("出错：") + QString::fromUtf8(e.what());
                      }
@@ -233,16 +234,17 @@ TEST_F(ToolOutcomes, AFullDiskNamesTheOutputFile) {
   EXPECT_TRUE(extracted.text.endsWith("\nleft:")) << extracted.text.toStdString();
 
   // The replacement's sound, written under its temporary audio name.
-  const ChildOutcome replaced = run_in_child(
-      [&] { return mount_small_disk_in_child(small, 32); },
-      [&] {
-        try {
-          return replace_audio_one(large, {MediaPath(make_tone(tmp.file("in/long.wav"), 4))},
-                                   small, 0.5, "compat");
-        } catch (const std::runtime_error &e) {
-          return QStringLiteral("出错：") + QString::fromUtf8(e.what());
-        }
-      });
+  const ChildOutcome replaced =
+      run_in_child([&] { return mount_small_disk_in_child(small, 32); },
+                   [&] {
+                     try {
+                       return run_replace(large, make_tone(tmp.file("in/long.wav"), 4), small,
+                                          {VideoMode::Compat, 0.5})
+                           .log_text;
+                     } catch (const std::runtime_error &e) {
+                       return QStringLiteral("出错：") + QString::fromUtf8(e.what());
+                     }
+                   });
   ASSERT_FALSE(replaced.skipped) << replaced.text.toStdString();
   EXPECT_TRUE(replaced.text.startsWith("出错：")) << replaced.text.toStdString();
   EXPECT_TRUE(replaced.text.contains("“" + shown_mp4 + "”")) << replaced.text.toStdString();
@@ -251,7 +253,7 @@ TEST_F(ToolOutcomes, AFullDiskNamesTheOutputFile) {
 
   const ChildOutcome muted = run_in_child([&] { return mount_small_disk_in_child(small, 32); },
                                           [&] {
-                                            return mute_video_one(large, small, "fidelity") +
+                                            return run_mute(large, small).log_text +
                                                    "\nleft:" + folder_entries(small).join(',');
                                           });
   ASSERT_FALSE(muted.skipped) << muted.text.toStdString();

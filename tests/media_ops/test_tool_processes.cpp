@@ -5,7 +5,7 @@
 #include "media_ops/ffmpeg_tool.h"
 #include "media_ops/process_runner.h"
 
-#include "media_ops/fakes/fake_tools.h"
+#include "media_ops/tools_support.h"
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
@@ -39,9 +39,9 @@ struct Starter {
 const Starter STARTERS[] = {
     {"runner",
      [](const QString &tool) {
-       _run_subprocess({tool, "-version"});
+       run_tool({tool, "-version"});
      }},
-    {"probe", [](const QString &tool) { _is_working_ffmpeg(tool); }},
+    {"probe", [](const QString &tool) { is_working_ffmpeg(tool); }},
 };
 
 // Gives this test process a standard input that has something to read (as a
@@ -139,7 +139,7 @@ TEST(KillRunningToolsDeathTest, KillsTheToolsWholeProcessGroupAndWaitsForItsEnd)
       tmp.file("tool"), QString("/bin/sleep 60 &\necho \"$! $$\" > '%1'\nwait").arg(pids));
   EXPECT_EXIT(
       {
-        std::thread worker([&] { _run_subprocess({tool}); });
+        std::thread worker([&] { run_tool({tool}); });
         worker.detach();
         wait_until([&] { return !test::read_lines(pids).isEmpty() && running_tool_count() == 1; });
         kill_running_tools();
@@ -166,7 +166,7 @@ TEST(ToolProcess, TimeLimitKillsTheToolAndWhatItStarted) {
   const QString tool = test::write_script(
       tmp.file("tool"),
       QString("echo started\n/bin/sleep 60 &\necho \"$! $$\" > '%1'\nwait").arg(pids));
-  const RunResult run = _run_subprocess({tool}, 500);
+  const RunResult run = run_tool({tool}, 500);
   EXPECT_TRUE(run.timed_out);
   EXPECT_LT(run.exit_status, 0);
   EXPECT_EQ(run.stdout_text, "started\n");
@@ -180,7 +180,7 @@ TEST(ToolProcess, TimeLimitKillsTheToolAndWhatItStarted) {
   }
   // A tool that ends in time is not marked.
   const QString quick = test::write_script(tmp.file("quick"), "exit 4\n");
-  const RunResult done = _run_subprocess({quick}, 5000);
+  const RunResult done = run_tool({quick}, 5000);
   EXPECT_FALSE(done.timed_out);
   EXPECT_EQ(done.exit_status, 4);
 }

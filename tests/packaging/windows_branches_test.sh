@@ -2,7 +2,8 @@
 # The Windows branches of the code compiled (syntax and types, no linking)
 # with Debian's MinGW-w64 cross compiler, against the Windows API headers it
 # brings and Qt's own headers, which are the same on every platform.
-# Every source file under src/ that has a Windows branch is checked.
+# Every source file under src/ that has a Windows branch, and every Windows
+# part of a platform pair (name_win.cpp), is checked.
 #
 # usage: windows_branches_test.sh SOURCE_DIR BUILD_DIR QT_HEADERS_DIR
 set -euo pipefail
@@ -22,7 +23,10 @@ for gen in "$build"/src/*_autogen/include; do
   [ -d "$gen" ] && flags+=(-I"$gen")
 done
 
-mapfile -t files < <(cd "$source" && grep -rlE --include='*.cpp' '(Q_OS_WIN|_WIN32)' src | sort)
+mapfile -t files < <(cd "$source" && {
+  grep -rlE --include='*.cpp' '(Q_OS_WIN|_WIN32)' src
+  find src -name '*_win.cpp'
+} | sort -u)
 [ ${#files[@]} -gt 0 ] || { echo "FAIL: no source file with a Windows branch found" >&2; exit 1; }
 failed=0
 for f in "${files[@]}"; do

@@ -1,6 +1,7 @@
-#include "fake_seam.h"
-#include "shell/app.h"
+#include "seam_support.h"
 #include "shell/app_icon.h"
+#include "shell/main_window.h"
+#include "shell/widgets_support.h"
 
 #include <QApplication>
 #include <QImage>
@@ -29,9 +30,9 @@ TEST(AppIcon, IsTheBuiltInDrawing) {
 
 TEST(AppIcon, EveryWindowOfTheProgramCarriesIt) {
   QApplication::setWindowIcon(QIcon());
-  App app(false, std::make_unique<test::FakeSeam>());
+  MainWindow app(false, std::make_unique<test::FakeSeam>());
   expect_program_icon(QApplication::windowIcon());
-  expect_program_icon(app.root->windowIcon());
+  expect_program_icon(app.windowIcon());
 }
 
 } // namespace

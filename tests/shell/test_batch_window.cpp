@@ -1,5 +1,6 @@
-#include "fake_seam.h"
-#include "shell/app.h"
+#include "seam_support.h"
+#include "shell/main_window.h"
+#include "shell/widgets_support.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTextDocument>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -22,23 +24,28 @@ using test::wait_until;
 
 struct Runner {
   FakeSeam *seam = new FakeSeam;
-  App app{false, std::unique_ptr<UiSeam>(seam)};
+  MainWindow app{false, std::unique_ptr<UiSeam>(seam)};
   test::TempDir tmp;
 
   // A completed batch creates and opens the output folder: keep it out of
   // the current folder.
-  Runner() { app.set_out_dir_var(tmp.file("output")); }
+  Runner() { app.set_out_dir_text(tmp.file("output")); }
 
   bool ended() {
     return wait_until([&] { return !app.batch_running(); });
   }
   QStringList log_lines() const {
-    QString text = app.log->toPlainText();
+    QString text = child<QPlainTextEdit>(app, "logView")->toPlainText();
     EXPECT_TRUE(text.isEmpty() || text.endsWith('\n'));
     text.chop(1);
     return text.isEmpty() ? QStringList() : text.split('\n');
   }
 };
+
+// A result whose log text is `text`.
+JobResult logged(const QString &text) {
+  return JobResult::skipped(text);
+}
 
 // Jobs that count how many of them run at the same time. A job may be held
 // until a number of jobs have started or until `release` is set, so that the
@@ -61,7 +68,7 @@ struct Gauge {
         QThread::msleep(2);
       QThread::msleep(ms);
       --now;
-      return text;
+      return logged(text);
     };
   }
 };
@@ -71,7 +78,7 @@ Job held_until(const std::atomic<bool> &release, const QString &text) {
   return [&release, text] {
     while (!release)
       QThread::msleep(5);
-    return text;
+    return logged(text);
   };
 }
 
@@ -81,9 +88,9 @@ TEST(BatchWindow, TenJobsRunOnAtMostFourWorkersWithOneLogLineEach) {
   std::vector<Job> jobs;
   for (int i = 0; i < 10; ++i)
     jobs.push_back(g.job(QStringLiteral("提取完成：%1.mp3").arg(i), 20, 4));
-  ASSERT_TRUE(r.app._run_batch(jobs, 10));
-  EXPECT_EQ(r.app.status(), QStringLiteral("开始处理 10 个任务…"));
-  EXPECT_EQ(r.app.pbar->maximum(), 10);
+  ASSERT_TRUE(r.app.run_batch(jobs));
+  EXPECT_EQ(r.app.status_text(), QStringLiteral("开始处理 10 个任务…"));
+  EXPECT_EQ(child<QProgressBar>(r.app, "progressBar")->maximum(), 10);
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(g.peak.load(), 4);
   QStringList lines = r.log_lines();
@@ -91,8 +98,8 @@ TEST(BatchWindow, TenJobsRunOnAtMostFourWorkersWithOneLogLineEach) {
   lines.sort();
   for (int i = 0; i < 10; ++i)
     EXPECT_EQ(lines[i], QStringLiteral("提取完成：%1.mp3").arg(i));
-  EXPECT_EQ(r.app.pbar->value(), 10);
-  EXPECT_EQ(r.app.status(), QStringLiteral("完成"));
+  EXPECT_EQ(child<QProgressBar>(r.app, "progressBar")->value(), 10);
+  EXPECT_EQ(r.app.status_text(), QStringLiteral("完成"));
   // Auto-open was ticked: the output folder is shown once at the end.
   EXPECT_EQ(r.seam->opened.size(), 1);
 }
@@ -100,31 +107,32 @@ TEST(BatchWindow, TenJobsRunOnAtMostFourWorkersWithOneLogLineEach) {
 TEST(BatchWindow, OneJobStartsOneWorkerAndMultiLineTextsStayWhole) {
   Runner r;
   Gauge g;
-  r.app._run_batch({g.job("静音失败（兼容重编码出错）：a.mp4\nline 1\nline 2", 1)}, 1);
+  r.app.run_batch({g.job("静音失败（兼容重编码出错）：a.mp4\nline 1\nline 2", 1)});
   ASSERT_TRUE(r.ended());
-  EXPECT_EQ(r.app.log->toPlainText(), "静音失败（兼容重编码出错）：a.mp4\nline 1\nline 2\n");
-  EXPECT_EQ(r.app.pbar->value(), 1);
-  EXPECT_EQ(r.app.pbar->maximum(), 1);
-  EXPECT_EQ(r.app.status(), QStringLiteral("完成"));
+  EXPECT_EQ(child<QPlainTextEdit>(r.app, "logView")->toPlainText(),
+            "静音失败（兼容重编码出错）：a.mp4\nline 1\nline 2\n");
+  EXPECT_EQ(child<QProgressBar>(r.app, "progressBar")->value(), 1);
+  EXPECT_EQ(child<QProgressBar>(r.app, "progressBar")->maximum(), 1);
+  EXPECT_EQ(r.app.status_text(), QStringLiteral("完成"));
 }
 
 TEST(BatchWindow, AThrowingJobIsLoggedAndTheBatchGoesOn) {
   Runner r;
   std::vector<Job> jobs{
-      [] { return QStringLiteral("提取完成：a.mp3"); },
-      []() -> QString { throw std::runtime_error("无法打开文件：b.mp4"); },
-      []() -> QString { throw 42; },
-      [] { return QStringLiteral("提取完成：c.mp3"); },
+      [] { return JobResult::done(MediaPath("a.mp3"), "提取完成：a.mp3"); },
+      []() -> JobResult { throw std::runtime_error("无法打开文件：b.mp4"); },
+      []() -> JobResult { throw 42; },
+      [] { return JobResult::done(MediaPath("c.mp3"), "提取完成：c.mp3"); },
   };
-  r.app.workers = 1; // list order is log order with one worker
-  r.app._run_batch(jobs, 4);
+  r.app.set_worker_limit(1); // list order is log order with one worker
+  r.app.run_batch(jobs);
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(
       r.log_lines(),
       QStringList({QStringLiteral("提取完成：a.mp3"), QStringLiteral("出错：无法打开文件：b.mp4"),
                    QStringLiteral("出错："), QStringLiteral("提取完成：c.mp3")}));
-  EXPECT_EQ(r.app.pbar->value(), 4);
-  EXPECT_EQ(r.app.status(), QStringLiteral("完成"));
+  EXPECT_EQ(child<QProgressBar>(r.app, "progressBar")->value(), 4);
+  EXPECT_EQ(r.app.status_text(), QStringLiteral("完成"));
 }
 
 TEST(BatchWindow, StopWithWaitingJobsSkipsThemAndOpensNothing) {
@@ -133,17 +141,17 @@ TEST(BatchWindow, StopWithWaitingJobsSkipsThemAndOpensNothing) {
   std::vector<Job> jobs;
   for (int i = 0; i < 12; ++i)
     jobs.push_back(g.job(QString("done %1").arg(i), 0, 0, true));
-  r.app._run_batch(jobs, 12);
+  r.app.run_batch(jobs);
   ASSERT_TRUE(wait_until([&] { return g.started.load() == 4; }));
-  r.app.on_stop();
+  r.app.stop();
   g.release = true;
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(g.started.load(), 4); // the running four finish, nothing else starts
-  EXPECT_EQ(r.app.status(), QStringLiteral("已停止（已完成 4 个，剩余跳过）"));
+  EXPECT_EQ(r.app.status_text(), QStringLiteral("已停止（已完成 4 个，剩余跳过）"));
   QStringList lines = r.log_lines();
   ASSERT_EQ(lines.size(), 5);
   EXPECT_EQ(lines.last(), QStringLiteral("用户触发停止：剩余任务已跳过。"));
-  EXPECT_EQ(r.app.pbar->value(), 4);
+  EXPECT_EQ(child<QProgressBar>(r.app, "progressBar")->value(), 4);
   EXPECT_TRUE(r.seam->opened.isEmpty());
 }
 
@@ -153,38 +161,38 @@ TEST(BatchWindow, StopAfterTheLastJobWasHandedOutEndsAsDone) {
   std::vector<Job> jobs;
   for (int i = 0; i < 3; ++i)
     jobs.push_back(g.job("x", 0, 0, true));
-  r.app._run_batch(jobs, 3);
+  r.app.run_batch(jobs);
   ASSERT_TRUE(wait_until([&] { return g.started.load() == 3; }));
-  r.app.on_stop();
+  r.app.stop();
   g.release = true;
   ASSERT_TRUE(r.ended());
-  EXPECT_EQ(r.app.status(), QStringLiteral("完成"));
+  EXPECT_EQ(r.app.status_text(), QStringLiteral("完成"));
   EXPECT_EQ(r.log_lines().size(), 3);
   EXPECT_EQ(r.seam->opened.size(), 1);
 }
 
 TEST(BatchWindow, StopWhileIdleChangesNothingAndTheNextBatchRunsInFull) {
   Runner r;
-  r.app.on_stop();
+  r.app.stop();
   QApplication::processEvents();
-  EXPECT_EQ(r.app.status(), QStringLiteral("就绪"));
+  EXPECT_EQ(r.app.status_text(), QStringLiteral("就绪"));
   Gauge g;
-  r.app._run_batch({g.job("a", 1), g.job("b", 1)}, 2);
+  r.app.run_batch({g.job("a", 1), g.job("b", 1)});
   ASSERT_TRUE(r.ended());
-  EXPECT_EQ(r.app.status(), QStringLiteral("完成"));
+  EXPECT_EQ(r.app.status_text(), QStringLiteral("完成"));
   EXPECT_EQ(r.log_lines().size(), 2);
 }
 
 TEST(BatchWindow, AutoOpenIsTheChoiceMadeWhenTheBatchStarted) {
   Runner r;
   Gauge g;
-  r.app._run_batch({g.job("a", 200)}, 1);
-  r.app.cb_auto_open->setChecked(false); // unticked during the batch
+  r.app.run_batch({g.job("a", 200)});
+  child<QCheckBox>(r.app, "openWhenDoneCheck")->setChecked(false); // unticked during the batch
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(r.seam->opened.size(), 1);
 
-  r.app._run_batch({g.job("b", 200)}, 1);
-  r.app.cb_auto_open->setChecked(true); // ticked during the batch
+  r.app.run_batch({g.job("b", 200)});
+  child<QCheckBox>(r.app, "openWhenDoneCheck")->setChecked(true); // ticked during the batch
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(r.seam->opened.size(), 1);
 }
@@ -192,13 +200,13 @@ TEST(BatchWindow, AutoOpenIsTheChoiceMadeWhenTheBatchStarted) {
 TEST(BatchWindow, EachBatchStartsWithAnEmptyLogAndABarAtZero) {
   Runner r;
   Gauge g;
-  r.app._run_batch({g.job("first", 1), g.job("first", 1)}, 2);
+  r.app.run_batch({g.job("first", 1), g.job("first", 1)});
   ASSERT_TRUE(r.ended());
   std::atomic<bool> release{false};
-  r.app._run_batch({held_until(release, "second")}, 1);
-  EXPECT_TRUE(r.app.log->toPlainText().isEmpty());
-  EXPECT_EQ(r.app.pbar->value(), 0);
-  EXPECT_EQ(r.app.pbar->maximum(), 1);
+  r.app.run_batch({held_until(release, "second")});
+  EXPECT_TRUE(child<QPlainTextEdit>(r.app, "logView")->toPlainText().isEmpty());
+  EXPECT_EQ(child<QProgressBar>(r.app, "progressBar")->value(), 0);
+  EXPECT_EQ(child<QProgressBar>(r.app, "progressBar")->maximum(), 1);
   release = true;
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(r.log_lines(), QStringList{"second"});
@@ -207,17 +215,43 @@ TEST(BatchWindow, EachBatchStartsWithAnEmptyLogAndABarAtZero) {
 TEST(BatchWindow, ACommandDuringABatchIsRefusedWithANotice) {
   Runner r;
   std::atomic<bool> release{false};
-  r.app._run_batch({held_until(release, "first")}, 1);
+  r.app.run_batch({held_until(release, "first")});
   Gauge g;
-  EXPECT_FALSE(r.app._run_batch({g.job("second", 1)}, 1));
+  EXPECT_FALSE(r.app.run_batch({g.job("second", 1)}));
   ASSERT_EQ(r.seam->boxes.size(), 1);
   EXPECT_EQ(r.seam->boxes[0].title, QStringLiteral("提示"));
-  EXPECT_EQ(r.app.status(), QStringLiteral("开始处理 1 个任务…"));
+  EXPECT_EQ(r.app.status_text(), QStringLiteral("开始处理 1 个任务…"));
   release = true;
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(g.started.load(), 0);
   EXPECT_EQ(r.log_lines(), QStringList{"first"});
-  EXPECT_EQ(r.app.status(), QStringLiteral("完成"));
+  EXPECT_EQ(r.app.status_text(), QStringLiteral("完成"));
+}
+
+// A long batch of quick jobs: the lines of the results that finished while
+// the window was busy reach the log together, in one insertion, so the
+// window never repaints the log once per job.
+TEST(BatchWindow, ResultsThatArriveTogetherReachTheLogInOneInsertion) {
+  Runner r;
+  child<QCheckBox>(r.app, "openWhenDoneCheck")->setChecked(false);
+  int insertions = 0;
+  QObject::connect(child<QPlainTextEdit>(r.app, "logView")->document(),
+                   &QTextDocument::contentsChange,
+                   [&](int, int, int added) { insertions += added > 0 ? 1 : 0; });
+  std::atomic<int> ran{0};
+  std::vector<Job> jobs;
+  for (int i = 0; i < 300; ++i)
+    jobs.push_back([&ran, i] {
+      ++ran;
+      return logged(QStringLiteral("提取完成：%1.mp3").arg(i));
+    });
+  r.app.run_batch(jobs);
+  while (ran.load() < 300) // the window's thread runs no events meanwhile
+    QThread::msleep(1);
+  ASSERT_TRUE(r.ended());
+  EXPECT_EQ(r.log_lines().size(), 300);
+  EXPECT_EQ(child<QProgressBar>(r.app, "progressBar")->value(), 300);
+  EXPECT_LE(insertions, 5); // a few at most (a result may come just after the others)
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "batch/pairing.h"
-#include "fake_seam.h"
 #include "media_files/natural_order.h"
 #include "media_ops/ffmpeg_tool.h"
-#include "shell/app.h"
+#include "seam_support.h"
+#include "shell/main_window.h"
+#include "shell/widgets_support.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -27,7 +28,7 @@ namespace {
 class Commands : public ::testing::Test {
 protected:
   test::FakeSeam *seam = new test::FakeSeam;
-  App app{false, std::unique_ptr<UiSeam>(seam)};
+  MainWindow app{false, std::unique_ptr<UiSeam>(seam)};
   test::TempDir tmp;
   std::optional<QString> old_bin = ffmpeg_bin();
 
@@ -52,7 +53,9 @@ protected:
       ADD_FAILURE() << "box: " << box.text.toStdString();
     return test::wait_until([&] { return !app.batch_running(); }, 180000);
   }
-  QStringList log_lines() const { return app.log->toPlainText().split('\n', Qt::SkipEmptyParts); }
+  QStringList log_lines() const {
+    return child<QPlainTextEdit>(app, "logView")->toPlainText().split('\n', Qt::SkipEmptyParts);
+  }
 
   // The pitch of a steady tone from its zero crossings, measured in the
   // middle of the file, where no fade reaches.
@@ -76,36 +79,36 @@ TEST_F(Commands, NoUsableVideoGivesTheWarningAndStartsNothing) {
   QFile::remove(gone);
   test::write_file(tmp.file("notes.txt"), "x");
   for (const QStringList &list : {QStringList{}, QStringList{gone, tmp.file("notes.txt")}}) {
-    app.vlist_main->clear();
-    app.vlist_main->addItems(list);
+    child<QListWidget>(app, "videoList")->clear();
+    child<QListWidget>(app, "videoList")->addItems(list);
     seam->boxes.clear();
-    app.on_extract();
-    app.on_mute_from_main();
+    app.extract();
+    app.make_silent_copies();
     ASSERT_EQ(seam->boxes.size(), 2);
     for (const auto &box : seam->boxes) {
       EXPECT_EQ(box.kind, "warning");
       EXPECT_EQ(box.title, QStringLiteral("提示"));
       EXPECT_EQ(box.text, QStringLiteral("请先添加视频文件。"));
     }
-    EXPECT_EQ(app.status(), QStringLiteral("就绪"));
+    EXPECT_EQ(app.status_text(), QStringLiteral("就绪"));
     EXPECT_FALSE(app.batch_running());
   }
 }
 
 TEST_F(Commands, ExtractionFollowsTheListOrderOncePerVideoWithTrimmedSettings) {
   const QString b = video("in/b.mkv"), a = video("in/a.mp4");
-  app.vlist_main->addItems({b, a, b});
-  app.set_out_dir_var("  " + tmp.file("out") + "  ");
-  app.extract_fmt_cb->setCurrentIndex(1); // wav
-  app.extract_samplerate_entry->setText(" 22050 ");
-  app.workers = 1; // log order is job order
-  app.on_extract();
-  EXPECT_EQ(app.status(), QStringLiteral("开始处理 2 个任务…"));
-  app.extract_fmt_cb->setCurrentIndex(0); // changing settings now changes nothing
+  child<QListWidget>(app, "videoList")->addItems({b, a, b});
+  app.set_out_dir_text("  " + tmp.file("out") + "  ");
+  child<QComboBox>(app, "formatCombo")->setCurrentIndex(1); // wav
+  child<QLineEdit>(app, "sampleRateEdit")->setText(" 22050 ");
+  app.set_worker_limit(1); // log order is job order
+  app.extract();
+  EXPECT_EQ(app.status_text(), QStringLiteral("开始处理 2 个任务…"));
+  child<QComboBox>(app, "formatCombo")->setCurrentIndex(0); // changing settings now changes nothing
   ASSERT_TRUE(finished());
   EXPECT_EQ(log_lines(),
             QStringList({QStringLiteral("提取完成：b.wav"), QStringLiteral("提取完成：a.wav")}));
-  EXPECT_EQ(app.status(), QStringLiteral("完成"));
+  EXPECT_EQ(app.status_text(), QStringLiteral("完成"));
   for (const char *name : {"a.wav", "b.wav"}) {
     const auto streams = test::probe_streams(tmp.file(QString("out/") + name), "audio");
     ASSERT_EQ(streams.size(), 1) << name;
@@ -116,9 +119,9 @@ TEST_F(Commands, ExtractionFollowsTheListOrderOncePerVideoWithTrimmedSettings) {
 
 TEST_F(Commands, TwoVideosWithOneStemNeverShareAnOutputFile) {
   const QString one = video("x/Clip.mp4"), two = video("y/Clip.mkv");
-  app.vlist_main->addItems({one, two});
-  app.set_out_dir_var(tmp.file("out"));
-  app.on_extract();
+  child<QListWidget>(app, "videoList")->addItems({one, two});
+  app.set_out_dir_text(tmp.file("out"));
+  app.extract();
   ASSERT_TRUE(finished());
   EXPECT_TRUE(QFileInfo(tmp.file("out/Clip.mp3")).isFile());
   EXPECT_TRUE(QFileInfo(tmp.file("out/Clip_1.mp3")).isFile());
@@ -127,10 +130,11 @@ TEST_F(Commands, TwoVideosWithOneStemNeverShareAnOutputFile) {
 
 TEST_F(Commands, SilentCopiesInCompatModeFromTheLabel) {
   const QString v = video("in/talk.mkv");
-  app.vlist_main->addItem(tmp.file("in")); // a folder row stands for its videos
-  app.set_out_dir_var(tmp.file("out"));
-  app.video_mode_cb->setCurrentIndex(1); // 兼容模式（重编码）
-  app.on_mute_from_main();
+  child<QListWidget>(app, "videoList")
+      ->addItem(tmp.file("in")); // a folder row stands for its videos
+  app.set_out_dir_text(tmp.file("out"));
+  child<QComboBox>(app, "videoModeCombo")->setCurrentIndex(1); // 兼容模式（重编码）
+  app.make_silent_copies();
   ASSERT_TRUE(finished());
   EXPECT_EQ(log_lines(), QStringList{QStringLiteral("静音完成（兼容重编码）：talk.mp4")});
   EXPECT_EQ(test::probe_streams(tmp.file("out/talk.mp4"), "video").size(), 1);
@@ -138,11 +142,11 @@ TEST_F(Commands, SilentCopiesInCompatModeFromTheLabel) {
 }
 
 TEST_F(Commands, ReplacementWarnsForMissingVideosFirstThenForMissingAudio) {
-  app.on_replace();
+  app.replace_audio();
   const QString v = video("v.mp4");
-  app.vlist_main->addItem(v);
-  app.audio_box->addItem(tmp.file("gone.mp3"));
-  app.on_replace();
+  child<QListWidget>(app, "videoList")->addItem(v);
+  child<QListWidget>(app, "audioList")->addItem(tmp.file("gone.mp3"));
+  app.replace_audio();
   ASSERT_EQ(seam->boxes.size(), 2);
   EXPECT_EQ(seam->boxes[0].text, QStringLiteral("请先添加视频文件。"));
   EXPECT_EQ(seam->boxes[1].title, QStringLiteral("提示"));
@@ -155,13 +159,13 @@ TEST_F(Commands, ReplacementPairsInNaturalOrderAndLeavesExtraVideosOut) {
                 v1 = video("in/ep1.mkv");
   const QString a2 = test::make_tone(tmp.file("a/song2.mp3"), 0.4);
   const QString a1 = test::make_tone(tmp.file("a/song1.wav"), 2.0);
-  app.vlist_main->addItems({v10, v2, v1});
-  app.audio_box->addItems({a2, a1});
-  app.set_out_dir_var(tmp.file("out"));
-  app.fade_out_entry->setText("abc"); // falls back to 1.5 s
-  app.workers = 1;
-  app.on_replace();
-  EXPECT_EQ(app.status(), QStringLiteral("开始处理 2 个任务…"));
+  child<QListWidget>(app, "videoList")->addItems({v10, v2, v1});
+  child<QListWidget>(app, "audioList")->addItems({a2, a1});
+  app.set_out_dir_text(tmp.file("out"));
+  child<QLineEdit>(app, "fadeOutEdit")->setText("abc"); // falls back to 1.5 s
+  app.set_worker_limit(1);
+  app.replace_audio();
+  EXPECT_EQ(app.status_text(), QStringLiteral("开始处理 2 个任务…"));
   ASSERT_TRUE(finished());
   EXPECT_EQ(log_lines(), QStringList({QStringLiteral("替换完成（优先保真）：ep1.mp4"),
                                       QStringLiteral("替换完成（优先保真）：ep2.mp4")}));
@@ -184,15 +188,34 @@ TEST_F(Commands, CyclicPairingTickedInTheWindowReusesTheAudioFilesInNaturalOrder
   QStringList videos;
   for (const char *name : {"ep3.mp4", "ep1.mp4", "ep4.mp4", "ep2.mp4"})
     videos << video(QString("in/") + name);
-  app.vlist_main->addItems(videos);
+  child<QListWidget>(app, "videoList")->addItems(videos);
   // Listed out of order; their natural order is s1, s2, s10.
+  QStringList audios;
   for (const Tone &t : {Tone{"s10.wav", 1500}, Tone{"s2.wav", 700}, Tone{"s1.wav", 300}})
-    app.audio_box->addItem(test::make_tone(tmp.file(QString("a/") + t.name), 0.6, 44100, 2, t.hz));
-  app.set_out_dir_var(tmp.file("out"));
-  app.cb_loop->click();
-  ASSERT_TRUE(app.loop_assign_var());
-  app.replace_btn->click();
-  EXPECT_EQ(app.status(), QStringLiteral("开始处理 4 个任务…"));
+    audios << test::make_tone(tmp.file(QString("a/") + t.name), 0.6, 44100, 2, t.hz);
+  child<QListWidget>(app, "audioList")->addItems(audios);
+  // The process generator set to a seed whose random pairing differs from
+  // the cyclic one: a box that chose random pairing instead could not pass
+  // by chance (one time in 81 with any seed).
+  const auto paths = [](const QStringList &texts) {
+    QList<MediaPath> out;
+    for (const QString &t : texts)
+      out << MediaPath(t);
+    return sorted_by_name(out);
+  };
+  std::uint64_t seed = 1;
+  for (;; ++seed) {
+    std::mt19937_64 probe(seed);
+    if (pair_videos_with_audios(paths(videos), paths(audios), true, false, probe) !=
+        pair_videos_with_audios(paths(videos), paths(audios), false, true, probe))
+      break;
+  }
+  pairing_rng().seed(seed);
+  app.set_out_dir_text(tmp.file("out"));
+  child<QCheckBox>(app, "loopCheck")->click();
+  ASSERT_TRUE(app.cyclic_assignment());
+  child<QPushButton>(app, "replaceButton")->click();
+  EXPECT_EQ(app.status_text(), QStringLiteral("开始处理 4 个任务…"));
   ASSERT_TRUE(finished());
   EXPECT_EQ(log_lines().size(), 4);
   const struct {
@@ -210,12 +233,12 @@ TEST_F(Commands, RandomPairingTickedInTheWindowWinsOverCyclicAndDrawsFromTheProc
   QList<MediaPath> vs, as;
   for (const char *name : {"ep2.mp4", "ep1.mp4", "ep3.mp4"}) {
     vs << MediaPath(video(QString("in/") + name));
-    app.vlist_main->addItem(vs.last().text());
+    child<QListWidget>(app, "videoList")->addItem(vs.last().text());
   }
   const QList<Tone> tones{{"s2.wav", 700}, {"s1.wav", 300}};
   for (const Tone &t : tones) {
     as << MediaPath(test::make_tone(tmp.file(QString("a/") + t.name), 0.6, 44100, 2, t.hz));
-    app.audio_box->addItem(as.last().text());
+    child<QListWidget>(app, "audioList")->addItem(as.last().text());
   }
   // A seed whose draws differ from cyclic pairing, so the test can tell the
   // two rules apart; the window draws from the process's own generator.
@@ -230,10 +253,10 @@ TEST_F(Commands, RandomPairingTickedInTheWindowWinsOverCyclicAndDrawsFromTheProc
       break;
   }
   pairing_rng().seed(seed);
-  app.set_out_dir_var(tmp.file("out"));
-  app.cb_loop->click();
-  app.cb_random->click();
-  app.replace_btn->click();
+  app.set_out_dir_text(tmp.file("out"));
+  child<QCheckBox>(app, "loopCheck")->click();
+  child<QCheckBox>(app, "randomCheck")->click();
+  child<QPushButton>(app, "replaceButton")->click();
   ASSERT_TRUE(finished());
   ASSERT_EQ(want.size(), 3u);
   EXPECT_EQ(log_lines().size(), 3);
@@ -248,8 +271,8 @@ TEST_F(Commands, RandomPairingTickedInTheWindowWinsOverCyclicAndDrawsFromTheProc
 TEST_F(Commands, FadeAndVideoOutputModeFromTheWindowReachTheJobs) {
   const QString v = video("in/clip.mp4");
   const QString a = test::make_tone(tmp.file("a/song.wav"), 2.0, 44100, 2, 500);
-  app.vlist_main->addItem(v);
-  app.audio_box->addItem(a);
+  child<QListWidget>(app, "videoList")->addItem(v);
+  child<QListWidget>(app, "audioList")->addItem(a);
   const struct {
     const char *fade;
     int mode;
@@ -262,10 +285,10 @@ TEST_F(Commands, FadeAndVideoOutputModeFromTheWindowReachTheJobs) {
   int run = 0;
   for (const auto &c : cases) {
     const QString out_dir = tmp.file(QString("out%1").arg(run++));
-    app.set_out_dir_var(out_dir);
-    app.fade_out_entry->setText(c.fade);
-    app.video_mode_cb->setCurrentIndex(c.mode);
-    app.replace_btn->click();
+    app.set_out_dir_text(out_dir);
+    child<QLineEdit>(app, "fadeOutEdit")->setText(c.fade);
+    child<QComboBox>(app, "videoModeCombo")->setCurrentIndex(c.mode);
+    child<QPushButton>(app, "replaceButton")->click();
     ASSERT_TRUE(finished());
     EXPECT_EQ(log_lines(), QStringList{c.done}) << c.fade;
     const std::vector<float> s = test::decode_audio(out_dir + "/clip.mp4", 0, -1);

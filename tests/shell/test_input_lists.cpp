@@ -1,5 +1,6 @@
-#include "fake_seam.h"
-#include "shell/app.h"
+#include "seam_support.h"
+#include "shell/main_window.h"
+#include "shell/widgets_support.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -10,8 +11,15 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace avbatch {
 namespace {
@@ -21,7 +29,7 @@ using test::rows;
 class InputLists : public ::testing::Test {
 protected:
   test::FakeSeam *seam = new test::FakeSeam;
-  App app{true, std::unique_ptr<UiSeam>(seam)};
+  MainWindow app{true, std::unique_ptr<UiSeam>(seam)};
   test::TempDir tmp;
 
   QString touch(const QString &rel) {
@@ -47,102 +55,164 @@ protected:
 TEST_F(InputLists, AddFilesKeepsTheChoosersOrderAndSuggestsTheOutputFolder) {
   const QString b = touch("in/b10.mp4"), a = touch("in/a2.mp4"), up = touch("in/CLIP.MP4");
   const QString notes = touch("in/notes.txt");
-  app.set_out_dir_var("/chosen/before");
+  app.set_out_dir_text("/chosen/before");
   seam->next_files.enqueue({notes, b, a, up, b});
-  app._add_files(app.vlist_main);
-  EXPECT_EQ(rows(app.vlist_main), QStringList({b, a, up, b}));
+  child<QPushButton>(app, "addVideoFilesButton")->click();
+  EXPECT_EQ(rows(child<QListWidget>(app, "videoList")), QStringList({b, a, up, b}));
   // From the first chosen file, video or not.
-  EXPECT_EQ(app.out_dir_var(), tmp.file("in/output"));
+  EXPECT_EQ(app.out_dir_text(), tmp.file("in/output"));
   EXPECT_EQ(seam->chooser_titles.last(), QStringLiteral("选择视频文件"));
 
   seam->next_files.enqueue({}); // cancelled
-  app._add_files(app.vlist_main);
-  EXPECT_EQ(app.vlist_main->count(), 4);
+  child<QPushButton>(app, "addVideoFilesButton")->click();
+  EXPECT_EQ(child<QListWidget>(app, "videoList")->count(), 4);
 }
 
-// The output folder the addition suggests is not walked: its files are
-// results of earlier batches, not new videos.
-TEST_F(InputLists, AddFolderSortsByNameAcrossSubfoldersButNotTheOutputFolder) {
+TEST_F(InputLists, AddFolderSortsByNameAcrossSubfoldersSkippingTheOutputFolder) {
   touch("v/x/a10.mp4");
   touch("v/a2.MKV");
   touch("v/y/A1.mp4");
-  touch("v/output/a3.mp4");
+  touch("v/output/a3.mp4"); // an earlier batch's result
+  touch("v/outputs/a4.mp4");
   touch("v/song.mp3");
   seam->next_folders.enqueue(tmp.file("v"));
-  app._add_folder(app.vlist_main);
-  EXPECT_EQ(rows(app.vlist_main),
-            QStringList({tmp.file("v/y/A1.mp4"), tmp.file("v/a2.MKV"), tmp.file("v/x/a10.mp4")}));
-  EXPECT_EQ(app.out_dir_var(), tmp.file("v/output"));
+  child<QPushButton>(app, "addVideoFolderButton")->click();
+  EXPECT_EQ(rows(child<QListWidget>(app, "videoList")),
+            QStringList({tmp.file("v/y/A1.mp4"), tmp.file("v/a2.MKV"), tmp.file("v/outputs/a4.mp4"),
+                         tmp.file("v/x/a10.mp4")}));
+  EXPECT_EQ(app.out_dir_text(), tmp.file("v/output"));
+  EXPECT_TRUE(seam->boxes.isEmpty());
 }
+
+#ifdef Q_OS_UNIX
+// A file named in GBK ("第1集.mp4"), as an archive from a Chinese Windows
+// unpacks it; removed by hand, since Qt cannot see it.
+class GbkFile {
+public:
+  explicit GbkFile(const QString &dir)
+      : path_(QFile::encodeName(dir) + "/\xB5\xDA"
+                                       "1"
+                                       "\xBC\xAF.mp4") {
+    QDir().mkpath(dir);
+    if (FILE *f = std::fopen(path_.constData(), "wb"))
+      std::fclose(f);
+  }
+  ~GbkFile() { ::unlink(path_.constData()); }
+  GbkFile(const GbkFile &) = delete;
+  GbkFile &operator=(const GbkFile &) = delete;
+  bool made() const { return ::access(path_.constData(), F_OK) == 0; }
+
+private:
+  QByteArray path_;
+};
+
+TEST_F(InputLists, FolderWalksSkipTheOutputFolderAndNameTheFilesWhoseNamesCannotBeRead) {
+  const QString a = touch("v/a.mp4"), b = touch("v/sub/b.mp4");
+  touch("v/output/a.mp4");
+  const GbkFile gbk(tmp.file("v"));
+  ASSERT_TRUE(gbk.made());
+  const QString unreadable = tmp.file("v") + "/\\xB5\\xDA1\\xBC\\xAF.mp4";
+
+  seam->next_folders.enqueue(tmp.file("v"));
+  child<QPushButton>(app, "addVideoFolderButton")->click();
+  EXPECT_EQ(rows(child<QListWidget>(app, "videoList")), QStringList({a, b}));
+  ASSERT_EQ(seam->boxes.size(), 1);
+  EXPECT_EQ(seam->boxes[0].kind, "warning");
+  EXPECT_EQ(seam->boxes[0].title, QStringLiteral("提示"));
+  EXPECT_EQ(seam->boxes[0].text,
+            QStringLiteral(
+                "以下文件的名称不是 UTF-8 编码，本程序无法读取，未加入列表（改名后可再添加）：\n") +
+                unreadable);
+
+  // A drop of the folder: the same rows again, and one more warning.
+  child<QListWidget>(app, "videoList")->clear();
+  ASSERT_TRUE(drop(child<QListWidget>(app, "videoList")->viewport(), {tmp.file("v")}));
+  EXPECT_EQ(rows(child<QListWidget>(app, "videoList")), QStringList({a, b}));
+  ASSERT_EQ(seam->boxes.size(), 2);
+  EXPECT_TRUE(seam->boxes[1].text.endsWith(unreadable));
+
+  // Audio folders skip the output folder that is set too.
+  const QString s = touch("aud/s.mp3");
+  touch("aud/out/s.mp3");
+  app.set_out_dir_text(tmp.file("aud/out"));
+  seam->next_folders.enqueue(tmp.file("aud"));
+  child<QPushButton>(app, "addAudioFolderButton")->click();
+  EXPECT_EQ(rows(child<QListWidget>(app, "audioList")), QStringList({s}));
+  ASSERT_TRUE(drop(child<QListWidget>(app, "audioList")->viewport(), {tmp.file("aud")}));
+  EXPECT_EQ(rows(child<QListWidget>(app, "audioList")), QStringList({s, s}));
+  EXPECT_EQ(seam->boxes.size(), 2);
+}
+#endif
 
 TEST_F(InputLists, AudioButtonsNeverTouchTheOutputFolder) {
   const QString s1 = touch("a/s10.mp3"), s2 = touch("a/sub/s9.FLAC");
   touch("a/clip.mp4");
-  app.set_out_dir_var("/kept");
+  app.set_out_dir_text("/kept");
   seam->next_files.enqueue({s1, tmp.file("a/clip.mp4")});
-  app._add_audios();
+  child<QPushButton>(app, "addAudioFilesButton")->click();
   seam->next_folders.enqueue(tmp.file("a"));
-  app._add_audio_folder();
-  EXPECT_EQ(rows(app.audio_box), QStringList({s1, s2, s1}));
-  EXPECT_EQ(app.out_dir_var(), "/kept");
-  app._clear_list(app.audio_box);
-  EXPECT_EQ(app.audio_box->count(), 0);
-  EXPECT_EQ(app.out_dir_var(), "/kept");
+  child<QPushButton>(app, "addAudioFolderButton")->click();
+  EXPECT_EQ(rows(child<QListWidget>(app, "audioList")), QStringList({s1, s2, s1}));
+  EXPECT_EQ(app.out_dir_text(), "/kept");
+  child<QPushButton>(app, "clearAudiosButton")->click();
+  EXPECT_EQ(child<QListWidget>(app, "audioList")->count(), 0);
+  EXPECT_EQ(app.out_dir_text(), "/kept");
 }
 
 TEST_F(InputLists, DropOnTheVideoListAddsEachVideoOnceInNaturalOrder) {
   const QString f10 = touch("d/f10.mp4"), f2 = touch("d/sub/f2.mp4");
   touch("d/readme.txt");
-  EXPECT_TRUE(drop(app.vlist_main->viewport(), {f10, tmp.file("d"), f10}));
-  EXPECT_EQ(rows(app.vlist_main), QStringList({f2, f10}));
-  EXPECT_EQ(app.out_dir_var(), tmp.file("d/output"));
+  EXPECT_TRUE(drop(child<QListWidget>(app, "videoList")->viewport(), {f10, tmp.file("d"), f10}));
+  EXPECT_EQ(rows(child<QListWidget>(app, "videoList")), QStringList({f2, f10}));
+  EXPECT_EQ(app.out_dir_text(), tmp.file("d/output"));
 }
 
 TEST_F(InputLists, DropOfOnlyAudioOnTheVideoListSetsTheFolderButAddsNoRow) {
   const QString song = touch("m/song.mp3");
-  drop(app.vlist_main->viewport(), {tmp.file("missing.mp4"), song});
-  EXPECT_EQ(app.vlist_main->count(), 0);
-  EXPECT_EQ(app.out_dir_var(), tmp.file("m/output"));
+  drop(child<QListWidget>(app, "videoList")->viewport(), {tmp.file("missing.mp4"), song});
+  EXPECT_EQ(child<QListWidget>(app, "videoList")->count(), 0);
+  EXPECT_EQ(app.out_dir_text(), tmp.file("m/output"));
 
-  app.set_out_dir_var("/kept");
-  drop(app.vlist_main->viewport(), {tmp.file("missing.mp4")});
-  EXPECT_EQ(app.out_dir_var(), "/kept");
+  app.set_out_dir_text("/kept");
+  drop(child<QListWidget>(app, "videoList")->viewport(), {tmp.file("missing.mp4")});
+  EXPECT_EQ(app.out_dir_text(), "/kept");
 }
 
 TEST_F(InputLists, DropOnTheAudioList) {
   const QString b = touch("s/b.wav"), a = touch("s/a.mp3");
   touch("s/v.mp4");
-  app.set_out_dir_var("/kept");
-  drop(app.audio_box->viewport(), {b, tmp.file("s")});
-  EXPECT_EQ(rows(app.audio_box), QStringList({a, b}));
-  EXPECT_EQ(app.out_dir_var(), "/kept");
+  app.set_out_dir_text("/kept");
+  drop(child<QListWidget>(app, "audioList")->viewport(), {b, tmp.file("s")});
+  EXPECT_EQ(rows(child<QListWidget>(app, "audioList")), QStringList({a, b}));
+  EXPECT_EQ(app.out_dir_text(), "/kept");
 }
 
 TEST_F(InputLists, DropOnTheOutputFolderEntryTakesTheFolderOrTheFilesFolder) {
   const QString file = touch("o/inner/clip.mp4");
   QFile::link(tmp.file("o/inner"), tmp.file("o/link"));
-  drop(app.out_dir_entry, {file});
-  EXPECT_EQ(app.out_dir_var(), tmp.file("o/inner"));
-  drop(app.out_dir_entry, {tmp.file("o/link")}); // links resolved, no "output" added
-  EXPECT_EQ(app.out_dir_var(), tmp.file("o/inner"));
-  drop(app.out_dir_entry, {tmp.file("nothing")});
-  EXPECT_EQ(app.out_dir_var(), tmp.file("o/inner"));
+  drop(child<QLineEdit>(app, "outputFolderEdit"), {file});
+  EXPECT_EQ(app.out_dir_text(), tmp.file("o/inner"));
+  drop(child<QLineEdit>(app, "outputFolderEdit"),
+       {tmp.file("o/link")}); // links resolved, no "output" added
+  EXPECT_EQ(app.out_dir_text(), tmp.file("o/inner"));
+  drop(child<QLineEdit>(app, "outputFolderEdit"), {tmp.file("nothing")});
+  EXPECT_EQ(app.out_dir_text(), tmp.file("o/inner"));
 }
 
 TEST_F(InputLists, OnlyTheListsAndTheOutputEntryTakeDrops) {
-  EXPECT_FALSE(app.log->acceptDrops());
-  EXPECT_FALSE(app.fade_out_entry->acceptDrops());
-  EXPECT_FALSE(app.extract_bitrate_entry->acceptDrops());
+  EXPECT_FALSE(child<QPlainTextEdit>(app, "logView")->acceptDrops());
+  EXPECT_FALSE(child<QLineEdit>(app, "fadeOutEdit")->acceptDrops());
+  EXPECT_FALSE(child<QLineEdit>(app, "bitrateEdit")->acceptDrops());
   const QString v = touch("z/v.mp4");
-  const QString before = app.log->toPlainText();
-  drop(app.log->viewport(), {v});
-  EXPECT_EQ(app.log->toPlainText(), before);
+  const QString before = child<QPlainTextEdit>(app, "logView")->toPlainText();
+  drop(child<QPlainTextEdit>(app, "logView")->viewport(), {v});
+  EXPECT_EQ(child<QPlainTextEdit>(app, "logView")->toPlainText(), before);
 
   auto *seam2 = new test::FakeSeam;
-  App without(false, std::unique_ptr<UiSeam>(seam2));
-  EXPECT_FALSE(without.vlist_main->viewport()->acceptDrops());
-  EXPECT_FALSE(without.audio_box->viewport()->acceptDrops());
-  EXPECT_FALSE(without.out_dir_entry->acceptDrops());
+  MainWindow without(false, std::unique_ptr<UiSeam>(seam2));
+  EXPECT_FALSE(child<QListWidget>(without, "videoList")->viewport()->acceptDrops());
+  EXPECT_FALSE(child<QListWidget>(without, "audioList")->viewport()->acceptDrops());
+  EXPECT_FALSE(child<QLineEdit>(without, "outputFolderEdit")->acceptDrops());
 }
 
 } // namespace

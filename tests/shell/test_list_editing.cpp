@@ -1,5 +1,6 @@
-#include "fake_seam.h"
-#include "shell/app.h"
+#include "seam_support.h"
+#include "shell/main_window.h"
+#include "shell/widgets_support.h"
 #include "test_support.h"
 
 #include <QAction>
@@ -19,13 +20,13 @@ using test::rows;
 class ListEditing : public ::testing::Test {
 protected:
   test::FakeSeam *seam = new test::FakeSeam;
-  App app{true, std::unique_ptr<UiSeam>(seam)};
+  MainWindow app{true, std::unique_ptr<UiSeam>(seam)};
   test::TempDir tmp;
 
   void SetUp() override {
-    app.root->show();
-    app.root->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.root));
+    app.show();
+    app.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app));
   }
 
   QPoint centre_of_row(QListWidget *list, int row) {
@@ -72,8 +73,10 @@ TEST_F(ListEditing, DeleteOrBackspaceRemovesExactlyTheSelectedRowsInBothLists) {
                {Qt::Key_Delete, true},
                {Qt::Key_Backspace, true}};
   for (const auto &c : cases) {
-    QListWidget *list = c.audio ? app.audio_box : app.vlist_main;
-    QListWidget *other = c.audio ? app.vlist_main : app.audio_box;
+    QListWidget *list =
+        c.audio ? child<QListWidget>(app, "audioList") : child<QListWidget>(app, "videoList");
+    QListWidget *other =
+        c.audio ? child<QListWidget>(app, "videoList") : child<QListWidget>(app, "audioList");
     list->clear();
     other->clear();
     list->addItems({"a", "b", "c", "d", "b"});
@@ -90,23 +93,23 @@ TEST_F(ListEditing, DeleteOrBackspaceRemovesExactlyTheSelectedRowsInBothLists) {
 }
 
 TEST_F(ListEditing, ShiftSelectsARangeAndOtherKeysRemoveNothing) {
-  app.vlist_main->addItems({"a", "b", "c", "d", "e"});
-  click_row(app.vlist_main, 1);
-  click_row(app.vlist_main, 3, Qt::ShiftModifier);
-  QTest::keyClick(app.vlist_main, Qt::Key_Delete, Qt::ControlModifier);
-  QTest::keyClick(app.vlist_main, Qt::Key_X);
-  EXPECT_EQ(app.vlist_main->count(), 5);
-  QTest::keyClick(app.vlist_main, Qt::Key_Delete);
-  EXPECT_EQ(rows(app.vlist_main), QStringList({"a", "e"}));
+  child<QListWidget>(app, "videoList")->addItems({"a", "b", "c", "d", "e"});
+  click_row(child<QListWidget>(app, "videoList"), 1);
+  click_row(child<QListWidget>(app, "videoList"), 3, Qt::ShiftModifier);
+  QTest::keyClick(child<QListWidget>(app, "videoList"), Qt::Key_Delete, Qt::ControlModifier);
+  QTest::keyClick(child<QListWidget>(app, "videoList"), Qt::Key_X);
+  EXPECT_EQ(child<QListWidget>(app, "videoList")->count(), 5);
+  QTest::keyClick(child<QListWidget>(app, "videoList"), Qt::Key_Delete);
+  EXPECT_EQ(rows(child<QListWidget>(app, "videoList")), QStringList({"a", "e"}));
 }
 
 TEST_F(ListEditing, RightClickMenuRemovesTheSelectionAndOpensTheRowsFolder) {
   const QString in_a = tmp.file("a/one.mp3"), in_b = tmp.file("b/two.mp3");
   test::write_file(in_a, "x");
   test::write_file(in_b, "x");
-  app.audio_box->addItems({in_a, in_b, tmp.file("gone/three.mp3"), "keep"});
+  child<QListWidget>(app, "audioList")->addItems({in_a, in_b, tmp.file("gone/three.mp3"), "keep"});
 
-  QMenu *menu = right_click(app.audio_box, 1);
+  QMenu *menu = right_click(child<QListWidget>(app, "audioList"), 1);
   ASSERT_NE(menu, nullptr);
   QStringList entries;
   for (QAction *a : menu->actions())
@@ -116,33 +119,33 @@ TEST_F(ListEditing, RightClickMenuRemovesTheSelectionAndOpensTheRowsFolder) {
   EXPECT_EQ(seam->opened, QStringList{tmp.file("b")});
 
   // A row whose folder is gone opens nothing and says nothing.
-  choose(right_click(app.audio_box, 2), QStringLiteral("打开所在文件夹"));
+  choose(right_click(child<QListWidget>(app, "audioList"), 2), QStringLiteral("打开所在文件夹"));
   EXPECT_EQ(seam->opened.size(), 1);
   EXPECT_TRUE(seam->boxes.isEmpty());
 
   // A right click inside the selection keeps it; one outside selects the
   // clicked row alone.
-  click_row(app.audio_box, 0);
-  click_row(app.audio_box, 2, Qt::ControlModifier);
-  choose(right_click(app.audio_box, 2), QStringLiteral("移除所选"));
-  EXPECT_EQ(rows(app.audio_box), QStringList({in_b, "keep"}));
-  choose(right_click(app.audio_box, 1), QStringLiteral("移除所选"));
-  EXPECT_EQ(rows(app.audio_box), QStringList({in_b}));
+  click_row(child<QListWidget>(app, "audioList"), 0);
+  click_row(child<QListWidget>(app, "audioList"), 2, Qt::ControlModifier);
+  choose(right_click(child<QListWidget>(app, "audioList"), 2), QStringLiteral("移除所选"));
+  EXPECT_EQ(rows(child<QListWidget>(app, "audioList")), QStringList({in_b, "keep"}));
+  choose(right_click(child<QListWidget>(app, "audioList"), 1), QStringLiteral("移除所选"));
+  EXPECT_EQ(rows(child<QListWidget>(app, "audioList")), QStringList({in_b}));
   EXPECT_TRUE(QFileInfo(in_a).isFile()); // rows go, files stay
-  EXPECT_EQ(app.vlist_main->count(), 0);
+  EXPECT_EQ(child<QListWidget>(app, "videoList")->count(), 0);
 }
 
 TEST_F(ListEditing, VideoListHasTheSameMenuAndNoneBelowItsRows) {
   const QString v = tmp.file("in/clip.mp4");
   test::write_file(v, "x");
-  app.vlist_main->addItems({v, "other.mp4"});
-  choose(right_click(app.vlist_main, 0), QStringLiteral("打开所在文件夹"));
+  child<QListWidget>(app, "videoList")->addItems({v, "other.mp4"});
+  choose(right_click(child<QListWidget>(app, "videoList"), 0), QStringLiteral("打开所在文件夹"));
   EXPECT_EQ(seam->opened, QStringList{tmp.file("in")});
-  choose(right_click(app.vlist_main, 0), QStringLiteral("移除所选"));
-  EXPECT_EQ(rows(app.vlist_main), QStringList{"other.mp4"});
+  choose(right_click(child<QListWidget>(app, "videoList"), 0), QStringLiteral("移除所选"));
+  EXPECT_EQ(rows(child<QListWidget>(app, "videoList")), QStringList{"other.mp4"});
 
-  const QPoint below_rows(5, app.vlist_main->viewport()->height() - 3);
-  EXPECT_EQ(right_click_at(app.vlist_main, below_rows), nullptr);
+  const QPoint below_rows(5, child<QListWidget>(app, "videoList")->viewport()->height() - 3);
+  EXPECT_EQ(right_click_at(child<QListWidget>(app, "videoList"), below_rows), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
-#include "fake_seam.h"
-#include "shell/app.h"
+#include "seam_support.h"
+#include "shell/main_window.h"
+#include "shell/program_identity.h"
+#include "shell/widget_makers.h"
+#include "shell/widgets_support.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -28,50 +31,54 @@ using test::FakeSeam;
 
 struct Window {
   FakeSeam *seam = new FakeSeam;
-  App app{true, std::unique_ptr<UiSeam>(seam)};
+  MainWindow app{true, std::unique_ptr<UiSeam>(seam)};
 
   Window() {
-    app.root->show();
+    app.show();
     QApplication::processEvents();
   }
   // Top-left corner of w in the window's coordinates.
-  QRect geom(const QWidget *w) const { return QRect(w->mapTo(app.root, QPoint(0, 0)), w->size()); }
+  QRect geom(const QWidget *w) const { return QRect(w->mapTo(&app, QPoint(0, 0)), w->size()); }
 };
 
 TEST(MainWindow, StartsWithItsTitleSizeAndDefaultSettings) {
   const QString cwd = QDir::currentPath();
   Window w;
-  EXPECT_TRUE(APP_TITLE.startsWith(QStringLiteral("岚溪音视频批量提取替换工具  http")));
-  EXPECT_EQ(w.app.root->windowTitle(), APP_TITLE);
-  EXPECT_EQ(w.app.root->size(), QSize(880, 810));
+  EXPECT_EQ(QString::fromUtf8(PROGRAM_NAME), QStringLiteral("岚溪音视频批量提取替换工具"));
+  EXPECT_TRUE(QString::fromUtf8(WEB_ADDRESS).startsWith("http"));
+  EXPECT_EQ(w.app.windowTitle(),
+            QString::fromUtf8(PROGRAM_NAME) + "  " + QString::fromUtf8(WEB_ADDRESS));
+  EXPECT_EQ(w.app.size(), QSize(880, 810));
 
-  EXPECT_EQ(w.app.out_dir_var(), QDir(cwd).filePath("output"));
-  EXPECT_EQ(w.app.extract_fmt(), "mp3");
-  EXPECT_EQ(w.app.extract_bitrate(), "192k");
-  EXPECT_EQ(w.app.extract_samplerate(), "44100");
-  EXPECT_EQ(w.app.fade_out_var(), "1.5");
-  EXPECT_FALSE(w.app.loop_assign_var());
-  EXPECT_FALSE(w.app.random_assign_var());
-  EXPECT_TRUE(w.app.auto_open_var());
-  EXPECT_EQ(w.app.video_out_mode(), QStringLiteral("优先保真（推荐）"));
-  EXPECT_EQ(w.app.status(), QStringLiteral("就绪"));
-  EXPECT_EQ(w.app.pbar->value(), 0);
-  EXPECT_TRUE(w.app.log->toPlainText().isEmpty());
-  EXPECT_FALSE(w.app.log->isReadOnly());
-  EXPECT_EQ(w.app.workers, 4);
+  EXPECT_EQ(w.app.out_dir_text(), QDir(cwd).filePath("output"));
+  EXPECT_EQ(w.app.format_text(), "mp3");
+  EXPECT_EQ(w.app.bitrate_text(), "192k");
+  EXPECT_EQ(w.app.sample_rate_text(), "44100");
+  EXPECT_EQ(w.app.fade_out_text(), "1.5");
+  EXPECT_FALSE(w.app.cyclic_assignment());
+  EXPECT_FALSE(w.app.random_assignment());
+  EXPECT_TRUE(w.app.opens_folder_when_done());
+  EXPECT_EQ(w.app.video_mode_text(), QStringLiteral("优先保真（推荐）"));
+  EXPECT_EQ(w.app.status_text(), QStringLiteral("就绪"));
+  EXPECT_EQ(child<QProgressBar>(w.app, "progressBar")->value(), 0);
+  EXPECT_TRUE(child<QPlainTextEdit>(w.app, "logView")->toPlainText().isEmpty());
+  EXPECT_FALSE(child<QPlainTextEdit>(w.app, "logView")->isReadOnly());
+  EXPECT_EQ(w.app.worker_limit(), 4);
 
   QStringList fmts, modes;
-  for (int i = 0; i < w.app.extract_fmt_cb->count(); ++i)
-    fmts << w.app.extract_fmt_cb->itemText(i);
-  for (int i = 0; i < w.app.video_mode_cb->count(); ++i)
-    modes << w.app.video_mode_cb->itemText(i);
+  for (int i = 0; i < child<QComboBox>(w.app, "formatCombo")->count(); ++i)
+    fmts << child<QComboBox>(w.app, "formatCombo")->itemText(i);
+  for (int i = 0; i < child<QComboBox>(w.app, "videoModeCombo")->count(); ++i)
+    modes << child<QComboBox>(w.app, "videoModeCombo")->itemText(i);
   EXPECT_EQ(fmts, QStringList({"mp3", "wav"}));
   EXPECT_EQ(modes, QStringList(
                        {QStringLiteral("优先保真（推荐）"), QStringLiteral("兼容模式（重编码）")}));
-  EXPECT_FALSE(w.app.extract_fmt_cb->isEditable());
-  EXPECT_FALSE(w.app.video_mode_cb->isEditable());
-  EXPECT_EQ(w.app.vlist_main->selectionMode(), QAbstractItemView::ExtendedSelection);
-  EXPECT_EQ(w.app.audio_box->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_FALSE(child<QComboBox>(w.app, "formatCombo")->isEditable());
+  EXPECT_FALSE(child<QComboBox>(w.app, "videoModeCombo")->isEditable());
+  EXPECT_EQ(child<QListWidget>(w.app, "videoList")->selectionMode(),
+            QAbstractItemView::ExtendedSelection);
+  EXPECT_EQ(child<QListWidget>(w.app, "audioList")->selectionMode(),
+            QAbstractItemView::ExtendedSelection);
 }
 
 TEST(MainWindow, OutputFolderIsNotCreatedAtStart) {
@@ -80,7 +87,7 @@ TEST(MainWindow, OutputFolderIsNotCreatedAtStart) {
   QDir::setCurrent(tmp.path());
   {
     Window w;
-    EXPECT_EQ(w.app.out_dir_var(), QDir(tmp.path()).filePath("output"));
+    EXPECT_EQ(w.app.out_dir_text(), QDir(tmp.path()).filePath("output"));
   }
   EXPECT_FALSE(QFileInfo::exists(tmp.file("output")));
   QDir::setCurrent(old);
@@ -105,7 +112,7 @@ TEST(MainWindow, EveryRowIsThereInOrder) {
       QStringLiteral("已启用拖放（Qt 拖放）"),
   };
   auto find_text = [&](const QString &t) -> QWidget * {
-    for (QWidget *c : w.app.root->findChildren<QWidget *>()) {
+    for (QWidget *c : w.app.findChildren<QWidget *>()) {
       QString text;
       if (auto *l = qobject_cast<QLabel *>(c))
         text = l->text();
@@ -124,28 +131,31 @@ TEST(MainWindow, EveryRowIsThereInOrder) {
     EXPECT_GE(top, last_top) << t.toStdString();
     last_top = top;
   }
-  EXPECT_EQ(w.app.dnd_hint->text(), QStringLiteral("已启用拖放（Qt 拖放）"));
-  EXPECT_EQ(w.geom(w.app.dnd_hint).right(), w.app.root->width() - 1 - 10);
+  EXPECT_EQ(child<QLabel>(w.app, "dndHint")->text(), QStringLiteral("已启用拖放（Qt 拖放）"));
+  EXPECT_EQ(w.geom(child<QLabel>(w.app, "dndHint")).right(), w.app.width() - 1 - 10);
 }
 
 TEST(MainWindow, HintSaysWhenDragAndDropIsMissing) {
   FakeSeam *seam = new FakeSeam;
-  App app(false, std::unique_ptr<UiSeam>(seam));
-  EXPECT_EQ(app.dnd_hint->text(), QStringLiteral("未安装 Qt 拖放（仍可用按钮添加）"));
+  MainWindow app(false, std::unique_ptr<UiSeam>(seam));
+  EXPECT_EQ(child<QLabel>(app, "dndHint")->text(),
+            QStringLiteral("未安装 Qt 拖放（仍可用按钮添加）"));
 }
 
 TEST(MainWindow, StopIsRightmostWithTheReplaceCommandJustLeftOfIt) {
   Window w;
-  const QRect stop = w.geom(w.app.stop_btn);
-  const QRect replace = w.geom(w.app.replace_btn);
-  EXPECT_EQ(w.app.stop_btn->text(), QStringLiteral("停止"));
-  EXPECT_EQ(w.app.replace_btn->text(), QStringLiteral("开始替换/添加"));
-  EXPECT_EQ(stop.right(), w.app.root->width() - 1 - 10);
+  const QRect stop = w.geom(child<QPushButton>(w.app, "stopButton"));
+  const QRect replace = w.geom(child<QPushButton>(w.app, "replaceButton"));
+  EXPECT_EQ(child<QPushButton>(w.app, "stopButton")->text(), QStringLiteral("停止"));
+  EXPECT_EQ(child<QPushButton>(w.app, "replaceButton")->text(), QStringLiteral("开始替换/添加"));
+  EXPECT_EQ(stop.right(), w.app.width() - 1 - 10);
   EXPECT_EQ(replace.top(), stop.top());
   EXPECT_EQ(stop.left() - replace.right() - 1, 6);
   // Nothing else of that row stands right of the replace command.
-  for (QWidget *c : w.app.stop_btn->parentWidget()->findChildren<QWidget *>()) {
-    if (c != w.app.stop_btn && c != w.app.replace_btn && c->isVisible()) {
+  for (QWidget *c :
+       child<QPushButton>(w.app, "stopButton")->parentWidget()->findChildren<QWidget *>()) {
+    if (c != child<QPushButton>(w.app, "stopButton") &&
+        c != child<QPushButton>(w.app, "replaceButton") && c->isVisible()) {
       EXPECT_LE(w.geom(c).right(), replace.left()) << c->metaObject()->className();
     }
   }
@@ -153,24 +163,26 @@ TEST(MainWindow, StopIsRightmostWithTheReplaceCommandJustLeftOfIt) {
 
 TEST(MainWindow, ExtraHeightGoesToTheLogAndExtraWidthToTheExtractionSpacer) {
   Window w;
-  const int v = w.app.vlist_main->height(), a = w.app.audio_box->height();
-  const int log_h = w.app.log->height(), spacer_w = w.app.extract_spacer->width();
-  const QRect mute = w.geom(w.app.mute_btn);
-  const int line = w.app.vlist_main->fontMetrics().lineSpacing();
+  const int v = child<QListWidget>(w.app, "videoList")->height(),
+            a = child<QListWidget>(w.app, "audioList")->height();
+  const int log_h = child<QPlainTextEdit>(w.app, "logView")->height(),
+            spacer_w = child<QLabel>(w.app, "extractSpacer")->width();
+  const QRect mute = w.geom(child<QPushButton>(w.app, "muteButton"));
+  const int line = child<QListWidget>(w.app, "videoList")->fontMetrics().lineSpacing();
   EXPECT_GE(v, 8 * line);
   EXPECT_LT(v, 9 * line);
   EXPECT_GE(a, 6 * line);
   EXPECT_LT(a, 7 * line);
 
-  w.app.root->resize(1080, 1010);
+  w.app.resize(1080, 1010);
   QApplication::processEvents();
-  EXPECT_EQ(w.app.vlist_main->height(), v);
-  EXPECT_EQ(w.app.audio_box->height(), a);
-  EXPECT_EQ(w.app.log->height(), log_h + 200);
-  EXPECT_EQ(w.app.extract_spacer->width(), spacer_w + 200);
+  EXPECT_EQ(child<QListWidget>(w.app, "videoList")->height(), v);
+  EXPECT_EQ(child<QListWidget>(w.app, "audioList")->height(), a);
+  EXPECT_EQ(child<QPlainTextEdit>(w.app, "logView")->height(), log_h + 200);
+  EXPECT_EQ(child<QLabel>(w.app, "extractSpacer")->width(), spacer_w + 200);
   // The two command buttons stay at the right edge.
-  EXPECT_EQ(w.geom(w.app.mute_btn).right(), mute.right() + 200);
-  EXPECT_EQ(w.geom(w.app.mute_btn).width(), mute.width());
+  EXPECT_EQ(w.geom(child<QPushButton>(w.app, "muteButton")).right(), mute.right() + 200);
+  EXPECT_EQ(w.geom(child<QPushButton>(w.app, "muteButton")).width(), mute.width());
 }
 
 TEST(MainWindow, ComboboxTextFieldsAreAsWideAsTheirCharacterCounts) {
@@ -178,7 +190,8 @@ TEST(MainWindow, ComboboxTextFieldsAreAsWideAsTheirCharacterCounts) {
   const struct {
     QComboBox *cb;
     int chars;
-  } cases[] = {{w.app.extract_fmt_cb, 8}, {w.app.video_mode_cb, 22}};
+  } cases[] = {{child<QComboBox>(w.app, "formatCombo"), 8},
+               {child<QComboBox>(w.app, "videoModeCombo"), 22}};
   for (const auto &c : cases) {
     QStyleOptionComboBox opt;
     opt.initFrom(c.cb);
@@ -192,37 +205,38 @@ TEST(MainWindow, ComboboxTextFieldsAreAsWideAsTheirCharacterCounts) {
 TEST(MainWindow, ListsAndLogShowNoScrollBarsAndTheLogStillFollowsItsEnd) {
   test::TempDir tmp;
   Window w;
-  w.app.set_out_dir_var(tmp.file("out")); // opened when the batch ends
+  w.app.set_out_dir_text(tmp.file("out")); // opened when the batch ends
   const QString long_row = QString("/very/long/folder/name").repeated(20) + "/clip.mp4";
   for (int i = 0; i < 30; ++i) {
-    w.app.vlist_main->addItem(long_row);
-    w.app.audio_box->addItem(long_row);
+    child<QListWidget>(w.app, "videoList")->addItem(long_row);
+    child<QListWidget>(w.app, "audioList")->addItem(long_row);
   }
   std::vector<Job> jobs;
   for (int i = 0; i < 60; ++i)
-    jobs.push_back([i] { return QStringLiteral("提取完成：%1.mp3").arg(i); });
-  w.app._run_batch(std::move(jobs), 60);
+    jobs.push_back([i] { return JobResult::skipped(QStringLiteral("提取完成：%1.mp3").arg(i)); });
+  w.app.run_batch(std::move(jobs));
   ASSERT_TRUE(test::wait_until([&] { return !w.app.batch_running(); }));
   QApplication::processEvents();
-  for (QAbstractScrollArea *area :
-       std::initializer_list<QAbstractScrollArea *>{w.app.vlist_main, w.app.audio_box, w.app.log}) {
+  for (QAbstractScrollArea *area : std::initializer_list<QAbstractScrollArea *>{
+           child<QListWidget>(w.app, "videoList"), child<QListWidget>(w.app, "audioList"),
+           child<QPlainTextEdit>(w.app, "logView")}) {
     EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << area->metaObject()->className();
     EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << area->metaObject()->className();
   }
-  QScrollBar *bar = w.app.log->verticalScrollBar();
+  QScrollBar *bar = child<QPlainTextEdit>(w.app, "logView")->verticalScrollBar();
   EXPECT_GT(bar->maximum(), 0);
   EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST(MainWindow, BrowseReplacesTheFolderOnlyWhenOneIsChosen) {
   Window w;
-  w.app.set_out_dir_var("/kept");
+  w.app.set_out_dir_text("/kept");
   w.seam->next_folders.enqueue(""); // cancelled
-  w.app._choose_out_dir();
-  EXPECT_EQ(w.app.out_dir_var(), "/kept");
+  child<QPushButton>(w.app, "browseButton")->click();
+  EXPECT_EQ(w.app.out_dir_text(), "/kept");
   w.seam->next_folders.enqueue("/chosen/place");
-  w.app._choose_out_dir();
-  EXPECT_EQ(w.app.out_dir_var(), "/chosen/place"); // no "output" added
+  child<QPushButton>(w.app, "browseButton")->click();
+  EXPECT_EQ(w.app.out_dir_text(), "/chosen/place"); // no "output" added
   EXPECT_EQ(w.seam->chooser_titles.value(0), QStringLiteral("选择输出目录"));
 }
 
@@ -230,23 +244,23 @@ TEST(MainWindow, OpenFolderCreatesItWithItsParentsThenShowsIt) {
   test::TempDir tmp;
   Window w;
   const QString target = tmp.file("a/b/c");
-  w.app.set_out_dir_var("  " + target + " ");
-  w.app._open_out_dir();
+  w.app.set_out_dir_text("  " + target + " ");
+  w.app.open_out_dir();
   EXPECT_TRUE(QFileInfo(target).isDir());
   EXPECT_EQ(w.seam->opened, QStringList{target});
 
   // An empty text stands for the current folder.
   const QString old = QDir::currentPath();
   QDir::setCurrent(tmp.path());
-  w.app.set_out_dir_var("   ");
-  w.app._open_out_dir();
+  w.app.set_out_dir_text("   ");
+  w.app.open_out_dir();
   QDir::setCurrent(old);
   EXPECT_EQ(w.seam->opened.value(1), QDir(tmp.path()).absolutePath());
 
   // A file in the way: silent, nothing opened.
   test::write_file(tmp.file("file"), "x");
-  w.app.set_out_dir_var(tmp.file("file/sub"));
-  w.app._open_out_dir();
+  w.app.set_out_dir_text(tmp.file("file/sub"));
+  w.app.open_out_dir();
   EXPECT_EQ(w.seam->opened.size(), 2);
   EXPECT_TRUE(w.seam->boxes.isEmpty());
 }
@@ -284,21 +298,22 @@ public:
 
 TEST(MainWindow, ClickOnTheTextOfAReadOnlyComboboxOpensItsList) {
   Window w;
-  for (QComboBox *cb : {w.app.extract_fmt_cb, w.app.video_mode_cb}) {
-    QObject *handler = cb->findChild<QObject *>("comboClickToPost", Qt::FindDirectChildrenOnly);
+  for (QComboBox *cb :
+       {child<QComboBox>(w.app, "formatCombo"), child<QComboBox>(w.app, "videoModeCombo")}) {
+    QObject *handler = cb->findChild<QObject *>("openListOnPress", Qt::FindDirectChildrenOnly);
     ASSERT_NE(handler, nullptr) << "no click-to-open on " << cb->currentText().toStdString();
     ToolkitPressOff toolkit_off;
     cb->installEventFilter(&toolkit_off);
     cb->removeEventFilter(handler); // the last filter installed sees events first
     cb->installEventFilter(handler);
 
-    EXPECT_FALSE(_combobox_is_posted(cb));
+    EXPECT_FALSE(list_shown(cb));
     QTest::mouseClick(cb, Qt::LeftButton, {}, QPoint(10, cb->height() / 2));
     EXPECT_EQ(toolkit_off.presses, 1); // the press still went on
-    EXPECT_TRUE(test::wait_until([&] { return _combobox_is_posted(cb); }, 3000))
+    EXPECT_TRUE(test::wait_until([&] { return list_shown(cb); }, 3000))
         << cb->currentText().toStdString();
     cb->hidePopup();
-    EXPECT_TRUE(test::wait_until([&] { return !_combobox_is_posted(cb); }, 3000));
+    EXPECT_TRUE(test::wait_until([&] { return !list_shown(cb); }, 3000));
     cb->removeEventFilter(&toolkit_off);
   }
 }
@@ -308,7 +323,7 @@ TEST(MainWindow, ClickToOpenOpensAtTheNextIdleMomentAndOnlyWhenTheListIsClosed) 
   cb.addItems({"mp3", "wav"});
   ToolkitPressOff toolkit_off;
   cb.installEventFilter(&toolkit_off);
-  bind_combobox_click_to_post(&cb);
+  open_list_on_press(&cb);
   cb.show();
   QApplication::processEvents();
 
@@ -321,7 +336,7 @@ TEST(MainWindow, ClickToOpenOpensAtTheNextIdleMomentAndOnlyWhenTheListIsClosed) 
   EXPECT_EQ(cb.openings, 0); // not at once
   QApplication::processEvents();
   EXPECT_EQ(cb.openings, 1);
-  EXPECT_TRUE(_combobox_is_posted(&cb));
+  EXPECT_TRUE(list_shown(&cb));
   press(); // while the list is shown
   QApplication::processEvents();
   EXPECT_EQ(cb.openings, 1);
@@ -337,13 +352,13 @@ TEST(MainWindow, ToolkitButtonsSpeakChinese) {
 
 TEST(MainWindow, ClearEmptiesOnlyTheGivenList) {
   Window w;
-  w.app.vlist_main->addItems({"a.mp4", "b.mp4"});
-  w.app.audio_box->addItems({"a.mp3"});
-  w.app.set_out_dir_var("/x");
-  w.app._clear_list(w.app.vlist_main);
-  EXPECT_EQ(w.app.vlist_main->count(), 0);
-  EXPECT_EQ(w.app.audio_box->count(), 1);
-  EXPECT_EQ(w.app.out_dir_var(), "/x");
+  child<QListWidget>(w.app, "videoList")->addItems({"a.mp4", "b.mp4"});
+  child<QListWidget>(w.app, "audioList")->addItems({"a.mp3"});
+  w.app.set_out_dir_text("/x");
+  child<QPushButton>(w.app, "clearVideosButton")->click();
+  EXPECT_EQ(child<QListWidget>(w.app, "videoList")->count(), 0);
+  EXPECT_EQ(child<QListWidget>(w.app, "audioList")->count(), 1);
+  EXPECT_EQ(w.app.out_dir_text(), "/x");
 }
 
 } // namespace

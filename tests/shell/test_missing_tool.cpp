@@ -1,6 +1,7 @@
-#include "fake_seam.h"
 #include "media_ops/ffmpeg_tool.h"
-#include "shell/app.h"
+#include "seam_support.h"
+#include "shell/main_window.h"
+#include "shell/widgets_support.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -38,13 +39,15 @@ protected:
 TEST_F(NoTool, WindowOpensAndEveryCommandShowsTheMissingToolBoxAndStartsNothing) {
   locate_ffmpeg_at_startup();
   auto *seam = new test::FakeSeam;
-  App app(false, std::unique_ptr<UiSeam>(seam));
-  app.root->show();
+  MainWindow app(false, std::unique_ptr<UiSeam>(seam));
+  app.show();
   QApplication::processEvents();
   EXPECT_TRUE(seam->boxes.isEmpty()); // nothing at start-up
-  app.vlist_main->addItem("/some/video.mp4");
+  child<QListWidget>(app, "videoList")->addItem("/some/video.mp4");
 
-  for (QPushButton *b : {app.extract_btn, app.mute_btn, app.replace_btn}) {
+  for (QPushButton *b :
+       {child<QPushButton>(app, "extractButton"), child<QPushButton>(app, "muteButton"),
+        child<QPushButton>(app, "replaceButton")}) {
     b->click();
     QApplication::processEvents();
   }
@@ -55,7 +58,7 @@ TEST_F(NoTool, WindowOpensAndEveryCommandShowsTheMissingToolBoxAndStartsNothing)
     EXPECT_EQ(box.text, missing_ffmpeg_message());
     EXPECT_TRUE(box.text.startsWith(QStringLiteral("未检测到 FFmpeg，无法进行音视频处理。\n\n")));
   }
-  EXPECT_EQ(app.status(), QStringLiteral("就绪"));
+  EXPECT_EQ(app.status_text(), QStringLiteral("就绪"));
   EXPECT_FALSE(app.batch_running());
   EXPECT_FALSE(qEnvironmentVariableIsSet("FFMPEG_EXE"));
 }
@@ -63,10 +66,10 @@ TEST_F(NoTool, WindowOpensAndEveryCommandShowsTheMissingToolBoxAndStartsNothing)
 TEST_F(NoTool, AToolPutOnThePathLaterIsFoundByTheNextCommand) {
   locate_ffmpeg_at_startup();
   auto *seam = new test::FakeSeam;
-  App app(false, std::unique_ptr<UiSeam>(seam));
-  EXPECT_FALSE(app._ensure_ffmpeg());
+  MainWindow app(false, std::unique_ptr<UiSeam>(seam));
+  EXPECT_FALSE(app.ensure_ffmpeg());
   const QString tool = test::write_script(empty_.file("ffmpeg"), "exit 0");
-  EXPECT_TRUE(app._ensure_ffmpeg());
+  EXPECT_TRUE(app.ensure_ffmpeg());
   EXPECT_EQ(seam->boxes.size(), 1);
   EXPECT_EQ(ffmpeg_bin().value_or(QString()), tool);
   EXPECT_EQ(qgetenv("FFMPEG_EXE"), tool.toLocal8Bit());

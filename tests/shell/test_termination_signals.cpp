@@ -1,7 +1,7 @@
 // SIGTERM, SIGHUP and SIGINT end the window program the way closing the
 // window does: its tools are killed and its temporary files removed.
 
-#include "fake_seam.h"
+#include "seam_support.h"
 #include "test_support.h"
 
 #include <QDir>

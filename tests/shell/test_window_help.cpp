@@ -1,6 +1,7 @@
-#include "fake_seam.h"
 #include "media_ops/ffmpeg_tool.h"
-#include "shell/app.h"
+#include "seam_support.h"
+#include "shell/main_window.h"
+#include "shell/widgets_support.h"
 #include "test_support.h"
 #include "version.h"
 
@@ -31,27 +32,28 @@ using test::rows;
 class WindowHelp : public ::testing::Test {
 protected:
   test::FakeSeam *seam = new test::FakeSeam;
-  App app{true, std::unique_ptr<UiSeam>(seam)};
+  MainWindow app{true, std::unique_ptr<UiSeam>(seam)};
   test::TempDir tmp;
   std::optional<QString> old_bin = ffmpeg_bin();
 
   void SetUp() override {
-    app.root->show();
-    app.root->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.root));
+    app.show();
+    app.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app));
   }
   void TearDown() override { set_ffmpeg_bin(old_bin); }
 
   // Presses keys where the keyboard focus is, as the user would.
   void press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
-    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : app.root;
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &app;
     QTest::keyClick(target, key, mods);
     QApplication::processEvents();
   }
   QMenu *open_log_menu() {
     const QPoint at(10, 10);
-    QContextMenuEvent ev(QContextMenuEvent::Mouse, at, app.log->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(app.log->viewport(), &ev);
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, at,
+                         child<QPlainTextEdit>(app, "logView")->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(child<QPlainTextEdit>(app, "logView")->viewport(), &ev);
     QApplication::processEvents();
     return qobject_cast<QMenu *>(QApplication::activePopupWidget());
   }
@@ -78,30 +80,32 @@ TEST_F(WindowHelp, EveryControlAFirstTimeUserCouldMisreadHasATooltip) {
     const char *name;
     QWidget *w;
   } controls[] = {
-      {"output folder", app.out_dir_entry},
-      {"browse", app.browse_btn},
-      {"open folder", app.open_dir_btn},
-      {"auto open", app.cb_auto_open},
-      {"video list", app.vlist_main},
-      {"add files", app.add_files_btn},
-      {"add video folder", app.add_folder_btn},
-      {"clear videos", app.clear_btn},
-      {"format", app.extract_fmt_cb},
-      {"bitrate", app.extract_bitrate_entry},
-      {"sample rate", app.extract_samplerate_entry},
-      {"extract", app.extract_btn},
-      {"mute", app.mute_btn},
-      {"video output", app.video_mode_cb},
-      {"audio list", app.audio_box},
-      {"add audios", app.add_audios_btn},
-      {"add audio folder", app.add_audio_folder_btn},
-      {"clear audios", app.clear_audio_btn},
-      {"fade-out", app.fade_out_entry},
-      {"cyclic", app.cb_loop},
-      {"random", app.cb_random},
-      {"replace", app.replace_btn},
-      {"stop", app.stop_btn},
-      {"log", app.log},
+      {"output folder", child<QLineEdit>(app, "outputFolderEdit")},
+      {"browse", child<QPushButton>(app, "browseButton")},
+      {"open folder", child<QPushButton>(app, "openFolderButton")},
+      {"auto open", child<QCheckBox>(app, "openWhenDoneCheck")},
+      {"skip finished", child<QCheckBox>(app, "skipFinishedCheck")},
+      {"video list", child<QListWidget>(app, "videoList")},
+      {"add files", child<QPushButton>(app, "addVideoFilesButton")},
+      {"add video folder", child<QPushButton>(app, "addVideoFolderButton")},
+      {"clear videos", child<QPushButton>(app, "clearVideosButton")},
+      {"format", child<QComboBox>(app, "formatCombo")},
+      {"bitrate", child<QLineEdit>(app, "bitrateEdit")},
+      {"sample rate", child<QLineEdit>(app, "sampleRateEdit")},
+      {"extract", child<QPushButton>(app, "extractButton")},
+      {"mute", child<QPushButton>(app, "muteButton")},
+      {"video output", child<QComboBox>(app, "videoModeCombo")},
+      {"audio list", child<QListWidget>(app, "audioList")},
+      {"add audios", child<QPushButton>(app, "addAudioFilesButton")},
+      {"add audio folder", child<QPushButton>(app, "addAudioFolderButton")},
+      {"clear audios", child<QPushButton>(app, "clearAudiosButton")},
+      {"preview pairing", child<QPushButton>(app, "previewPairingButton")},
+      {"fade-out", child<QLineEdit>(app, "fadeOutEdit")},
+      {"cyclic", child<QCheckBox>(app, "loopCheck")},
+      {"random", child<QCheckBox>(app, "randomCheck")},
+      {"replace", child<QPushButton>(app, "replaceButton")},
+      {"stop", child<QPushButton>(app, "stopButton")},
+      {"log", child<QPlainTextEdit>(app, "logView")},
   };
   QStringList seen;
   for (const auto &c : controls) {
@@ -111,21 +115,25 @@ TEST_F(WindowHelp, EveryControlAFirstTimeUserCouldMisreadHasATooltip) {
     seen << c.w->toolTip();
   }
   // Each video output mode explains itself in the open list.
-  const QString fidelity = app.video_mode_cb->itemData(0, Qt::ToolTipRole).toString();
-  const QString compat = app.video_mode_cb->itemData(1, Qt::ToolTipRole).toString();
+  const QString fidelity =
+      child<QComboBox>(app, "videoModeCombo")->itemData(0, Qt::ToolTipRole).toString();
+  const QString compat =
+      child<QComboBox>(app, "videoModeCombo")->itemData(1, Qt::ToolTipRole).toString();
   EXPECT_TRUE(fidelity.contains(QStringLiteral("不重编码")));
   EXPECT_TRUE(compat.contains(QStringLiteral("重新编码")));
   EXPECT_TRUE(compat.contains("H.264"));
   // The entries name the forms they take.
-  EXPECT_TRUE(app.extract_bitrate_entry->toolTip().contains("320k"));
-  EXPECT_TRUE(app.fade_out_entry->toolTip().contains(QStringLiteral("0 表示不淡出")));
-  EXPECT_TRUE(app.cb_loop->toolTip().contains(QStringLiteral("不处理")));
+  EXPECT_TRUE(child<QLineEdit>(app, "bitrateEdit")->toolTip().contains("320k"));
+  EXPECT_TRUE(
+      child<QLineEdit>(app, "fadeOutEdit")->toolTip().contains(QStringLiteral("0 表示不淡出")));
+  EXPECT_TRUE(child<QCheckBox>(app, "loopCheck")->toolTip().contains(QStringLiteral("不处理")));
 
   // Hovering shows it.
-  QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), app.cb_loop->mapToGlobal(QPoint(5, 5)));
-  QApplication::sendEvent(app.cb_loop, &hover);
+  QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5),
+                   child<QCheckBox>(app, "loopCheck")->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(child<QCheckBox>(app, "loopCheck"), &hover);
   EXPECT_TRUE(QToolTip::isVisible());
-  EXPECT_EQ(QToolTip::text(), app.cb_loop->toolTip());
+  EXPECT_EQ(QToolTip::text(), child<QCheckBox>(app, "loopCheck")->toolTip());
   QToolTip::hideText();
 }
 
@@ -151,14 +159,14 @@ TEST_F(WindowHelp, F1ShowsTheVersionAndTheLocatedToolsFirstVersionLine) {
     return -1;
   };
   QList<int> order{line_of([](const QString &p) { return p.contains("FFMPEG_EXE"); })};
-  for (const QString &c : _iter_ffmpeg_candidates())
+  for (const QString &c : ffmpeg_candidates())
     order << line_of([&](const QString &p) { return p == QDir::toNativeSeparators(c); });
   order << line_of([](const QString &p) { return p.contains("PATH"); });
   EXPECT_GE(order.first(), 0) << text.toStdString();
   for (qsizetype i = 1; i < order.size(); ++i)
     EXPECT_GT(order[i], order[i - 1]) << i << "\n" << text.toStdString();
   // No box but this one, and the settings stay as they were.
-  EXPECT_EQ(app.status(), QStringLiteral("就绪"));
+  EXPECT_EQ(app.status_text(), QStringLiteral("就绪"));
 }
 
 TEST_F(WindowHelp, F1SaysWhenNoToolWasFoundAndAToolThatFailsIsNamed) {
@@ -166,7 +174,7 @@ TEST_F(WindowHelp, F1SaysWhenNoToolWasFoundAndAToolThatFailsIsNamed) {
   QString text = about_box_text();
   EXPECT_TRUE(text.contains(QStringLiteral("FFmpeg：未找到"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("版本：") + AVBATCH_VERSION));
-  EXPECT_TRUE(text.contains(QDir::toNativeSeparators(_iter_ffmpeg_candidates().value(0))));
+  EXPECT_TRUE(text.contains(QDir::toNativeSeparators(ffmpeg_candidates().value(0))));
 
   const QString broken = test::write_script(tmp.file("ffmpeg"), "echo 'no' >&2\nexit 3\n");
   set_ffmpeg_bin(broken);
@@ -217,56 +225,56 @@ TEST_F(WindowHelp, KeysStartTheSameChooserAsTheButtons) {
   const QString a = tmp.file("in/a.mp4"), b = tmp.file("in/sub/b.mkv");
   test::write_file(a, "x");
   test::write_file(b, "x");
-  app.set_out_dir_var("/before");
+  app.set_out_dir_text("/before");
 
   seam->next_files.enqueue({a});
   press(Qt::Key_O, Qt::ControlModifier);
   seam->next_files.enqueue({a});
-  app.add_files_btn->click();
+  child<QPushButton>(app, "addVideoFilesButton")->click();
   seam->next_folders.enqueue(tmp.file("in"));
   press(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
   seam->next_folders.enqueue(tmp.file("in"));
-  app.add_folder_btn->click();
+  child<QPushButton>(app, "addVideoFolderButton")->click();
 
   EXPECT_EQ(seam->chooser_titles,
             QStringList({QStringLiteral("选择视频文件"), QStringLiteral("选择视频文件"),
                          QStringLiteral("选择视频文件夹"), QStringLiteral("选择视频文件夹")}));
-  EXPECT_EQ(rows(app.vlist_main), QStringList({a, a, a, b, a, b}));
-  EXPECT_EQ(app.out_dir_var(), tmp.file("in/output"));
-  EXPECT_EQ(app.audio_box->count(), 0);
+  EXPECT_EQ(rows(child<QListWidget>(app, "videoList")), QStringList({a, a, a, b, a, b}));
+  EXPECT_EQ(app.out_dir_text(), tmp.file("in/output"));
+  EXPECT_EQ(child<QListWidget>(app, "audioList")->count(), 0);
 }
 
 TEST_F(WindowHelp, TabWalksTheControlsFromTheTopRowToTheLogAndRoundAgain) {
   const QList<QWidget *> expected{
-      app.out_dir_entry,
-      app.browse_btn,
-      app.open_dir_btn,
-      app.cb_auto_open,
-      app.cb_skip_finished,
-      app.vlist_main,
-      app.add_files_btn,
-      app.add_folder_btn,
-      app.clear_btn,
-      app.extract_fmt_cb,
-      app.extract_bitrate_entry,
-      app.extract_samplerate_entry,
-      app.extract_btn,
-      app.mute_btn,
-      app.video_mode_cb,
-      app.audio_box,
-      app.add_audios_btn,
-      app.add_audio_folder_btn,
-      app.clear_audio_btn,
-      app.preview_btn,
-      app.fade_out_entry,
-      app.cb_loop,
-      app.cb_random,
-      app.replace_btn,
-      app.stop_btn,
-      app.log,
-      app.out_dir_entry,
+      child<QLineEdit>(app, "outputFolderEdit"),
+      child<QPushButton>(app, "browseButton"),
+      child<QPushButton>(app, "openFolderButton"),
+      child<QCheckBox>(app, "openWhenDoneCheck"),
+      child<QCheckBox>(app, "skipFinishedCheck"),
+      child<QListWidget>(app, "videoList"),
+      child<QPushButton>(app, "addVideoFilesButton"),
+      child<QPushButton>(app, "addVideoFolderButton"),
+      child<QPushButton>(app, "clearVideosButton"),
+      child<QComboBox>(app, "formatCombo"),
+      child<QLineEdit>(app, "bitrateEdit"),
+      child<QLineEdit>(app, "sampleRateEdit"),
+      child<QPushButton>(app, "extractButton"),
+      child<QPushButton>(app, "muteButton"),
+      child<QComboBox>(app, "videoModeCombo"),
+      child<QListWidget>(app, "audioList"),
+      child<QPushButton>(app, "addAudioFilesButton"),
+      child<QPushButton>(app, "addAudioFolderButton"),
+      child<QPushButton>(app, "clearAudiosButton"),
+      child<QPushButton>(app, "previewPairingButton"),
+      child<QLineEdit>(app, "fadeOutEdit"),
+      child<QCheckBox>(app, "loopCheck"),
+      child<QCheckBox>(app, "randomCheck"),
+      child<QPushButton>(app, "replaceButton"),
+      child<QPushButton>(app, "stopButton"),
+      child<QPlainTextEdit>(app, "logView"),
+      child<QLineEdit>(app, "outputFolderEdit"),
   };
-  app.out_dir_entry->setFocus();
+  child<QLineEdit>(app, "outputFolderEdit")->setFocus();
   QApplication::processEvents();
   QList<QWidget *> visited{QApplication::focusWidget()};
   for (qsizetype i = 1; i < expected.size(); ++i) {
@@ -284,29 +292,31 @@ TEST_F(WindowHelp, TabWalksTheControlsFromTheTopRowToTheLogAndRoundAgain) {
     return n.join(", ").toStdString();
   };
   EXPECT_EQ(visited, expected) << names(visited);
-  EXPECT_TRUE(app.log->toPlainText().isEmpty()); // Tab typed nothing into the log
+  EXPECT_TRUE(child<QPlainTextEdit>(app, "logView")
+                  ->toPlainText()
+                  .isEmpty()); // Tab typed nothing into the log
 }
 
 TEST_F(WindowHelp, LogTextIsSelectedAndCopiedWithTheKeysAndTheMenu) {
-  std::vector<Job> jobs{[] { return QStringLiteral("提取完成：a.mp3"); },
-                        [] { return QStringLiteral("出错：坏文件"); }};
-  app.workers = 1;
-  app.cb_auto_open->setChecked(false);
-  app._run_batch(std::move(jobs), 2);
+  std::vector<Job> jobs{[] { return JobResult::done(MediaPath("a.mp3"), "提取完成：a.mp3"); },
+                        [] { return JobResult::failed("出错：坏文件"); }};
+  app.set_worker_limit(1);
+  child<QCheckBox>(app, "openWhenDoneCheck")->setChecked(false);
+  app.run_batch(std::move(jobs));
   ASSERT_TRUE(test::wait_until([&] { return !app.batch_running(); }));
-  const QString all = app.log->toPlainText();
+  const QString all = child<QPlainTextEdit>(app, "logView")->toPlainText();
   ASSERT_EQ(all, QStringLiteral("提取完成：a.mp3\n出错：坏文件\n"));
 
   QApplication::clipboard()->clear();
-  app.log->setFocus();
+  child<QPlainTextEdit>(app, "logView")->setFocus();
   press(Qt::Key_A, Qt::ControlModifier);
   press(Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text(), all);
 
   // With nothing selected the menu cannot copy.
-  QTextCursor none = app.log->textCursor();
+  QTextCursor none = child<QPlainTextEdit>(app, "logView")->textCursor();
   none.clearSelection();
-  app.log->setTextCursor(none);
+  child<QPlainTextEdit>(app, "logView")->setTextCursor(none);
   QMenu *menu = open_log_menu();
   ASSERT_NE(menu, nullptr);
   ASSERT_NE(entry(menu, QStringLiteral("复制")), nullptr);
@@ -314,10 +324,10 @@ TEST_F(WindowHelp, LogTextIsSelectedAndCopiedWithTheKeysAndTheMenu) {
   menu->close();
 
   // The second line alone, copied through the menu.
-  QTextCursor second = app.log->textCursor();
+  QTextCursor second = child<QPlainTextEdit>(app, "logView")->textCursor();
   second.setPosition(all.indexOf(QStringLiteral("出错")));
   second.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
-  app.log->setTextCursor(second);
+  child<QPlainTextEdit>(app, "logView")->setTextCursor(second);
   QApplication::clipboard()->clear();
   menu = open_log_menu();
   ASSERT_NE(menu, nullptr);
@@ -325,11 +335,11 @@ TEST_F(WindowHelp, LogTextIsSelectedAndCopiedWithTheKeysAndTheMenu) {
   ASSERT_NE(copy, nullptr);
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("出错：坏文件"));
-  EXPECT_EQ(app.log->toPlainText(), all);
+  EXPECT_EQ(child<QPlainTextEdit>(app, "logView")->toPlainText(), all);
 
   // "打开输出目录" creates the folder and shows it, as "打开目录" does.
   const QString out = tmp.file("out/here");
-  app.set_out_dir_var(out);
+  app.set_out_dir_text(out);
   menu = open_log_menu();
   ASSERT_NE(menu, nullptr);
   QAction *open = entry(menu, QStringLiteral("打开输出目录"));

@@ -87,13 +87,13 @@ QString make_video(const QString &path, const VideoSpec &spec) {
 }
 
 QString finished_video() {
-  static TempDir *dir = new TempDir; // for the whole test program
+  static TempDir dir; // removed when the test program ends
   static const QString video = [] {
     VideoSpec spec;
     spec.seconds = 0.5;
     spec.width = 64;
     spec.height = 48;
-    return make_video(dir->file("finished.mp4"), spec);
+    return make_video(dir.file("finished.mp4"), spec);
   }();
   return video;
 }

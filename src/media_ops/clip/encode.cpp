@@ -5,7 +5,6 @@
 
 #include "media_ops/clip/clip_error.h"
 #include "media_ops/clip/libav_ptr.h"
-#include "media_ops/clip/read_interrupt.h"
 #include "media_ops/clip/source_mark.h"
 
 extern "C" {

@@ -2,7 +2,6 @@
 
 #include "media_files/extensions.h"
 #include "media_ops/clip/clip_error.h"
-#include "media_ops/clip/read_interrupt.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -93,6 +93,12 @@ private:
 FramePtr make_frame();
 PacketPtr make_packet();
 
+// The interrupt callback every context of the layer carries: it ends the
+// library's work once end_media_reads has been called.
+AVIOInterruptCB media_interrupt();
+// Whether end_media_reads has been called.
+bool media_reads_ended();
+
 // Keeps FFmpeg's libraries from printing anything to the console.
 void silence_libav_logging();
 

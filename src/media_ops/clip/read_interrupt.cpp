@@ -1,8 +1,6 @@
 #include "media_ops/clip/read_interrupt.h"
 
-extern "C" {
-#include <libavformat/avio.h>
-}
+#include "media_ops/clip/libav_ptr.h"
 
 #include <atomic>
 

@@ -2,11 +2,7 @@
 
 // A way to end the clip layer's reads from outside: every file the layer
 // opens, to read or to write, carries libavformat's interrupt callback, and
-// the callback asks this switch.
-
-// libavformat's callback type (libavformat/avio.h); declared here so that
-// this header needs none of the library's headers.
-struct AVIOInterruptCB;
+// the callback asks the switch this sets (see detail::media_interrupt).
 
 namespace avbatch::clip {
 
@@ -16,12 +12,5 @@ namespace avbatch::clip {
 // buffer instead of running on while the program removes its files. Never
 // undone.
 void end_media_reads();
-
-namespace detail {
-// The callback every context of the layer carries.
-AVIOInterruptCB media_interrupt();
-// Whether end_media_reads has been called.
-bool media_reads_ended();
-} // namespace detail
 
 } // namespace avbatch::clip

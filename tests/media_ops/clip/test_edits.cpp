@@ -1,4 +1,4 @@
-#include "clip_test_util.h"
+#include "clip_support.h"
 #include "media_ops/clip/clip_error.h"
 #include "media_ops/clip/edits.h"
 #include "media_ops/clip/media_file.h"

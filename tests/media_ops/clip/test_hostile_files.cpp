@@ -3,7 +3,7 @@
 // sound whose start is damaged, and the way out of the program in the middle
 // of a read. Also the accepted extensions, each of which must still open.
 
-#include "clip_test_util.h"
+#include "clip_support.h"
 #include "media_files/extensions.h"
 #include "media_ops/clip/clip_error.h"
 #include "media_ops/clip/edits.h"

@@ -1,7 +1,7 @@
 // The clip layer's failures tell the user, in Chinese, which file and why,
 // with the libraries' own text after the reason in brackets.
 
-#include "clip_test_util.h"
+#include "clip_support.h"
 #include "media_ops/clip/clip_error.h"
 #include "media_ops/clip/encode.h"
 #include "media_ops/clip/media_file.h"

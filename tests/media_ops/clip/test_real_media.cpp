@@ -2,7 +2,7 @@
 // overstates, a recorder's WebM that states none, a default track that is
 // not the first, loud surround sound, sound that runs past the picture.
 
-#include "clip_test_util.h"
+#include "clip_support.h"
 #include "media_ops/clip/clip_error.h"
 #include "media_ops/clip/encode.h"
 #include "media_ops/clip/media_file.h"

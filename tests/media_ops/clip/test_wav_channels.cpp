@@ -1,7 +1,7 @@
 // WAV is the lossless choice: it keeps every channel of the source, up to
 // eight, each on its own speaker; a lossy format gets the stereo downmix.
 
-#include "clip_test_util.h"
+#include "clip_support.h"
 #include "media_ops/clip/encode.h"
 #include "media_ops/clip/media_file.h"
 #include "support/test_support.h"

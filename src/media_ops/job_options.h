@@ -1,0 +1,57 @@
+#pragma once
+
+// The settings each kind of job runs with, as typed values. The front ends
+// read their texts into these once, when a batch is planned; a job never
+// parses a text again. The defaults are the values both front ends start
+// from (the window's fields, the command line's options).
+
+#include <QString>
+
+#include <optional>
+
+namespace avbatch {
+
+// What the video jobs do with the picture.
+enum class VideoMode {
+  Fidelity, // copied as it is: fast, unchanged
+  Compat,   // re-encoded to H.264: plays everywhere, slower
+};
+
+// The container and codec of an extracted audio file.
+enum class AudioFormat { Mp3, Wav };
+
+inline constexpr AudioFormat DEFAULT_AUDIO_FORMAT = AudioFormat::Mp3;
+inline constexpr const char *DEFAULT_BITRATE = "192k";
+inline constexpr int DEFAULT_SAMPLE_RATE = 44100;
+inline constexpr VideoMode DEFAULT_VIDEO_MODE = VideoMode::Fidelity;
+inline constexpr double DEFAULT_FADE_OUT_SEC = 1.5;
+// A fade of this length, or any shorter, is no fade.
+inline constexpr double NO_FADE = 0.0;
+
+// "mp3", "wav": the format's name, also the extension without its dot.
+QString audio_format_name(AudioFormat format);
+
+// The format a name stands for, letter case and surrounding white space
+// aside; nothing for any other name.
+std::optional<AudioFormat> audio_format_named(const QString &name);
+
+struct ExtractOptions {
+  AudioFormat format = DEFAULT_AUDIO_FORMAT;
+  // In ffmpeg's notation ("192k"), checked by the job (encoder_bitrate) so
+  // that a bad entry fails each job with its own log line. WAV ignores it.
+  QString bitrate = QString::fromUtf8(DEFAULT_BITRATE);
+  int sample_rate = DEFAULT_SAMPLE_RATE; // in Hz
+};
+
+struct MuteOptions {
+  VideoMode mode = DEFAULT_VIDEO_MODE;
+};
+
+struct ReplaceOptions {
+  VideoMode mode = DEFAULT_VIDEO_MODE;
+  // The new sound fades out over its last this many seconds; NO_FADE or
+  // less, or a video no longer than this, has no fade.
+  double fade_out_sec = DEFAULT_FADE_OUT_SEC;
+};
+
+} // namespace avbatch

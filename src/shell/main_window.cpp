@@ -1,0 +1,422 @@
+#include "shell/main_window.h"
+
+#include "batch/settings.h"
+#include "media_files/extensions.h"
+#include "media_ops/job_options.h"
+#include "shell/about_box.h"
+#include "shell/app_icon.h"
+#include "shell/desktop_notice.h"
+#include "shell/input_list_panel.h"
+#include "shell/output_row.h"
+#include "shell/pairing_preview.h"
+#include "shell/program_identity.h"
+#include "shell/progress_log_panel.h"
+#include "shell/widget_makers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyleFactory>
+#include <QVBoxLayout>
+
+namespace avbatch {
+
+namespace {
+
+// Name of the drag-and-drop support shown in the hint under the log.
+const QString DND_NAME = QStringLiteral("Qt 拖放");
+
+const QString FIDELITY_TIP =
+    QStringLiteral("优先保真：直接复制原视频画面，不重编码；速度快，画质不变。"
+                   "个别视频可能失败，失败时请改用兼容模式。");
+const QString COMPAT_TIP = QStringLiteral("兼容模式：把画面重新编码为 H.264；速度较慢，"
+                                          "画质有轻微损失，但几乎所有播放器都能播放。");
+
+const QStringList VIDEO_FILTERS{
+    QStringLiteral("视频 (*.mp4 *.mkv *.mov *.avi *.m4v *.wmv *.flv *.webm)"),
+    QStringLiteral("所有文件 (*.*)")};
+const QStringList AUDIO_FILTERS{
+    QStringLiteral("音频 (*.mp3 *.wav *.m4a *.aac *.flac *.ogg *.opus *.wma)"),
+    QStringLiteral("所有文件 (*.*)")};
+
+} // namespace
+
+MainWindow::MainWindow(bool use_dnd, std::unique_ptr<UiSeam> seam)
+    : use_dnd_(use_dnd), seam_(std::move(seam)) {
+  setObjectName(QStringLiteral("avbatchRoot"));
+  setWindowTitle(window_title());
+  resize(880, 810);
+  // The program's icon for every window of the program.
+  QApplication::setWindowIcon(app_icon());
+  if (QStyle *fusion = QStyleFactory::create("Fusion"))
+    QApplication::setStyle(fusion);
+  setStyleSheet(window_style_sheet());
+
+  batch_ = new Batch(this);
+  connect(batch_, &Batch::job_finished, this, [this](const FinishedJob &job) {
+    progress_->show_job(job, batch_->counts().finished());
+  });
+  connect(batch_, &Batch::finished, this, &MainWindow::finish_batch);
+
+  create_output_row();
+  create_video_list();
+  extract_row_ = create_extract_row();
+  video_mode_row_ = create_video_mode_row();
+  create_audio_list();
+  replace_row_ = create_replace_row();
+  create_progress_area();
+  lay_out_rows();
+  take_drops();
+  create_shortcuts();
+}
+
+MainWindow::~MainWindow() = default;
+
+int MainWindow::run() {
+  show();
+  return QApplication::exec();
+}
+
+// ------------------------------------------------------------------- rows
+
+void MainWindow::create_output_row() {
+  output_row_ = new OutputRow(*seam_);
+}
+
+void MainWindow::create_video_list() {
+  InputListSpec spec;
+  spec.list_name = QStringLiteral("videoList");
+  spec.add_files_name = QStringLiteral("addVideoFilesButton");
+  spec.add_folder_name = QStringLiteral("addVideoFolderButton");
+  spec.clear_name = QStringLiteral("clearVideosButton");
+  spec.accepts = is_video;
+  spec.files_title = QStringLiteral("选择视频文件");
+  spec.folder_title = QStringLiteral("选择视频文件夹");
+  spec.filters = VIDEO_FILTERS;
+  spec.add_files_text = QStringLiteral("添加文件");
+  spec.add_folder_text = QStringLiteral("添加文件夹");
+  spec.clear_text = QStringLiteral("清空");
+  spec.lines = 8;
+  spec.hint = QStringLiteral("将视频拖拽到此处（或使用“添加文件/文件夹”）");
+  spec.list_tip = QStringLiteral("要处理的视频。");
+  spec.add_files_tip = QStringLiteral("选择视频文件加入列表（Ctrl+O）");
+  spec.add_folder_tip =
+      QStringLiteral("把所选文件夹及其子文件夹中的全部视频按文件名顺序加入列表（Ctrl+Shift+O）");
+  spec.clear_tip = QStringLiteral("清空视频列表（不删除文件）");
+  videos_ = new InputListPanel(
+      spec, *seam_, this, [this] { return read_out_dir(out_dir_text()); }, this);
+  connect(videos_, &InputListPanel::inputs_chosen, output_row_, &OutputRow::suggest_for);
+}
+
+QWidget *MainWindow::create_extract_row() {
+  // A grid whose column 6 takes all spare width.
+  QFrame *row = make_frame(Look::Frame);
+  auto *g = new QGridLayout(row);
+  g->setContentsMargins(0, 0, 0, 0);
+  g->setHorizontalSpacing(0);
+  auto cell = [&](int col, QWidget *w, int left, int right) {
+    auto *h = new QHBoxLayout;
+    h->setSpacing(0);
+    if (left > 0)
+      h->addSpacing(left);
+    h->addWidget(w);
+    if (right > 0)
+      h->addSpacing(right);
+    g->addLayout(h, 0, col);
+  };
+  cell(0, make_label(QStringLiteral("提取格式："), Look::Label), 0, 0);
+  format_combo_ = make_readonly_combo(
+      {audio_format_name(AudioFormat::Mp3), audio_format_name(AudioFormat::Wav)},
+      QStringLiteral("formatCombo"), 8);
+  format_combo_->setCurrentText(audio_format_name(DEFAULT_AUDIO_FORMAT));
+  format_combo_->setToolTip(QStringLiteral("提取出的音频格式：mp3 体积小；wav 为无损 PCM，体积大"));
+  cell(1, format_combo_, 0, 12);
+  cell(2, make_label(QStringLiteral("比特率："), Look::Label), 0, 0);
+  bitrate_edit_ = make_entry(QString::fromUtf8(DEFAULT_BITRATE), QStringLiteral("bitrateEdit"), 8);
+  bitrate_edit_->setToolTip(
+      QStringLiteral("提取 MP3 的比特率，如 128k、192k、320k（也可写 192000）；"
+                     "越大音质越好、文件越大。WAV 不使用此项。"));
+  cell(3, bitrate_edit_, 0, 12);
+  cell(4, make_label(QStringLiteral("采样率Hz："), Look::Label), 0, 0);
+  sample_rate_edit_ =
+      make_entry(QString::number(DEFAULT_SAMPLE_RATE), QStringLiteral("sampleRateEdit"), 8);
+  sample_rate_edit_->setToolTip(
+      QStringLiteral("提取音频的采样率（Hz），如 44100、48000；留空、0 或不是整数时用 44100。"));
+  cell(5, sample_rate_edit_, 0, 0);
+  QLabel *spacer = make_label(QString(), Look::Label);
+  spacer->setObjectName(QStringLiteral("extractSpacer"));
+  spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  g->addWidget(spacer, 0, 6);
+  QPushButton *extract_button =
+      make_button(QStringLiteral("开始提取"), QStringLiteral("extractButton"), 16);
+  extract_button->setToolTip(
+      QStringLiteral("把列表中每个视频的声音提取为音频文件（按提取格式、比特率和采样率）"));
+  connect(extract_button, &QPushButton::clicked, this, &MainWindow::extract);
+  cell(7, extract_button, 12, 6);
+  QPushButton *mute_button =
+      make_button(QStringLiteral("生成静音视频"), QStringLiteral("muteButton"), 16);
+  mute_button->setToolTip(
+      QStringLiteral("为每个视频生成没有声音的 MP4 副本（画面按“视频输出”处理）"));
+  connect(mute_button, &QPushButton::clicked, this, &MainWindow::make_silent_copies);
+  cell(8, mute_button, 0, 0);
+  for (int c = 0; c < 9; ++c)
+    g->setColumnStretch(c, c == 6 ? 1 : 0);
+  return row;
+}
+
+QWidget *MainWindow::create_video_mode_row() {
+  QFrame *row = make_frame(Look::Frame);
+  auto *h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(0);
+  h->addWidget(make_label(QStringLiteral("视频输出："), Look::Label));
+  h->addSpacing(6);
+  video_mode_combo_ = make_readonly_combo(
+      {QStringLiteral("优先保真（推荐）"), QStringLiteral("兼容模式（重编码）")},
+      QStringLiteral("videoModeCombo"), 22);
+  video_mode_combo_->setCurrentIndex(DEFAULT_VIDEO_MODE == VideoMode::Compat ? 1 : 0);
+  video_mode_combo_->setToolTip(FIDELITY_TIP + QLatin1Char('\n') + COMPAT_TIP);
+  // Each mode explains itself while the drop-down list is open.
+  video_mode_combo_->setItemData(0, FIDELITY_TIP, Qt::ToolTipRole);
+  video_mode_combo_->setItemData(1, COMPAT_TIP, Qt::ToolTipRole);
+  h->addWidget(video_mode_combo_);
+  h->addSpacing(12);
+  h->addWidget(
+      make_label(QStringLiteral("（优先保真：不重编码；兼容模式：更稳但会重编码）"), Look::Label));
+  h->addStretch(1);
+  return row;
+}
+
+void MainWindow::create_audio_list() {
+  InputListSpec spec;
+  spec.list_name = QStringLiteral("audioList");
+  spec.add_files_name = QStringLiteral("addAudioFilesButton");
+  spec.add_folder_name = QStringLiteral("addAudioFolderButton");
+  spec.clear_name = QStringLiteral("clearAudiosButton");
+  spec.accepts = is_audio;
+  spec.files_title = QStringLiteral("选择音频文件");
+  spec.folder_title = QStringLiteral("选择音频文件夹");
+  spec.filters = AUDIO_FILTERS;
+  spec.add_files_text = QStringLiteral("添加音频");
+  spec.add_folder_text = QStringLiteral("添加文件夹");
+  spec.clear_text = QStringLiteral("清空音频");
+  spec.lines = 6;
+  spec.list_tip = QStringLiteral("用于替换/添加的音频。替换时音频与视频都按文件名自然顺序"
+                                 "（如 2 在 10 之前）排列后配对，与列表中的先后无关。");
+  spec.add_files_tip = QStringLiteral("选择音频文件加入列表");
+  spec.add_folder_tip = QStringLiteral("把所选文件夹及其子文件夹中的全部音频按文件名顺序加入列表");
+  spec.clear_tip = QStringLiteral("清空音频列表（不删除文件）");
+  audios_ = new InputListPanel(
+      spec, *seam_, this, [this] { return read_out_dir(out_dir_text()); }, this);
+  // At the right end of the audio buttons row: the plan of the replacement.
+  QPushButton *preview_button =
+      make_button(QStringLiteral("预览配对…"), QStringLiteral("previewPairingButton"));
+  preview_button->setToolTip(
+      QStringLiteral("先看“开始替换/添加”的计划：每个视频配哪个音频、音频如何"
+                     "循环或截断、输出文件名；可按所示计划直接开始。"));
+  connect(preview_button, &QPushButton::clicked, this, &MainWindow::preview_pairing);
+  audios_->button_row()->layout()->addWidget(preview_button);
+}
+
+QWidget *MainWindow::create_replace_row() {
+  // Stop is the rightmost widget, the command just left of it.
+  QFrame *row = make_frame(Look::Frame);
+  auto *h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(0);
+  h->addWidget(make_label(QStringLiteral("结尾淡出（秒）："), Look::Label));
+  fade_out_edit_ =
+      make_entry(QString::number(DEFAULT_FADE_OUT_SEC), QStringLiteral("fadeOutEdit"), 6);
+  fade_out_edit_->setToolTip(
+      QStringLiteral("新音频结尾淡出的秒数，可带小数；0 表示不淡出；不是数字时按 1.5 秒。"
+                     "视频不长于此时长时不淡出。"));
+  h->addWidget(fade_out_edit_);
+  h->addSpacing(6);
+  h->addWidget(make_label(QStringLiteral("（0 表示不淡出）"), Look::Label));
+  h->addSpacing(12);
+  loop_check_ = new QCheckBox(QStringLiteral("循环添加（音频循环分配）"));
+  loop_check_->setObjectName(QStringLiteral("loopCheck"));
+  loop_check_->setToolTip(
+      QStringLiteral("音频比视频少时，依次循环使用音频（用完最后一个再从第一个开始），"
+                     "每个视频都会处理。\n不勾选时，超出音频数量的视频不处理。\n"
+                     "同时勾选“随机分配”时按随机分配。"));
+  h->addWidget(loop_check_);
+  h->addSpacing(10);
+  random_check_ = new QCheckBox(QStringLiteral("随机分配（视频随机选音频）"));
+  random_check_->setObjectName(QStringLiteral("randomCheck"));
+  random_check_->setToolTip(QStringLiteral("每个视频随机选一个音频：音频不少于视频时各不相同；"
+                                           "音频较少时可重复使用，每个视频都会处理。\n"
+                                           "勾选后“循环添加”不起作用。"));
+  h->addWidget(random_check_);
+  h->addWidget(make_label(QString(), Look::Label), 1);
+  QPushButton *replace_button =
+      make_button(QStringLiteral("开始替换/添加"), QStringLiteral("replaceButton"), 18);
+  replace_button->setToolTip(
+      QStringLiteral("给每个视频换上（或添加）配对的音频：音频按视频时长循环或截断，"
+                     "原视频的声音不保留，输出 MP4。"));
+  connect(replace_button, &QPushButton::clicked, this, &MainWindow::replace_audio);
+  h->addWidget(replace_button);
+  h->addSpacing(6);
+  QPushButton *stop_button = make_button(QStringLiteral("停止"), QStringLiteral("stopButton"), 8);
+  stop_button->setToolTip(QStringLiteral("不再开始新的文件；正在处理的文件会处理完。"));
+  connect(stop_button, &QPushButton::clicked, this, &MainWindow::stop);
+  h->addWidget(stop_button);
+  return row;
+}
+
+void MainWindow::create_progress_area() {
+  progress_ = new ProgressLogPanel;
+  connect(progress_, &ProgressLogPanel::open_output_folder_requested, this,
+          &MainWindow::open_out_dir);
+}
+
+QWidget *MainWindow::create_dnd_hint() {
+  QLabel *hint = make_label(use_dnd_ ? QStringLiteral("已启用拖放（%1）").arg(DND_NAME)
+                                     : QStringLiteral("未安装 %1（仍可用按钮添加）").arg(DND_NAME),
+                            Look::Label);
+  hint->setObjectName(QStringLiteral("dndHint"));
+  return hint;
+}
+
+void MainWindow::lay_out_rows() {
+  auto *outer_layout = new QVBoxLayout(this);
+  outer_layout->setContentsMargins(0, 0, 0, 0);
+  QFrame *outer = make_frame(Look::Frame);
+  outer_layout->addWidget(outer);
+  auto *outer_v = new QVBoxLayout(outer);
+  outer_v->setContentsMargins(10, 10, 10, 10);
+  // The widgets join the window in this order, which is also the order Tab
+  // walks them: from the top, left to right within a row.
+  RowStack rows(outer_v);
+  rows.add(output_row_, 0, 8);
+  rows.add(videos_->list_area(), 0, 0);
+  rows.add(videos_->button_row(), 8, 8);
+  rows.add(extract_row_, 0, 6);
+  rows.add(video_mode_row_, 0, 6);
+  rows.add(make_label(QStringLiteral("音频文件（可多选/拖拽）："), Look::Label), 6, 2, 0,
+           Qt::AlignLeft);
+  rows.add(audios_->list_area(), 4, 2);
+  rows.add(audios_->button_row(), 0, 8);
+  rows.add(replace_row_, 0, 6);
+  rows.add(progress_, 6, 0, 1); // takes all spare height, the log inside it
+  rows.add(create_dnd_hint(), 4, 0, 0, Qt::AlignRight);
+}
+
+void MainWindow::take_drops() {
+  // Only the two lists and the output folder take drops; the other text
+  // fields would otherwise take dropped text as typing.
+  for (QLineEdit *e : findChildren<QLineEdit *>())
+    e->setAcceptDrops(false);
+  if (!use_dnd_)
+    return;
+  videos_->take_drops();
+  audios_->take_drops();
+  output_row_->take_drops();
+}
+
+// Ctrl+O adds videos and Ctrl+Shift+O a video folder, as the buttons of the
+// video row do; F1 shows the About box.
+void MainWindow::create_shortcuts() {
+  const struct {
+    QKeySequence keys;
+    std::function<void()> action;
+  } shortcuts[] = {
+      {QKeySequence(Qt::CTRL | Qt::Key_O), [this] { videos_->add_files(); }},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { videos_->add_folder(); }},
+      {QKeySequence(Qt::Key_F1), [this] { show_about(); }},
+  };
+  for (const auto &s : shortcuts) {
+    auto *shortcut = new QShortcut(s.keys, this);
+    connect(shortcut, &QShortcut::activated, this, s.action);
+  }
+}
+
+// --------------------------------------------------------------- settings
+
+QString MainWindow::out_dir_text() const {
+  return output_row_->folder_text();
+}
+void MainWindow::set_out_dir_text(const QString &text) {
+  output_row_->set_folder_text(text);
+}
+QString MainWindow::format_text() const {
+  return format_combo_->currentText();
+}
+QString MainWindow::bitrate_text() const {
+  return bitrate_edit_->text();
+}
+QString MainWindow::sample_rate_text() const {
+  return sample_rate_edit_->text();
+}
+QString MainWindow::video_mode_text() const {
+  return video_mode_combo_->currentText();
+}
+QString MainWindow::fade_out_text() const {
+  return fade_out_edit_->text();
+}
+bool MainWindow::cyclic_assignment() const {
+  return loop_check_->isChecked();
+}
+bool MainWindow::random_assignment() const {
+  return random_check_->isChecked();
+}
+bool MainWindow::opens_folder_when_done() const {
+  return output_row_->opens_when_done();
+}
+bool MainWindow::skips_finished() const {
+  return output_row_->skips_finished();
+}
+QString MainWindow::status_text() const {
+  return progress_->status_text();
+}
+
+// ------------------------------------------------------------------ batch
+
+void MainWindow::stop() {
+  batch_->stop();
+}
+
+bool MainWindow::run_batch(std::vector<Job> jobs) {
+  if (batch_running()) {
+    seam_->show_warning(
+        this, QStringLiteral("提示"),
+        QStringLiteral("当前任务仍在进行中，请等待完成（或点击“停止”并等待正在处理的"
+                       "文件结束）后再开始新的任务。"));
+    return false;
+  }
+  open_when_done_ = opens_folder_when_done();
+  progress_->begin(static_cast<int>(jobs.size()));
+  batch_->start(std::move(jobs));
+  return true;
+}
+
+void MainWindow::finish_batch(const BatchCounts &counts, bool stopped) {
+  progress_->end(stopped, counts.finished());
+  const QString counted =
+      batch_end_notice_text(counts.done, counts.failed, counts.skipped, stopped);
+  progress_->show_counts(counted);
+  if (!isActiveWindow())
+    seam_->notify_desktop(counted);
+  if (!stopped && open_when_done_) {
+    open_when_done_ = false;
+    open_out_dir();
+  }
+}
+
+void MainWindow::open_out_dir() {
+  output_row_->open_folder();
+}
+
+void MainWindow::show_about() {
+  seam_->show_about(this, QString::fromUtf8(ABOUT_TITLE), about_text());
+}
+
+} // namespace avbatch

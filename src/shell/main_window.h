@@ -1,0 +1,139 @@
+#pragma once
+
+// The one main window: the output row, the video list, the extraction and
+// video mode rows, the audio list, the replacement row and the progress
+// area, top to bottom, each made by its own create function. Everything here
+// lives on the window's thread; worker threads reach it only through the
+// signals of its Batch.
+
+#include "batch/batch.h"
+#include "batch/job.h"
+#include "batch/settings.h"
+#include "shell/ui_seam.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace avbatch {
+
+class InputListPanel;
+class OutputRow;
+class PairingPreview;
+class ProgressLogPanel;
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+public:
+  // `use_dnd`: the lists and the output folder take drops from the desktop.
+  explicit MainWindow(bool use_dnd, std::unique_ptr<UiSeam> seam = std::make_unique<QtUiSeam>());
+  ~MainWindow() override;
+
+  // Shows the window and runs the event loop until it is closed.
+  int run();
+
+  // The settings, as the fields hold them.
+  QString out_dir_text() const;
+  void set_out_dir_text(const QString &text);
+  QString format_text() const;
+  QString bitrate_text() const;
+  QString sample_rate_text() const;
+  QString video_mode_text() const;
+  QString fade_out_text() const;
+  bool cyclic_assignment() const;
+  bool random_assignment() const;
+  bool opens_folder_when_done() const;
+  bool skips_finished() const;
+  QString status_text() const;
+
+  // The three commands and Stop. Each command makes sure the FFmpeg tool is
+  // there, reads the lists and settings once, plans one job per video and
+  // starts the batch; a missing tool or input is told in a box instead.
+  void extract();
+  void make_silent_copies();
+  void replace_audio();
+  void stop();
+  // "预览配对…": the plan of "开始替换/添加" for the current lists and
+  // settings in a dialog of its own, from which "按此计划开始" runs exactly
+  // the jobs it shows. One preview at a time: a new one replaces the last.
+  void preview_pairing();
+
+  // True when the FFmpeg tool is located (searching again while it is not);
+  // otherwise shows the missing-tool message and gives false.
+  bool ensure_ffmpeg();
+
+  // Starts a batch of `jobs` on up to worker_limit() threads and returns at
+  // once. Refused, with a notice, while an earlier batch still has live
+  // workers: one batch's counters, log and final status are never mixed with
+  // another's. Returns whether the batch started.
+  bool run_batch(std::vector<Job> jobs);
+  // Whether a batch has workers that have not yet reported their end.
+  bool batch_running() const { return batch_->is_running(); }
+  // The batch the commands start, for whoever wants its reports too.
+  const Batch &batch() const { return *batch_; }
+  int worker_limit() const { return batch_->worker_limit(); }
+  void set_worker_limit(int workers) { batch_->set_worker_limit(workers); }
+
+  // "打开目录", as the output row's button.
+  void open_out_dir();
+  // F1: the box with the program's name, version and the FFmpeg tool in use.
+  void show_about();
+
+private:
+  void create_output_row();
+  void create_video_list();
+  QWidget *create_extract_row();
+  QWidget *create_video_mode_row();
+  void create_audio_list();
+  QWidget *create_replace_row();
+  void create_progress_area();
+  QWidget *create_dnd_hint();
+  void lay_out_rows();
+  void take_drops();
+  void create_shortcuts();
+
+  // The first steps of every command: the tool must be there, and at least
+  // one video; otherwise the user is told and nothing is returned.
+  QList<MediaPath> videos_for_command();
+  // "跳过已完成" as the planner takes it.
+  FinishedOutputs finished_outputs() const;
+  // The replacement's settings as the fields hold them.
+  ReplaceSettings replace_settings() const;
+  // The batch has ended: the status, the counts, one desktop notice when
+  // the window is not the active one, the folder opened when asked for.
+  void finish_batch(const BatchCounts &counts, bool stopped);
+
+  bool use_dnd_;
+  std::unique_ptr<UiSeam> seam_;
+  Batch *batch_ = nullptr;
+  // The choice to open the folder, as it was when the batch started.
+  bool open_when_done_ = false;
+
+  OutputRow *output_row_ = nullptr;
+  InputListPanel *videos_ = nullptr;
+  InputListPanel *audios_ = nullptr;
+  ProgressLogPanel *progress_ = nullptr;
+  QWidget *extract_row_ = nullptr;
+  QWidget *video_mode_row_ = nullptr;
+  QWidget *replace_row_ = nullptr;
+  QComboBox *format_combo_ = nullptr;
+  QLineEdit *bitrate_edit_ = nullptr;
+  QLineEdit *sample_rate_edit_ = nullptr;
+  QComboBox *video_mode_combo_ = nullptr;
+  QLineEdit *fade_out_edit_ = nullptr;
+  QCheckBox *loop_check_ = nullptr;
+  QCheckBox *random_check_ = nullptr;
+  // The pairing preview while it is open.
+  QPointer<PairingPreview> pairing_preview_;
+};
+
+} // namespace avbatch

@@ -1,0 +1,106 @@
+#include "shell/output_row.h"
+
+#include "batch/out_dir_suggestion.h"
+#include "media_files/path_intake.h"
+#include "shell/drop_target.h"
+#include "shell/ui_seam.h"
+#include "shell/widget_makers.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace avbatch {
+
+OutputRow::OutputRow(UiSeam &seam, QWidget *parent) : QFrame(parent), seam_(seam) {
+  set_look(this, Look::Card);
+  auto *h = new QHBoxLayout(this);
+  h->setContentsMargins(8, 8, 8, 8);
+  h->setSpacing(0);
+  QLabel *label = make_label(QStringLiteral("输出目录："), Look::CardLabel);
+  label->setMinimumWidth(chars(label, 8));
+  h->addWidget(label);
+  folder_edit_ =
+      make_entry(QDir(QDir::currentPath()).filePath("output"), QStringLiteral("outputFolderEdit"));
+  folder_edit_->setToolTip(QStringLiteral("处理结果保存到此文件夹，不存在时自动创建。"
+                                          "添加视频时会自动改为视频所在文件夹下的 output。"));
+  h->addWidget(folder_edit_, 1);
+  h->addSpacing(8);
+  QPushButton *browse = make_button(QStringLiteral("浏览…"), QStringLiteral("browseButton"));
+  browse->setToolTip(QStringLiteral("选择输出目录"));
+  connect(browse, &QPushButton::clicked, this, &OutputRow::choose_folder);
+  h->addWidget(browse);
+  h->addSpacing(8);
+  QPushButton *open = make_button(QStringLiteral("打开目录"), QStringLiteral("openFolderButton"));
+  open->setToolTip(QStringLiteral("在文件管理器中打开输出目录（不存在时先创建）"));
+  connect(open, &QPushButton::clicked, this, &OutputRow::open_folder);
+  h->addWidget(open);
+  h->addSpacing(10);
+  open_when_done_ = new QCheckBox(QStringLiteral("完成后自动打开"));
+  open_when_done_->setObjectName(QStringLiteral("openWhenDoneCheck"));
+  open_when_done_->setChecked(true);
+  open_when_done_->setToolTip(
+      QStringLiteral("整批处理完成后自动打开输出目录；按“停止”跳过了文件时不打开。"
+                     "以开始处理时的勾选为准。"));
+  h->addWidget(open_when_done_);
+  h->addSpacing(10);
+  skip_finished_ = new QCheckBox(QStringLiteral("跳过已完成"));
+  skip_finished_->setObjectName(QStringLiteral("skipFinishedCheck"));
+  skip_finished_->setToolTip(
+      QStringLiteral("续跑中断的一批：输出文件夹里已有同一视频的完整结果（能正常打开、"
+                     "时长相符）时不再处理，日志记为“跳过（已完成）”，不另存 _1 副本。"
+                     "不完整的文件不算，照常处理。"));
+  h->addWidget(skip_finished_);
+}
+
+QString OutputRow::folder_text() const {
+  return folder_edit_->text();
+}
+
+void OutputRow::set_folder_text(const QString &text) {
+  folder_edit_->setText(text);
+}
+
+bool OutputRow::opens_when_done() const {
+  return open_when_done_->isChecked();
+}
+
+bool OutputRow::skips_finished() const {
+  return skip_finished_->isChecked();
+}
+
+void OutputRow::choose_folder() {
+  const QString chosen = seam_.choose_folder(window(), QStringLiteral("选择输出目录"));
+  if (!chosen.isEmpty())
+    set_folder_text(chosen);
+}
+
+void OutputRow::open_folder() {
+  QString dir = folder_text().trimmed();
+  if (dir.isEmpty())
+    dir = QDir::currentPath();
+  const QString abs = QDir(dir).absolutePath();
+  if (!QDir().mkpath(abs))
+    return; // the window stays usable; nothing is said
+  seam_.open_folder(abs);
+}
+
+void OutputRow::suggest_for(const QString &first_input) {
+  set_folder_text(suggested_out_dir(MediaPath(first_input)));
+}
+
+void OutputRow::take_drops() {
+  new DropTarget(folder_edit_, [this](const QStringList &items) { take_dropped(items); });
+}
+
+void OutputRow::take_dropped(const QStringList &items) {
+  const QList<MediaPath> existing = parse_drop_paths(items);
+  if (existing.isEmpty())
+    return;
+  set_folder_text(resolved_text(folder_of(existing.first())));
+}
+
+} // namespace avbatch

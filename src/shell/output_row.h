@@ -1,0 +1,51 @@
+#pragma once
+
+// The output folder row: the folder's text, the chooser, the opener, the
+// choice to open the folder when a batch is done and the choice to skip the
+// outputs that are there, finished.
+
+#include <QFrame>
+#include <QString>
+#include <QStringList>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace avbatch {
+
+class UiSeam;
+
+class OutputRow : public QFrame {
+  Q_OBJECT
+public:
+  explicit OutputRow(UiSeam &seam, QWidget *parent = nullptr);
+
+  QString folder_text() const;
+  void set_folder_text(const QString &text);
+  bool opens_when_done() const;
+  // "跳过已完成": a job whose finished result is already there is skipped.
+  bool skips_finished() const;
+
+  // "浏览…": a chosen folder replaces the text; a cancelled chooser changes
+  // nothing.
+  void choose_folder();
+  // "打开目录": the folder (the current folder for an empty text), made with
+  // its parents when missing, shown in the file manager. Nothing is said
+  // when it cannot be made.
+  void open_folder();
+  // The folder offered for inputs just added: "output" beside the first.
+  void suggest_for(const QString &first_input);
+  // Files and folders dropped on the text set it to the first that exists
+  // (a file's own folder), links resolved (from now on).
+  void take_drops();
+
+private:
+  void take_dropped(const QStringList &items);
+
+  UiSeam &seam_;
+  QLineEdit *folder_edit_ = nullptr;
+  QCheckBox *open_when_done_ = nullptr;
+  QCheckBox *skip_finished_ = nullptr;
+};
+
+} // namespace avbatch

@@ -1,0 +1,54 @@
+#pragma once
+
+// The progress area: the bar, the status line and the log of one batch. The
+// log is a plain text field (never read-only) whose text can be selected
+// and copied; Tab passes through it.
+
+#include "batch/batch.h"
+
+#include <QFrame>
+#include <QString>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+
+namespace avbatch {
+
+class ProgressLogPanel : public QFrame {
+  Q_OBJECT
+public:
+  explicit ProgressLogPanel(QWidget *parent = nullptr);
+
+  QString status_text() const;
+
+  // A batch of `total` jobs begins: an empty log, the bar at zero.
+  void begin(int total);
+  // A job of the batch finished, `finished` of them so far. Its log text is
+  // appended with the others that arrive with it, in one insertion, so that
+  // thousands of lines never stall the window.
+  void show_job(const FinishedJob &job, int finished);
+  // The batch ended: "完成", or after a stop that kept jobs from running the
+  // stopped status and the stop notice.
+  void end(bool stopped, int finished);
+  // The counts of the batch that ended, as the status line's tooltip; the
+  // status text stays as end() set it. A new batch clears it.
+  void show_counts(const QString &text);
+
+signals:
+  // "打开输出目录" in the log's menu.
+  void open_output_folder_requested();
+
+private:
+  void flush_log();
+  void scroll_to_end();
+  void show_log_menu(const QPoint &pos);
+
+  QProgressBar *bar_ = nullptr;
+  QLabel *status_ = nullptr;
+  QPlainTextEdit *log_ = nullptr;
+  // Log lines of finished jobs not yet in the log.
+  QString pending_log_;
+};
+
+} // namespace avbatch

@@ -1,0 +1,105 @@
+// The window's three commands: each makes sure the FFmpeg tool is there,
+// reads the lists and settings once, plans one job per video and starts the
+// batch.
+
+#include "batch/command_plans.h"
+#include "batch/replace_preview.h"
+#include "batch/settings.h"
+#include "media_ops/ffmpeg_tool.h"
+#include "shell/input_list_panel.h"
+#include "shell/main_window.h"
+#include "shell/pairing_preview.h"
+
+namespace avbatch {
+
+namespace {
+
+const QString NO_VIDEOS = QStringLiteral("请先添加视频文件。");
+const QString NO_AUDIOS = QStringLiteral("请添加至少一个音频文件。");
+
+} // namespace
+
+bool MainWindow::ensure_ffmpeg() {
+  if (ensure_ffmpeg_located())
+    return true;
+  seam_->show_error(this, QString::fromUtf8(MISSING_FFMPEG_TITLE), missing_ffmpeg_message());
+  return false;
+}
+
+QList<MediaPath> MainWindow::videos_for_command() {
+  if (!ensure_ffmpeg())
+    return {};
+  QList<MediaPath> videos = collect_videos(videos_->rows(), read_out_dir(out_dir_text()));
+  if (videos.isEmpty())
+    seam_->show_warning(this, QStringLiteral("提示"), NO_VIDEOS);
+  return videos;
+}
+
+void MainWindow::extract() {
+  const QList<MediaPath> videos = videos_for_command();
+  if (videos.isEmpty())
+    return;
+  const ExtractSettings settings{out_dir_text(), read_audio_format(format_text()), bitrate_text(),
+                                 sample_rate_text(), finished_outputs()};
+  run_batch(jobs_of(plan_extract_command(videos, settings)));
+}
+
+void MainWindow::make_silent_copies() {
+  const QList<MediaPath> videos = videos_for_command();
+  if (videos.isEmpty())
+    return;
+  run_batch(jobs_of(plan_mute_command(
+      videos, {out_dir_text(), read_video_mode(video_mode_text()), finished_outputs()})));
+}
+
+void MainWindow::replace_audio() {
+  const QList<MediaPath> videos = videos_for_command();
+  if (videos.isEmpty())
+    return;
+  const QList<MediaPath> audios = collect_audios(audios_->rows(), read_out_dir(out_dir_text()));
+  if (audios.isEmpty()) {
+    seam_->show_warning(this, QStringLiteral("提示"), NO_AUDIOS);
+    return;
+  }
+  run_batch(jobs_of(plan_replace_command(videos, audios, replace_settings(), pairing_rng())));
+}
+
+// Plans as replace_audio does, without the tool: planning needs none, and
+// the tool is looked for when the plan is started.
+void MainWindow::preview_pairing() {
+  const QList<MediaPath> videos = collect_videos(videos_->rows(), read_out_dir(out_dir_text()));
+  if (videos.isEmpty()) {
+    seam_->show_warning(this, QStringLiteral("提示"), NO_VIDEOS);
+    return;
+  }
+  const QList<MediaPath> audios = collect_audios(audios_->rows(), read_out_dir(out_dir_text()));
+  if (audios.isEmpty()) {
+    seam_->show_warning(this, QStringLiteral("提示"), NO_AUDIOS);
+    return;
+  }
+  const ReplaceSettings settings = replace_settings();
+  if (pairing_preview_)
+    pairing_preview_->close(); // one preview at a time: the newest plan
+  auto *dialog = new PairingPreview(
+      preview_replace_command(videos, audios, settings, pairing_rng()),
+      {int(videos.size()), int(audios.size()), settings.random, settings.cyclic}, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &PairingPreview::start_requested, this, [this, dialog] {
+    if (ensure_ffmpeg())
+      run_batch(jobs_of(dialog->jobs()));
+  });
+  pairing_preview_ = dialog;
+  // Not modal: the window stays usable while the plan is looked at.
+  dialog->show();
+}
+
+FinishedOutputs MainWindow::finished_outputs() const {
+  return skips_finished() ? FinishedOutputs::Skip : FinishedOutputs::Redo;
+}
+
+ReplaceSettings MainWindow::replace_settings() const {
+  return {out_dir_text(),      fade_out_text(),     read_video_mode(video_mode_text()),
+          random_assignment(), cyclic_assignment(), finished_outputs()};
+}
+
+} // namespace avbatch
