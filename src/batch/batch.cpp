@@ -13,8 +13,10 @@
 
 namespace avbatch {
 
-void BatchCounts::add(JobOutcome outcome) {
-  switch (outcome) {
+void BatchCounts::add(const JobResult &result) {
+  if (result.finished_before)
+    ++skipped_finished;
+  switch (result.outcome) {
   case JobOutcome::Done:
     ++done;
     break;
@@ -99,7 +101,7 @@ void Batch::report_finished_jobs() {
     results.swap(run_->results);
   }
   for (const FinishedJob &job : results) {
-    counts_.add(job.result.outcome);
+    counts_.add(job.result);
     emit job_finished(job);
   }
 }
@@ -151,7 +153,7 @@ void Batch::deliver(const std::shared_ptr<Run> &run) {
     run->end_reported = run->end_reported || ended;
   }
   for (const FinishedJob &job : results) {
-    counts_.add(job.result.outcome);
+    counts_.add(job.result);
     emit job_finished(job);
   }
   if (!ended)

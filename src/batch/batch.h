@@ -34,8 +34,10 @@ struct BatchCounts {
   int done = 0;
   int skipped = 0;
   int failed = 0;
+  // Of the skipped: their finished result was already there.
+  int skipped_finished = 0;
 
-  void add(JobOutcome outcome);
+  void add(const JobResult &result);
   int finished() const { return done + skipped + failed; }
   int not_run() const { return planned - finished(); }
 };

@@ -4,6 +4,8 @@
 #include "media_files/natural_order.h"
 #include "media_files/path_intake.h"
 
+#include <QSet>
+
 namespace avbatch {
 
 QList<MediaPath> collect_videos(const QStringList &rows, const MediaPath &out_dir) {
@@ -18,12 +20,13 @@ QList<MediaPath> collect_audios(const QStringList &rows, const MediaPath &out_di
 
 std::vector<PlannedJob> plan_extract_command(const QList<MediaPath> &videos,
                                              const ExtractSettings &s, DiskCheck disk) {
-  return plan_extract_jobs(videos, read_out_dir(s.out_dir), read_extract_options(s), disk);
+  return plan_extract_jobs(videos, read_out_dir(s.out_dir), read_extract_options(s), disk,
+                           s.finished);
 }
 
 std::vector<PlannedJob> plan_mute_command(const QList<MediaPath> &videos, const MuteSettings &s,
                                           DiskCheck disk) {
-  return plan_mute_jobs(videos, read_out_dir(s.out_dir), read_mute_options(s), disk);
+  return plan_mute_jobs(videos, read_out_dir(s.out_dir), read_mute_options(s), disk, s.finished);
 }
 
 std::vector<PlannedJob> plan_replace_command(const QList<MediaPath> &videos,
@@ -32,7 +35,20 @@ std::vector<PlannedJob> plan_replace_command(const QList<MediaPath> &videos,
                                              DiskCheck disk) {
   const auto pairs = pair_videos_with_audios(sorted_by_name(videos), sorted_by_name(audios),
                                              s.random, s.cyclic, rng);
-  return plan_replace_jobs(pairs, read_out_dir(s.out_dir), read_replace_options(s), disk);
+  return plan_replace_jobs(pairs, read_out_dir(s.out_dir), read_replace_options(s), disk,
+                           s.finished);
+}
+
+QList<MediaPath> videos_left_out(const QList<MediaPath> &videos,
+                                 const std::vector<PlannedJob> &plan) {
+  QSet<MediaPath> planned;
+  for (const PlannedJob &job : plan)
+    planned.insert(job.source);
+  QList<MediaPath> left;
+  for (const MediaPath &v : videos)
+    if (!planned.contains(v))
+      left << v;
+  return left;
 }
 
 } // namespace avbatch

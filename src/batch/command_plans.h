@@ -43,4 +43,10 @@ std::vector<PlannedJob> plan_replace_command(const QList<MediaPath> &videos,
                                              const ReplaceSettings &s, std::mt19937_64 &rng,
                                              DiskCheck disk = DiskCheck::Look);
 
+// The videos of `videos` that no job of `plan` reads: in-order pairing with
+// fewer audio files than videos leaves the last ones without audio. In the
+// order of `videos`.
+QList<MediaPath> videos_left_out(const QList<MediaPath> &videos,
+                                 const std::vector<PlannedJob> &plan);
+
 } // namespace avbatch

@@ -21,12 +21,23 @@
 
 namespace avbatch {
 
+// Whether the jobs of a batch leave a finished result already there as it
+// is: a batch run again after a crash, a power cut or a few failed files.
+enum class FinishedOutputs {
+  Redo, // a job runs whatever stands under its name (the name numbers on)
+  Skip, // a job whose finished result is there is skipped
+};
+
 // One planned job: what it reads, the name it writes, and the job itself.
 struct PlannedJob {
   MediaPath source;
   MediaPath output;
   std::optional<MediaPath> audio; // the replacement's audio file
   Job run;
+  // The name the output wanted before anything was in its way: `output`
+  // itself, unless a file on disk or another job of the batch took it and
+  // the job numbered on.
+  MediaPath wanted = MediaPath();
 };
 
 // How names are chosen:
@@ -38,19 +49,25 @@ struct PlannedJob {
 //   machines): names come from the plan alone, as if the output folder were
 //   empty, and a job whose name is taken on disk writes nothing and is
 //   skipped with a log line that names the file.
+// With `finished` FinishedOutputs::Skip each job first looks for its
+// finished result already there (ExistingOutput::SkipFinished): a job that
+// finds one writes nothing and is skipped; one that finds none goes on as
+// it would have.
 std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
                                           const ExtractOptions &options,
-                                          DiskCheck disk = DiskCheck::Look);
+                                          DiskCheck disk = DiskCheck::Look,
+                                          FinishedOutputs finished = FinishedOutputs::Redo);
 
 std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
-                                       const MuteOptions &options,
-                                       DiskCheck disk = DiskCheck::Look);
+                                       const MuteOptions &options, DiskCheck disk = DiskCheck::Look,
+                                       FinishedOutputs finished = FinishedOutputs::Redo);
 
 // One replacement job per (video, audio file) pair; each job gets a list of
 // exactly that one audio file.
 std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pairs,
                                           const MediaPath &out_dir, const ReplaceOptions &options,
-                                          DiskCheck disk = DiskCheck::Look);
+                                          DiskCheck disk = DiskCheck::Look,
+                                          FinishedOutputs finished = FinishedOutputs::Redo);
 
 // The jobs of a plan, in its order, for a Batch.
 std::vector<Job> jobs_of(const std::vector<PlannedJob> &plan);

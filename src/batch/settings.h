@@ -5,6 +5,7 @@
 // batch, into the typed options the jobs take. A number that does not parse
 // falls back to its default without a word.
 
+#include "batch/planning.h"
 #include "media_files/media_path.h"
 #include "media_ops/job_options.h"
 
@@ -38,7 +39,8 @@ VideoMode read_video_mode(const QString &label);
 // --format and --mode); so are the sound options (the window's dialog, the
 // command line's sound options). `measure_loudness`: the jobs that bring
 // their output to a loudness measure the written file into their results
-// (the command line's --json reports it).
+// (the command line's --json reports it). `finished`: "跳过已完成",
+// --skip-existing.
 struct ExtractSettings {
   QString out_dir;
   AudioFormat format = DEFAULT_AUDIO_FORMAT;
@@ -46,11 +48,13 @@ struct ExtractSettings {
   QString samplerate;
   std::optional<double> loudness_lufs = std::nullopt;
   bool measure_loudness = false;
+  FinishedOutputs finished = FinishedOutputs::Redo;
 };
 
 struct MuteSettings {
   QString out_dir;
   VideoMode mode = DEFAULT_VIDEO_MODE;
+  FinishedOutputs finished = FinishedOutputs::Redo;
 };
 
 struct ReplaceSettings {
@@ -61,6 +65,7 @@ struct ReplaceSettings {
   bool cyclic = false;
   SoundOptions sound = {};
   bool measure_loudness = false;
+  FinishedOutputs finished = FinishedOutputs::Redo;
 };
 
 // The texts read into the options of the jobs (the bitrate trimmed).

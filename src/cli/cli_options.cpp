@@ -37,6 +37,10 @@ std::vector<OptionSpec> common_options() {
        QStringLiteral("多台机器分担一批：只运行整个计划的第 K、K+N、\n"
                       "K+2N… 个任务；输出名按空的输出文件夹决定，\n"
                       "名字已被占用的任务跳过，不覆盖")},
+      {{"skip-existing"},
+       {},
+       QStringLiteral("跳过已完成：输出名下已有同一源文件的完整结果时\n"
+                      "不再处理，也不另存 _1 副本（用于续跑中断的一批）")},
       {{"h", "help"}, {}, QStringLiteral("显示帮助")},
       {{"version"}, {}, QStringLiteral("显示版本")},
   };
@@ -241,6 +245,7 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
     o.out_dir = parser.value("output");
   o.plan_only = parser.isSet("plan");
   o.json = parser.isSet("json");
+  o.skip_existing = parser.isSet("skip-existing");
 
   if (parser.isSet("workers")) {
     bool ok = false;

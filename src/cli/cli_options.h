@@ -50,6 +50,9 @@ struct CliOptions {
   std::optional<Shard> shard;
   // replace: all of them; extract: the loudness only.
   SoundOptions sound;
+  // A job whose output is already there, finished, is skipped (a batch run
+  // again after a crash).
+  bool skip_existing = false;
 };
 
 // What the command line asks for.

@@ -63,13 +63,21 @@ CliPlan make_plan(const CliOptions &o) {
     return plan;
   }
   const DiskCheck disk = o.shard ? DiskCheck::AsIfEmpty : DiskCheck::Look;
+  const FinishedOutputs finished = o.skip_existing ? FinishedOutputs::Skip : FinishedOutputs::Redo;
   switch (o.command) {
   case Command::Extract:
-    plan.jobs = plan_extract_command(
-        videos, {out_dir, o.format, o.bitrate, o.sample_rate, o.sound.loudness_lufs, o.json}, disk);
+    plan.jobs = plan_extract_command(videos,
+                                     {.out_dir = out_dir,
+                                      .format = o.format,
+                                      .bitrate = o.bitrate,
+                                      .samplerate = o.sample_rate,
+                                      .loudness_lufs = o.sound.loudness_lufs,
+                                      .measure_loudness = o.json,
+                                      .finished = finished},
+                                     disk);
     break;
   case Command::Mute:
-    plan.jobs = plan_mute_command(videos, {out_dir, o.mode}, disk);
+    plan.jobs = plan_mute_command(videos, {out_dir, o.mode, finished}, disk);
     break;
   case Command::Replace: {
     const QList<MediaPath> audios =
@@ -80,7 +88,14 @@ CliPlan make_plan(const CliOptions &o) {
                                   ".ogg .opus .wma）");
       return plan;
     }
-    const ReplaceSettings settings{out_dir, o.fade, o.mode, o.random, o.cycle, o.sound, o.json};
+    const ReplaceSettings settings{.out_dir = out_dir,
+                                   .fade_out = o.fade,
+                                   .mode = o.mode,
+                                   .random = o.random,
+                                   .cyclic = o.cycle,
+                                   .sound = o.sound,
+                                   .measure_loudness = o.json,
+                                   .finished = finished};
     if (o.seed) {
       std::mt19937_64 rng(*o.seed);
       plan.jobs = plan_replace_command(videos, audios, settings, rng, disk);

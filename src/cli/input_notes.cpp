@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 
 namespace avbatch::cli {
 
@@ -46,18 +45,6 @@ QStringList unusable_inputs(const QStringList &inputs, bool videos) {
     }
   }
   return notes;
-}
-
-QList<MediaPath> videos_left_out(const QList<MediaPath> &videos,
-                                 const std::vector<PlannedJob> &plan) {
-  QSet<MediaPath> planned;
-  for (const PlannedJob &job : plan)
-    planned.insert(job.source);
-  QList<MediaPath> left;
-  for (const MediaPath &v : videos)
-    if (!planned.contains(v))
-      left << v;
-  return left;
 }
 
 QString left_out_warning(int count) {

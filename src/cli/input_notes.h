@@ -3,13 +3,11 @@
 // What avbatch-cli tells the user about inputs it will not use, on standard
 // error, so that nothing named on the command line drops out without a word.
 
-#include "batch/planning.h"
+#include "media_files/media_path.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <vector>
 
 namespace avbatch::cli {
 
@@ -19,12 +17,6 @@ namespace avbatch::cli {
 // one named like a file, "x.mp4") that holds no such file at any depth.
 // Inputs under which nothing exists are not among them (missing_inputs).
 QStringList unusable_inputs(const QStringList &inputs, bool videos);
-
-// The videos of `videos` that no job of `plan` reads: in-order pairing with
-// fewer audio files than videos leaves the last ones without audio. In the
-// order of `videos`.
-QList<MediaPath> videos_left_out(const QList<MediaPath> &videos,
-                                 const std::vector<PlannedJob> &plan);
 
 // The warning for those videos: how many got no audio file, and that
 // --cycle or --random gives every video one.

@@ -34,9 +34,10 @@ QString outcome_name(JobOutcome o) {
 
 QString job_json(const PlannedJob &job, std::size_t index, const FinishedJob &finished) {
   const JobResult &result = finished.result;
-  QJsonObject o{{"position", qint64(index + 1)},
-                {"source", job.source.text()},
-                {"output", result.written.value_or(job.output).text()}};
+  QJsonObject o{
+      {"position", qint64(index + 1)},
+      {"source", job.source.text()},
+      {"output", result.written.value_or(result.finished_before.value_or(job.output)).text()}};
   if (job.audio)
     o.insert("audio", job.audio->text());
   o.insert("outcome", outcome_name(result.outcome));
@@ -50,10 +51,14 @@ QString job_json(const PlannedJob &job, std::size_t index, const FinishedJob &fi
 }
 
 QString summary_line(const BatchCounts &counts, bool stopped) {
-  QString line = QStringLiteral("共 %1 个任务：完成 %2 个，跳过 %3 个，失败 %4 个")
+  const QString finished = counts.skipped_finished > 0
+                               ? QStringLiteral("（其中已完成 %1 个）").arg(counts.skipped_finished)
+                               : QString();
+  QString line = QStringLiteral("共 %1 个任务：完成 %2 个，跳过 %3 个%4，失败 %5 个")
                      .arg(counts.planned)
                      .arg(counts.done)
                      .arg(counts.skipped)
+                     .arg(finished)
                      .arg(counts.failed);
   if (stopped)
     line += QStringLiteral("，未运行 %1 个（已停止）").arg(counts.not_run());
@@ -61,9 +66,10 @@ QString summary_line(const BatchCounts &counts, bool stopped) {
 }
 
 QString summary_json(const BatchCounts &counts, bool stopped) {
-  const QJsonObject o{{"planned", counts.planned},   {"done", counts.done},
-                      {"skipped", counts.skipped},   {"failed", counts.failed},
-                      {"not_run", counts.not_run()}, {"stopped", stopped}};
+  const QJsonObject o{{"planned", counts.planned}, {"done", counts.done},
+                      {"skipped", counts.skipped}, {"skipped_finished", counts.skipped_finished},
+                      {"failed", counts.failed},   {"not_run", counts.not_run()},
+                      {"stopped", stopped}};
   return QString::fromUtf8(
       QJsonDocument(QJsonObject{{"summary", o}}).toJson(QJsonDocument::Compact));
 }

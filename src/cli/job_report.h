@@ -15,13 +15,15 @@ namespace avbatch::cli {
 QString outcome_name(JobOutcome o); // "done", "skipped", "failed"
 
 // One JSON object on one line for the job of `plan` at `index`: position
-// (from 1), source, output (the file the job wrote, else the planned name),
-// audio (a replacement only), outcome, log (the log text) and seconds; and
-// loudness_lufs and true_peak_dbtp when the job measured its output.
+// (from 1), source, output (the file the job wrote, or the finished result
+// it found already there, else the planned name), audio (a replacement
+// only), outcome, log (the log text) and seconds; and loudness_lufs and
+// true_peak_dbtp when the job measured its output.
 QString job_json(const PlannedJob &job, std::size_t index, const FinishedJob &finished);
 
-// The closing line: "共 N 个任务：完成 a 个，跳过 b 个，失败 c 个", and, after a
-// stop, "，未运行 d 个（已停止）".
+// The closing line: "共 N 个任务：完成 a 个，跳过 b 个，失败 c 个", with
+// "（其中已完成 e 个）" after the skipped when some were skipped as finished,
+// and, after a stop, "，未运行 d 个（已停止）".
 QString summary_line(const BatchCounts &counts, bool stopped);
 QString summary_json(const BatchCounts &counts, bool stopped);
 

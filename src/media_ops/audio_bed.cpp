@@ -13,10 +13,6 @@ namespace avbatch {
 
 namespace {
 
-// A lone file that is too short ends this much after the target, so the
-// video never runs out of sound before its last frame.
-constexpr double SINGLE_FILE_OVERHANG = 0.1;
-
 [[noreturn]] void fail_silent_sequence(const QList<MediaPath> &audio_paths) {
   QStringList names;
   for (const MediaPath &p : audio_paths)

@@ -10,6 +10,10 @@
 
 namespace avbatch {
 
+// A lone file that is too short is looped to this much after the target, so
+// the video never runs out of sound before its last frame.
+inline constexpr double SINGLE_FILE_OVERHANG = 0.1;
+
 // The files of `audio_paths`, played in list order, fitted to `duration`
 // seconds by their true lengths (what their data holds, whatever a header
 // guessed or claimed), so a file shorter than its header states is looped

@@ -43,10 +43,11 @@ OutputTarget plan_extract_target(const MediaPath &video_path, const MediaPath &p
       claims, own_result};
 }
 
-JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &target,
+JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &planned,
                             const ExtractOptions &options) {
-  if (skipped_at_start(target))
-    return JobResult::skipped(skipped_taken_text(video_path, target.path));
+  OutputTarget target = planned;
+  if (std::optional<JobResult> skipped = skip_at_start(video_path, target))
+    return *skipped;
   ensure_name_fits(target.path);
   safe_mkdir(target.path.parent());
 

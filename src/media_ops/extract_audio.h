@@ -30,7 +30,7 @@ OutputTarget plan_extract_target(const MediaPath &video_path, const MediaPath &p
 // created when missing) and moves the finished file there as
 // `target.if_exists` says. Done: "提取完成：<output name>". Skipped, writing
 // nothing: "跳过（无音轨）：<video name>" for a video without an audio track,
-// and skipped_taken_text() for a target that skips. WAV gives 16-bit PCM and
+// and skip_at_start's result for a target that skips. WAV gives 16-bit PCM and
 // ignores the bitrate; MP3 takes the bitrate (encoder_bitrate). The file
 // carries the video's mark and appears only when complete. With a loudness
 // in `options`, the track is brought to it (clip::normalize_loudness) before

@@ -29,15 +29,21 @@ struct JobResult {
   // The loudness measured in the written file, when the job brought it to a
   // loudness and was asked to measure it.
   std::optional<clip::Loudness> loudness;
+  // Skipped only: the job's finished result, found already there, that it
+  // left as it was (ExistingOutput::SkipFinished).
+  std::optional<MediaPath> finished_before = std::nullopt;
 
   static JobResult done(const MediaPath &written, const QString &log_text) {
-    return {JobOutcome::Done, written, log_text, std::nullopt};
+    return {JobOutcome::Done, written, log_text, std::nullopt, std::nullopt};
   }
   static JobResult skipped(const QString &log_text) {
-    return {JobOutcome::Skipped, std::nullopt, log_text, std::nullopt};
+    return {JobOutcome::Skipped, std::nullopt, log_text, std::nullopt, std::nullopt};
+  }
+  static JobResult skipped_finished(const MediaPath &finished, const QString &log_text) {
+    return {JobOutcome::Skipped, std::nullopt, log_text, std::nullopt, finished};
   }
   static JobResult failed(const QString &log_text) {
-    return {JobOutcome::Failed, std::nullopt, log_text, std::nullopt};
+    return {JobOutcome::Failed, std::nullopt, log_text, std::nullopt, std::nullopt};
   }
 };
 

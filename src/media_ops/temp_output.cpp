@@ -4,6 +4,7 @@
 #include "media_files/new_file.h"
 #include "media_files/no_replace_rename.h"
 #include "media_files/output_paths.h"
+#include "media_ops/tool_texts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,8 +31,17 @@ QString new_temp_name(const MediaPath &out_path) {
 
 } // namespace
 
-bool skipped_at_start(const OutputTarget &target) {
-  return target.if_exists == ExistingOutput::Skip && name_taken_on_disk(target.path);
+std::optional<JobResult> skip_at_start(const MediaPath &source, OutputTarget &target) {
+  if (target.if_exists == ExistingOutput::SkipFinished && target.finished) {
+    const FinishedTarget &finished = *target.finished;
+    if (const std::optional<MediaPath> found =
+            finished.lookup->find(source, target.path, finished.search))
+      return JobResult::skipped_finished(*found, skipped_finished_text(*found));
+    target.if_exists = finished.otherwise;
+  }
+  if (target.if_exists == ExistingOutput::Skip && name_taken_on_disk(target.path))
+    return JobResult::skipped(skipped_taken_text(source, target.path));
+  return std::nullopt;
 }
 
 void ensure_name_fits(const MediaPath &p) {

@@ -9,6 +9,8 @@
 #include "media_files/output_claims.h"
 #include "media_files/output_paths.h"
 #include "media_files/pending_files.h"
+#include "media_ops/finished_result.h"
+#include "media_ops/job_result.h"
 
 #include <QStringList>
 
@@ -28,10 +30,17 @@ enum class ExistingOutput {
   // OutputTarget::own_result); number on past anything else.
   ReplaceOwnResult,
   // Never write over it, and write nothing: the job is skipped. A share of
-  // a batch spread over several machines plans so; skipping the outputs a
-  // finished batch already made is this value too.
+  // a batch spread over several machines plans so.
   Skip,
+  // Write nothing when the job's finished result is already there, under
+  // its name or a numbered name of it (OutputTarget::finished): the job is
+  // skipped, and a batch run again after a crash or a power cut does only
+  // what is missing. Without one the job goes on as
+  // OutputTarget::finished->otherwise says.
+  SkipFinished,
 };
+
+struct FinishedTarget;
 
 // Where one job's output goes, decided when the batch was planned.
 struct OutputTarget {
@@ -44,6 +53,17 @@ struct OutputTarget {
   // job's own earlier result, which it may replace. Asked again just before
   // the final move. Without it nothing counts as the job's own.
   ReplaceableTest own_result;
+  // With ExistingOutput::SkipFinished: how the job's finished result is
+  // looked for.
+  std::shared_ptr<const FinishedTarget> finished = nullptr;
+};
+
+// How a job with ExistingOutput::SkipFinished looks for its finished result,
+// and what it does about a file under its name when it finds none.
+struct FinishedTarget {
+  FinishedSearch search;
+  ExistingOutput otherwise = ExistingOutput::NumberOn;
+  std::shared_ptr<FinishedLookup> lookup; // shared by the jobs of the batch
 };
 
 // A temporary file of one job, made when the object is: an empty file
@@ -102,9 +122,13 @@ private:
   bool committed_ = false;
 };
 
-// Whether the job skips before it does anything: its policy is Skip and
-// something already stands under the name.
-bool skipped_at_start(const OutputTarget &target);
+// Whether the job of `source` is skipped before it does anything, and how:
+// with ExistingOutput::Skip and something under the name, skipped_taken_text;
+// with ExistingOutput::SkipFinished and its finished result found,
+// skipped_finished_text naming that file. Otherwise nothing, and `target`
+// holds the policy the job goes on with (SkipFinished's `otherwise`, which
+// may skip too). Reads files: for worker threads.
+std::optional<JobResult> skip_at_start(const MediaPath &source, OutputTarget &target);
 
 // Throws std::runtime_error with a Chinese message when the name of `p` is
 // longer than file systems take (255 bytes of UTF-8; 255 UTF-16 units on

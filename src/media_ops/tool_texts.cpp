@@ -6,6 +6,10 @@ QString skipped_taken_text(const MediaPath &video_path, const MediaPath &output)
   return QStringLiteral("跳过（输出文件 %1 已存在）：").arg(output.name()) + video_path.name();
 }
 
+QString skipped_finished_text(const MediaPath &finished) {
+  return QStringLiteral("跳过（已完成）：") + finished.name();
+}
+
 QString error_tail(const QString &stderr_text) {
   const QString text = stderr_text.trimmed();
   qsizetype start = text.size();

@@ -1,6 +1,7 @@
 #pragma once
 
-// Texts shared by the jobs: the skip for a taken name (all three), and the
+// Texts shared by the jobs: the skips for a taken name and for a finished
+// result already there (all three), and the
 // failure texts of the jobs that run the ffmpeg program on videos (the
 // silent copy and the audio replacement).
 
@@ -13,6 +14,10 @@ namespace avbatch {
 // "跳过（输出文件 <output name> 已存在）：<video name>": a job planned not to
 // write over anything found its name taken.
 QString skipped_taken_text(const MediaPath &video_path, const MediaPath &output);
+
+// "跳过（已完成）：<file name>": a job found its finished result, `finished`,
+// already there (ExistingOutput::SkipFinished).
+QString skipped_finished_text(const MediaPath &finished);
 
 // Last line of every failure text in fidelity mode: points the user to the
 // window's "视频输出" setting and its re-encoding choice.

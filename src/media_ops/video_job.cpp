@@ -15,9 +15,10 @@ std::optional<JobResult> VideoJob::prepare(const MediaPath &, const MediaPath &,
 
 void VideoJob::tool_succeeded(bool) {}
 
-JobResult VideoJob::run(const MediaPath &video_path, const OutputTarget &target, VideoMode mode) {
-  if (skipped_at_start(target))
-    return JobResult::skipped(skipped_taken_text(video_path, target.path));
+JobResult VideoJob::run(const MediaPath &video_path, const OutputTarget &planned, VideoMode mode) {
+  OutputTarget target = planned;
+  if (std::optional<JobResult> skipped = skip_at_start(video_path, target))
+    return *skipped;
   ensure_name_fits(target.path);
   const MediaPath out_dir = target.path.parent();
   safe_mkdir(out_dir);

@@ -24,15 +24,15 @@ class VideoJob {
 public:
   virtual ~VideoJob() = default;
 
-  // Runs the job on `video_path`, writing to `target`. Done: the done text
+  // Runs the job on `video_path`, writing to `planned`. Done: the done text
   // and the output's name. Failed, writing nothing: the failure text when
   // the tool hangs, ends with a non-zero status or leaves no usable video
   // (video_tool_failure), or at once in fidelity mode when the picture
   // cannot be copied into MP4 (the reason in Chinese as its error tail). Skipped:
-  // skipped_taken_text() for a target that skips. Throws std::runtime_error when the name is too
+  // skip_at_start's result for a target that skips. Throws std::runtime_error when the name is too
   // long, the folder cannot be made or the tool cannot be started, and
   // whatever the job's own steps throw.
-  JobResult run(const MediaPath &video_path, const OutputTarget &target, VideoMode mode);
+  JobResult run(const MediaPath &video_path, const OutputTarget &planned, VideoMode mode);
 
 protected:
   // The first words of the job's result texts, up to and with the "：".

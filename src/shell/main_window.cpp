@@ -5,8 +5,10 @@
 #include "media_ops/job_options.h"
 #include "shell/about_box.h"
 #include "shell/app_icon.h"
+#include "shell/desktop_notice.h"
 #include "shell/input_list_panel.h"
 #include "shell/output_row.h"
+#include "shell/pairing_preview.h"
 #include "shell/program_identity.h"
 #include "shell/progress_log_panel.h"
 #include "shell/sound_options_dialog.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -63,8 +66,7 @@ MainWindow::MainWindow(bool use_dnd, std::unique_ptr<UiSeam> seam)
   connect(batch_, &Batch::job_finished, this, [this](const FinishedJob &job) {
     progress_->show_job(job, batch_->counts().finished());
   });
-  connect(batch_, &Batch::finished, this,
-          [this](const BatchCounts &, bool stopped) { finish_batch(stopped); });
+  connect(batch_, &Batch::finished, this, &MainWindow::finish_batch);
 
   create_output_row();
   create_video_list();
@@ -235,6 +237,14 @@ void MainWindow::create_audio_list() {
   spec.clear_tip = QStringLiteral("清空音频列表（不删除文件）");
   audios_ = new InputListPanel(
       spec, *seam_, this, [this] { return read_out_dir(out_dir_text()); }, this);
+  // At the right end of the audio buttons row: the plan of the replacement.
+  QPushButton *preview_button =
+      make_button(QStringLiteral("预览配对…"), QStringLiteral("previewPairingButton"));
+  preview_button->setToolTip(
+      QStringLiteral("先看“开始替换/添加”的计划：每个视频配哪个音频、音频如何"
+                     "循环或截断、输出文件名；可按所示计划直接开始。"));
+  connect(preview_button, &QPushButton::clicked, this, &MainWindow::preview_pairing);
+  audios_->button_row()->layout()->addWidget(preview_button);
 }
 
 QWidget *MainWindow::create_replace_row() {
@@ -381,6 +391,9 @@ bool MainWindow::random_assignment() const {
 bool MainWindow::opens_folder_when_done() const {
   return output_row_->opens_when_done();
 }
+bool MainWindow::skips_finished() const {
+  return output_row_->skips_finished();
+}
 QString MainWindow::status_text() const {
   return progress_->status_text();
 }
@@ -405,8 +418,13 @@ bool MainWindow::run_batch(std::vector<Job> jobs) {
   return true;
 }
 
-void MainWindow::finish_batch(bool stopped) {
-  progress_->end(stopped, batch_->counts().finished());
+void MainWindow::finish_batch(const BatchCounts &counts, bool stopped) {
+  progress_->end(stopped, counts.finished());
+  const QString counted =
+      batch_end_notice_text(counts.done, counts.failed, counts.skipped, stopped);
+  progress_->show_counts(counted);
+  if (!isActiveWindow())
+    seam_->notify_desktop(counted);
   if (!stopped && open_when_done_) {
     open_when_done_ = false;
     open_out_dir();

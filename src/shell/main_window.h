@@ -9,8 +9,10 @@
 #include "batch/batch.h"
 #include "batch/job.h"
 #include "media_ops/sound_options.h"
+#include "batch/settings.h"
 #include "shell/ui_seam.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -27,6 +29,7 @@ namespace avbatch {
 
 class InputListPanel;
 class OutputRow;
+class PairingPreview;
 class ProgressLogPanel;
 
 class MainWindow : public QWidget {
@@ -50,6 +53,7 @@ public:
   bool cyclic_assignment() const;
   bool random_assignment() const;
   bool opens_folder_when_done() const;
+  bool skips_finished() const;
   QString status_text() const;
   // The sound options of the "声音选项…" dialog, as the window remembers
   // them between runs.
@@ -62,6 +66,10 @@ public:
   void make_silent_copies();
   void replace_audio();
   void stop();
+  // "预览配对…": the plan of "开始替换/添加" for the current lists and
+  // settings in a dialog of its own, from which "按此计划开始" runs exactly
+  // the jobs it shows. One preview at a time: a new one replaces the last.
+  void preview_pairing();
 
   // True when the FFmpeg tool is located (searching again while it is not);
   // otherwise shows the missing-tool message and gives false.
@@ -104,7 +112,13 @@ private:
   // The first steps of every command: the tool must be there, and at least
   // one video; otherwise the user is told and nothing is returned.
   QList<MediaPath> videos_for_command();
-  void finish_batch(bool stopped);
+  // "跳过已完成" as the planner takes it.
+  FinishedOutputs finished_outputs() const;
+  // The replacement's settings as the fields hold them.
+  ReplaceSettings replace_settings() const;
+  // The batch has ended: the status, the counts, one desktop notice when
+  // the window is not the active one, the folder opened when asked for.
+  void finish_batch(const BatchCounts &counts, bool stopped);
 
   bool use_dnd_;
   std::unique_ptr<UiSeam> seam_;
@@ -128,6 +142,8 @@ private:
   QCheckBox *loop_check_ = nullptr;
   QCheckBox *random_check_ = nullptr;
   SoundOptions sound_options_;
+  // The pairing preview while it is open.
+  QPointer<PairingPreview> pairing_preview_;
 };
 
 } // namespace avbatch

@@ -46,6 +46,14 @@ OutputRow::OutputRow(UiSeam &seam, QWidget *parent) : QFrame(parent), seam_(seam
       QStringLiteral("整批处理完成后自动打开输出目录；按“停止”跳过了文件时不打开。"
                      "以开始处理时的勾选为准。"));
   h->addWidget(open_when_done_);
+  h->addSpacing(10);
+  skip_finished_ = new QCheckBox(QStringLiteral("跳过已完成"));
+  skip_finished_->setObjectName(QStringLiteral("skipFinishedCheck"));
+  skip_finished_->setToolTip(
+      QStringLiteral("续跑中断的一批：输出文件夹里已有同一视频的完整结果（能正常打开、"
+                     "时长相符）时不再处理，日志记为“跳过（已完成）”，不另存 _1 副本。"
+                     "不完整的文件不算，照常处理。"));
+  h->addWidget(skip_finished_);
 }
 
 QString OutputRow::folder_text() const {
@@ -58,6 +66,10 @@ void OutputRow::set_folder_text(const QString &text) {
 
 bool OutputRow::opens_when_done() const {
   return open_when_done_->isChecked();
+}
+
+bool OutputRow::skips_finished() const {
+  return skip_finished_->isChecked();
 }
 
 void OutputRow::choose_folder() {

@@ -1,7 +1,8 @@
 #pragma once
 
-// The output folder row: the folder's text, the chooser, the opener and the
-// choice to open the folder when a batch is done.
+// The output folder row: the folder's text, the chooser, the opener, the
+// choice to open the folder when a batch is done and the choice to skip the
+// outputs that are there, finished.
 
 #include <QFrame>
 #include <QString>
@@ -22,6 +23,8 @@ public:
   QString folder_text() const;
   void set_folder_text(const QString &text);
   bool opens_when_done() const;
+  // "跳过已完成": a job whose finished result is already there is skipped.
+  bool skips_finished() const;
 
   // "浏览…": a chosen folder replaces the text; a cancelled chooser changes
   // nothing.
@@ -42,6 +45,7 @@ private:
   UiSeam &seam_;
   QLineEdit *folder_edit_ = nullptr;
   QCheckBox *open_when_done_ = nullptr;
+  QCheckBox *skip_finished_ = nullptr;
 };
 
 } // namespace avbatch

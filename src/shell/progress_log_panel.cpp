@@ -55,6 +55,7 @@ void ProgressLogPanel::begin(int total) {
   bar_->setRange(0, std::max(total, 1)); // a range of 0..0 would show a busy bar
   bar_->setValue(0);
   status_->setText(QStringLiteral("开始处理 %1 个任务…").arg(total));
+  status_->setToolTip(QString());
   log_->clear();
   pending_log_.clear();
 }
@@ -77,6 +78,10 @@ void ProgressLogPanel::end(bool stopped, int finished) {
     status_->setText(QStringLiteral("完成"));
   }
   scroll_to_end();
+}
+
+void ProgressLogPanel::show_counts(const QString &text) {
+  status_->setToolTip(text);
 }
 
 void ProgressLogPanel::flush_log() {

@@ -31,6 +31,9 @@ public:
   // The batch ended: "完成", or after a stop that kept jobs from running the
   // stopped status and the stop notice.
   void end(bool stopped, int finished);
+  // The counts of the batch that ended, as the status line's tooltip; the
+  // status text stays as end() set it. A new batch clears it.
+  void show_counts(const QString &text);
 
 signals:
   // "打开输出目录" in the log's menu.

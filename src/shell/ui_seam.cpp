@@ -36,4 +36,10 @@ void QtUiSeam::open_folder(const QString &path) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+void QtUiSeam::notify_desktop(const QString &text) {
+  if (!notice_)
+    notice_ = std::make_unique<SystemNotice>();
+  notice_->show(text);
+}
+
 } // namespace avbatch

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "shell/desktop_notice.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class QWidget;
 
@@ -29,6 +33,9 @@ public:
   // Shows an existing folder in the desktop's file manager. Failures are
   // silent.
   virtual void open_folder(const QString &path) = 0;
+  // One desktop notification with `text` (desktop_notice.h); nothing when
+  // the desktop has no way to show one.
+  virtual void notify_desktop(const QString &text) = 0;
 };
 
 class QtUiSeam : public UiSeam {
@@ -40,6 +47,10 @@ public:
   void show_error(QWidget *parent, const QString &title, const QString &text) override;
   void show_about(QWidget *parent, const QString &title, const QString &text) override;
   void open_folder(const QString &path) override;
+  void notify_desktop(const QString &text) override;
+
+private:
+  std::unique_ptr<SystemNotice> notice_; // made when first needed
 };
 
 } // namespace avbatch

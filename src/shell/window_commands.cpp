@@ -3,16 +3,19 @@
 // batch.
 
 #include "batch/command_plans.h"
+#include "batch/replace_preview.h"
 #include "batch/settings.h"
 #include "media_ops/ffmpeg_tool.h"
 #include "shell/input_list_panel.h"
 #include "shell/main_window.h"
+#include "shell/pairing_preview.h"
 
 namespace avbatch {
 
 namespace {
 
 const QString NO_VIDEOS = QStringLiteral("请先添加视频文件。");
+const QString NO_AUDIOS = QStringLiteral("请添加至少一个音频文件。");
 
 } // namespace
 
@@ -36,8 +39,12 @@ void MainWindow::extract() {
   const QList<MediaPath> videos = videos_for_command();
   if (videos.isEmpty())
     return;
-  const ExtractSettings settings{out_dir_text(), read_audio_format(format_text()), bitrate_text(),
-                                 sample_rate_text(), sound_options_.loudness_lufs};
+  const ExtractSettings settings{.out_dir = out_dir_text(),
+                                 .format = read_audio_format(format_text()),
+                                 .bitrate = bitrate_text(),
+                                 .samplerate = sample_rate_text(),
+                                 .loudness_lufs = sound_options_.loudness_lufs,
+                                 .finished = finished_outputs()};
   run_batch(jobs_of(plan_extract_command(videos, settings)));
 }
 
@@ -45,8 +52,8 @@ void MainWindow::make_silent_copies() {
   const QList<MediaPath> videos = videos_for_command();
   if (videos.isEmpty())
     return;
-  run_batch(
-      jobs_of(plan_mute_command(videos, {out_dir_text(), read_video_mode(video_mode_text())})));
+  run_batch(jobs_of(plan_mute_command(
+      videos, {out_dir_text(), read_video_mode(video_mode_text()), finished_outputs()})));
 }
 
 void MainWindow::replace_audio() {
@@ -55,13 +62,53 @@ void MainWindow::replace_audio() {
     return;
   const QList<MediaPath> audios = collect_audios(audios_->rows(), read_out_dir(out_dir_text()));
   if (audios.isEmpty()) {
-    seam_->show_warning(this, QStringLiteral("提示"), QStringLiteral("请添加至少一个音频文件。"));
+    seam_->show_warning(this, QStringLiteral("提示"), NO_AUDIOS);
     return;
   }
-  const ReplaceSettings settings{
-      out_dir_text(),      fade_out_text(),     read_video_mode(video_mode_text()),
-      random_assignment(), cyclic_assignment(), sound_options_};
-  run_batch(jobs_of(plan_replace_command(videos, audios, settings, pairing_rng())));
+  run_batch(jobs_of(plan_replace_command(videos, audios, replace_settings(), pairing_rng())));
+}
+
+// Plans as replace_audio does, without the tool: planning needs none, and
+// the tool is looked for when the plan is started.
+void MainWindow::preview_pairing() {
+  const QList<MediaPath> videos = collect_videos(videos_->rows(), read_out_dir(out_dir_text()));
+  if (videos.isEmpty()) {
+    seam_->show_warning(this, QStringLiteral("提示"), NO_VIDEOS);
+    return;
+  }
+  const QList<MediaPath> audios = collect_audios(audios_->rows(), read_out_dir(out_dir_text()));
+  if (audios.isEmpty()) {
+    seam_->show_warning(this, QStringLiteral("提示"), NO_AUDIOS);
+    return;
+  }
+  const ReplaceSettings settings = replace_settings();
+  if (pairing_preview_)
+    pairing_preview_->close(); // one preview at a time: the newest plan
+  auto *dialog = new PairingPreview(
+      preview_replace_command(videos, audios, settings, pairing_rng()),
+      {int(videos.size()), int(audios.size()), settings.random, settings.cyclic}, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &PairingPreview::start_requested, this, [this, dialog] {
+    if (ensure_ffmpeg())
+      run_batch(jobs_of(dialog->jobs()));
+  });
+  pairing_preview_ = dialog;
+  // Not modal: the window stays usable while the plan is looked at.
+  dialog->show();
+}
+
+FinishedOutputs MainWindow::finished_outputs() const {
+  return skips_finished() ? FinishedOutputs::Skip : FinishedOutputs::Redo;
+}
+
+ReplaceSettings MainWindow::replace_settings() const {
+  return {.out_dir = out_dir_text(),
+          .fade_out = fade_out_text(),
+          .mode = read_video_mode(video_mode_text()),
+          .random = random_assignment(),
+          .cyclic = cyclic_assignment(),
+          .sound = sound_options_,
+          .finished = finished_outputs()};
 }
 
 } // namespace avbatch

@@ -14,7 +14,8 @@ namespace avbatch::cli {
 namespace {
 
 // The JSON line reports what the job's result says: its outcome, the file
-// it wrote (a name it numbered on to included), else the planned name.
+// it wrote (a name it numbered on to included), or the finished result it
+// found there, else the planned name.
 TEST(CliReport, AJobsJsonLineCarriesItsResult) {
   const PlannedJob job{MediaPath("in/a.mp4"), MediaPath("out/a.mp4"), MediaPath("in/t.mp3"), {}};
   const struct {
@@ -26,6 +27,8 @@ TEST(CliReport, AJobsJsonLineCarriesItsResult) {
       {JobResult::done(MediaPath("out/a_1.mp4"), "替换完成（优先保真）：a_1.mp4"), "done",
        "out/a_1.mp4"},
       {JobResult::skipped("跳过（时长异常）：a.mp4"), "skipped", "out/a.mp4"},
+      {JobResult::skipped_finished(MediaPath("out/a_2.mp4"), "跳过（已完成）：a_2.mp4"), "skipped",
+       "out/a_2.mp4"},
       {JobResult::failed("替换失败（优先保真 mux 出错）：a.mp4\n尾部"), "failed", "out/a.mp4"},
   };
   for (const auto &c : cases) {
@@ -47,9 +50,18 @@ TEST(CliReport, SummaryCountsTheOutcomesAndWhatAStopLeftUnrun) {
             QStringLiteral("共 9 个任务：完成 4 个，跳过 2 个，失败 1 个"));
   EXPECT_EQ(summary_line(counts, true),
             QStringLiteral("共 9 个任务：完成 4 个，跳过 2 个，失败 1 个，未运行 2 个（已停止）"));
-  EXPECT_EQ(
-      summary_json(counts, true),
-      R"({"summary":{"done":4,"failed":1,"not_run":2,"planned":9,"skipped":2,"stopped":true}})");
+  EXPECT_EQ(summary_json(counts, true),
+            R"({"summary":{"done":4,"failed":1,"not_run":2,"planned":9,"skipped":2,)"
+            R"("skipped_finished":0,"stopped":true}})");
+  // Of the skipped, those whose finished result was there.
+  const BatchCounts resumed{9, 4, 3, 2, 2};
+  EXPECT_EQ(summary_line(resumed, false),
+            QStringLiteral("共 9 个任务：完成 4 个，跳过 3 个（其中已完成 2 个），失败 2 个"));
+  EXPECT_EQ(QJsonDocument::fromJson(summary_json(resumed, false).toUtf8())
+                .object()["summary"]
+                .toObject()["skipped_finished"]
+                .toInt(),
+            2);
 }
 
 TEST(CliReport, ProgressLineCountsAndEstimates) {

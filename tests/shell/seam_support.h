@@ -26,7 +26,8 @@ public:
   QQueue<QString> next_folders;   // answers of choose_folder ("" = cancel)
   QQueue<QStringList> next_files; // answers of choose_files
   QList<Box> boxes;
-  QStringList opened; // folders given to open_folder
+  QStringList opened;  // folders given to open_folder
+  QStringList notices; // texts given to notify_desktop
   QStringList chooser_titles;
 
   QString choose_folder(QWidget *, const QString &title) override {
@@ -47,6 +48,7 @@ public:
     boxes << Box{"about", title, text};
   }
   void open_folder(const QString &path) override { opened << path; }
+  void notify_desktop(const QString &text) override { notices << text; }
 };
 
 // The texts of a list's rows, top to bottom.

@@ -301,4 +301,18 @@ ClipPtr open_audio(const QString &path) {
   return audio_clip(path, probed, true);
 }
 
+StreamLengths measure_streams(const QString &path) {
+  Probed probed = probe(path);
+  StreamLengths lengths;
+  if (probed.video >= 0)
+    lengths.picture = true_seconds(path, *probed.format, probed.video);
+  if (probed.audio >= 0) {
+    // The measure of the picture has read from the context already.
+    InputContextPtr format = probed.video >= 0 ? open_probed_input(path) : std::move(probed.format);
+    if (unsigned(probed.audio) < format->nb_streams)
+      lengths.sound = true_seconds(path, *format, probed.audio);
+  }
+  return lengths;
+}
+
 } // namespace avbatch::clip

@@ -51,4 +51,19 @@ VideoClip open_video(const QString &path);
 // ClipError when the file cannot be read or has no audio track.
 ClipPtr open_audio(const QString &path);
 
+// The lengths in seconds of a file's picture (the stream open_video takes)
+// and of its sound (the track a player would choose), as far as the data
+// reaches: what the header states where the packets get there, else what
+// the packets cover, so a file cut off before its stated end gives the
+// length it really has. Absent for a stream the file does not hold.
+struct StreamLengths {
+  std::optional<double> picture;
+  std::optional<double> sound;
+};
+
+// Reads the header and a little of the file's end (all of it, without
+// decoding, when the header states no length or more than the data holds).
+// Throws ClipError when the file cannot be opened as media.
+StreamLengths measure_streams(const QString &path);
+
 } // namespace avbatch::clip

@@ -1,0 +1,210 @@
+#include "shell/pairing_preview_model.h"
+
+#include "media_files/output_claims.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QHash>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace avbatch {
+
+namespace {
+
+// How often the table takes the lengths read so far.
+constexpr int PUMP_INTERVAL_MS = 100;
+
+const QString UNPAIRED = QStringLiteral("未配对，不处理");
+const QString READING = QStringLiteral("正在读取时长…");
+
+} // namespace
+
+struct PairingPreviewModel::Reader {
+  std::atomic<bool> cancelled{false};
+  std::mutex mutex;
+  std::deque<std::pair<int, QString>> done; // row, bed text
+};
+
+PairingPreviewModel::PairingPreviewModel(const ReplacePreview &preview, QObject *parent)
+    : QAbstractTableModel(parent) {
+  rows_.reserve(preview.jobs.size() + std::size_t(preview.left_out.size()));
+  // The first row that wanted each name, to say whom a renamed output
+  // clashed with.
+  QHash<QString, int> first_wanting;
+  for (std::size_t i = 0; i < preview.jobs.size(); ++i) {
+    const PlannedJob &job = preview.jobs[i];
+    const MediaPath &wanted = job.wanted;
+    Row row;
+    row.video = job.source.name();
+    row.video_path = job.source.text();
+    if (job.audio) {
+      row.audio = job.audio->name();
+      row.audio_path = job.audio->text();
+    }
+    row.bed = READING;
+    row.output = job.output.name();
+    row.output_path = job.output.text();
+    const auto earlier = first_wanting.constFind(wanted.text());
+    if (earlier != first_wanting.constEnd() && job.output != wanted) {
+      row.mark = Mark::Clash;
+      row.note = QStringLiteral("与第 %1 行的输出重名，已改名").arg(*earlier + 1);
+    } else if (job.output != wanted && name_taken_on_disk(wanted)) {
+      row.mark = Mark::Taken;
+      row.note = QStringLiteral("%1 已存在，已改名").arg(wanted.name());
+    } else if (name_taken_on_disk(job.output)) {
+      row.mark = Mark::Taken;
+      row.note = QStringLiteral("已存在");
+    }
+    if (earlier == first_wanting.constEnd())
+      first_wanting.insert(wanted.text(), int(i));
+    if (row.mark != Mark::None)
+      ++renamed_;
+    rows_.push_back(std::move(row));
+  }
+  for (const MediaPath &video : preview.left_out) {
+    Row row;
+    row.video = video.name();
+    row.video_path = video.text();
+    row.audio = UNPAIRED;
+    row.mark = Mark::Unpaired;
+    rows_.push_back(std::move(row));
+    ++unpaired_;
+  }
+  pending_ = int(preview.jobs.size());
+  pump_.setInterval(PUMP_INTERVAL_MS);
+  connect(&pump_, &QTimer::timeout, this, &PairingPreviewModel::take_read_lengths);
+  if (pending_ > 0)
+    start_reader(preview);
+}
+
+PairingPreviewModel::~PairingPreviewModel() {
+  if (reader_)
+    reader_->cancelled.store(true);
+}
+
+void PairingPreviewModel::start_reader(const ReplacePreview &preview) {
+  reader_ = std::make_shared<Reader>();
+  std::vector<std::pair<MediaPath, MediaPath>> pairs;
+  pairs.reserve(preview.jobs.size());
+  for (const PlannedJob &job : preview.jobs)
+    pairs.emplace_back(job.source, job.audio.value_or(MediaPath()));
+  // Detached: like the batch's workers, it never keeps the program alive,
+  // and it stops at the next row once the table is gone.
+  std::thread([reader = reader_, pairs = std::move(pairs), fade = preview.fade_out_sec] {
+    QHash<QString, std::optional<double>> audio_lengths; // most jobs share a few files
+    for (std::size_t i = 0; i < pairs.size() && !reader->cancelled.load(); ++i) {
+      const auto &[video, audio] = pairs[i];
+      auto known = audio_lengths.constFind(audio.text());
+      if (known == audio_lengths.constEnd())
+        known = audio_lengths.insert(audio.text(), audio_seconds(audio));
+      QString text = bed_text(video_seconds(video), *known, fade);
+      std::lock_guard lock(reader->mutex);
+      reader->done.emplace_back(int(i), std::move(text));
+    }
+  }).detach();
+  pump_.start();
+}
+
+void PairingPreviewModel::take_read_lengths() {
+  std::deque<std::pair<int, QString>> done;
+  {
+    std::lock_guard lock(reader_->mutex);
+    done.swap(reader_->done);
+  }
+  if (done.empty())
+    return;
+  int first = int(rows_.size());
+  int last = -1;
+  for (auto &[row, text] : done) {
+    rows_[std::size_t(row)].bed = std::move(text);
+    first = std::min(first, row);
+    last = std::max(last, row);
+  }
+  pending_ -= int(done.size());
+  emit dataChanged(index(first, BedColumn), index(last, BedColumn), {Qt::DisplayRole});
+  if (pending_ <= 0) {
+    pump_.stop();
+    emit all_lengths_read();
+  }
+}
+
+int PairingPreviewModel::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int PairingPreviewModel::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant PairingPreviewModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || index.row() >= int(rows_.size()))
+    return {};
+  const Row &row = rows_[std::size_t(index.row())];
+  switch (role) {
+  case Qt::DisplayRole:
+    switch (index.column()) {
+    case VideoColumn:
+      return row.video;
+    case AudioColumn:
+      return row.audio;
+    case BedColumn:
+      return row.bed;
+    case OutputColumn:
+      return row.note.isEmpty() ? row.output : QStringLiteral("%1（%2）").arg(row.output, row.note);
+    }
+    break;
+  case Qt::ToolTipRole:
+    switch (index.column()) {
+    case VideoColumn:
+      return row.video_path;
+    case AudioColumn:
+      return row.mark == Mark::Unpaired ? QVariant() : QVariant(row.audio_path);
+    case BedColumn:
+      return row.bed.isEmpty() ? QVariant() : QVariant(row.bed);
+    case OutputColumn:
+      return row.output_path.isEmpty() ? QVariant() : QVariant(row.output_path);
+    }
+    break;
+  case Qt::ForegroundRole:
+    if (row.mark == Mark::Unpaired)
+      return QBrush(QColor(0x80, 0x80, 0x80));
+    if (row.mark != Mark::None && index.column() == OutputColumn)
+      return QBrush(QColor(0xA0, 0x40, 0x00));
+    break;
+  case Qt::BackgroundRole:
+    if (row.mark == Mark::Clash || row.mark == Mark::Taken)
+      return QBrush(QColor(0xFF, 0xF1, 0xD6));
+    if (row.mark == Mark::Unpaired)
+      return QBrush(QColor(0xF2, 0xF2, 0xF2));
+    break;
+  default:
+    break;
+  }
+  return {};
+}
+
+QVariant PairingPreviewModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole)
+    return {};
+  if (orientation == Qt::Vertical)
+    return section + 1;
+  switch (section) {
+  case VideoColumn:
+    return QStringLiteral("视频");
+  case AudioColumn:
+    return QStringLiteral("音频");
+  case BedColumn:
+    return QStringLiteral("长度处理");
+  case OutputColumn:
+    return QStringLiteral("输出文件");
+  }
+  return {};
+}
+
+} // namespace avbatch
