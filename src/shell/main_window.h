@@ -8,8 +8,8 @@
 
 #include "batch/batch.h"
 #include "batch/job.h"
-#include "media_ops/sound_options.h"
 #include "batch/settings.h"
+#include "media_ops/sound_options.h"
 #include "shell/ui_seam.h"
 
 #include <QPointer>
