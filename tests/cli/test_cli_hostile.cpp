@@ -4,6 +4,7 @@
 // program says, its exit status and what is on disk afterwards.
 
 #include "cli_support.h"
+#include "playlist_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,16 +53,9 @@ TEST_F(CliHostile, PlaylistsAndScriptsInAFolderFailAtOnceAndWriteNothing) {
   const QString in = tmp.file("in");
   video_at(in + "/good.mp4");
   video_at(in + "/named.mp4"); // what the playlists name
-  QByteArray hls = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
-  QByteArray concat = "ffconcat version 1.0\n";
-  for (int i = 0; i < 50; ++i) {
-    hls += "#EXTINF:1,\n" + (in + "/named.mp4").toUtf8() + "\n";
-    concat += "file named.mp4\n";
-  }
-  write_file(in + "/hls.mp4", hls + "#EXT-X-ENDLIST\n");
-  write_file(in + "/concat.mkv", concat);
-  write_file(in + "/self.mov",
-             "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + (in + "/self.mov").toUtf8() + "\n");
+  write_file(in + "/hls.mp4", hls_playlist(in + "/named.mp4", 50));
+  write_file(in + "/concat.mkv", concat_script("named.mp4", 50));
+  write_file(in + "/self.mov", hls_naming_itself(in + "/self.mov"));
 
   const QString out = tmp.file("out");
   const CliResult r = run_cli({"extract", in, "-o", out, "--format", "wav"});

@@ -1,5 +1,6 @@
 #include "fault_media_support.h"
 
+#include "playlist_support.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -64,18 +65,12 @@ QString truncated_mp4(const QString &path) {
 }
 
 QString playlist_naming(const QString &path, const QString &target) {
-  QByteArray text = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
-  for (int i = 0; i < 50; ++i)
-    text += "#EXTINF:1,\n" + target.toUtf8() + "\n";
-  write_file(path, text + "#EXT-X-ENDLIST\n");
+  write_file(path, hls_playlist(target, 50));
   return path;
 }
 
 QString script_naming(const QString &path, const QString &target) {
-  QByteArray text = "ffconcat version 1.0\n";
-  for (int i = 0; i < 50; ++i)
-    text += "file '" + QFileInfo(target).fileName().toUtf8() + "'\n";
-  write_file(path, text);
+  write_file(path, concat_script(QFileInfo(target).fileName(), 50));
   return path;
 }
 

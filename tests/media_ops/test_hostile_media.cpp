@@ -10,6 +10,7 @@
 #include "media_ops/jobs_support.h"
 #include "media_ops/mute_video.h"
 #include "media_ops/replace_audio.h"
+#include "support/playlist_support.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -58,25 +59,6 @@ protected:
 
 TempDir *HostileMedia::media = nullptr;
 
-QByteArray hls_naming(const QString &target, int times) {
-  QByteArray text = "#EXTM3U\n#EXT-X-TARGETDURATION:4\n";
-  for (int i = 0; i < times; ++i)
-    text += "#EXTINF:4,\n" + target.toUtf8() + "\n";
-  return text + "#EXT-X-ENDLIST\n";
-}
-
-QByteArray concat_naming(const QString &target, int times) {
-  QByteArray text = "ffconcat version 1.0\n";
-  for (int i = 0; i < times; ++i)
-    text += "file '" + target.toUtf8() + "'\n";
-  return text;
-}
-
-// A live playlist (no end mark) that names itself.
-QByteArray hls_naming_itself(const QString &path) {
-  return "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\n" + path.toUtf8() + "\n";
-}
-
 struct Posing {
   const char *label;
   const char *name; // in the input folder
@@ -90,10 +72,10 @@ const QList<Posing> &posing_as_videos() {
   static const QList<Posing> rows = {
       {"hls_as_mp4", "hls.mp4", "hls",
        [](const QString &) {
-         return hls_naming(HostileMedia::media->file("named/named.mp4"), 50);
+         return hls_playlist(HostileMedia::media->file("named/named.mp4"), 50);
        }},
       {"ffconcat_as_mp4", "concat.mp4", "concat",
-       [](const QString &) { return concat_naming("named.mp4", 50); }},
+       [](const QString &) { return concat_script("named.mp4", 50); }},
       {"hls_naming_itself_as_mkv", "self.mkv", "hls",
        [](const QString &dir) { return hls_naming_itself(dir + "/self.mkv"); }},
   };
@@ -104,10 +86,10 @@ const QList<Posing> &posing_as_audio() {
   static const QList<Posing> rows = {
       {"hls_as_mp3", "hls.mp3", "hls",
        [](const QString &) {
-         return hls_naming(HostileMedia::media->file("named/named.mp3"), 50);
+         return hls_playlist(HostileMedia::media->file("named/named.mp3"), 50);
        }},
       {"ffconcat_as_m4a", "concat.m4a", "concat",
-       [](const QString &) { return concat_naming("named.mp3", 50); }},
+       [](const QString &) { return concat_script("named.mp3", 50); }},
       {"hls_naming_itself_as_mp3", "self.mp3", "hls",
        [](const QString &dir) { return hls_naming_itself(dir + "/self.mp3"); }},
   };

@@ -10,6 +10,7 @@
 #include "media_ops/clip/media_file.h"
 #include "media_ops/clip/read_interrupt.h"
 #include "media_ops/clip/video_info.h"
+#include "support/playlist_support.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -53,28 +54,10 @@ protected:
 
 TempDir *HostileFiles::dir = nullptr;
 
-// An HLS playlist that names `target` `times` times.
-QByteArray hls_playlist(const QString &target, int times) {
-  QByteArray text = "#EXTM3U\n#EXT-X-TARGETDURATION:4\n";
-  for (int i = 0; i < times; ++i)
-    text += "#EXTINF:4,\n" + target.toUtf8() + "\n";
-  return text + "#EXT-X-ENDLIST\n";
-}
-
-// An ffconcat script that names `target` (relative to the script) `times`
-// times.
-QByteArray concat_script(const QString &target, int times) {
-  QByteArray text = "ffconcat version 1.0\n";
-  for (int i = 0; i < times; ++i)
-    text += "file " + target.toUtf8() + "\n";
-  return text;
-}
-
 TEST_F(HostileFiles, PlaylistsAndScriptsUnderAMediaNameAreRefusedNotFollowed) {
   // A live playlist that names itself: the library would read it again and
   // again, waiting for more.
-  write_file(file("self.mp3"),
-             "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\n" + file("self.mp3").toUtf8() + "\n");
+  write_file(file("self.mp3"), hls_naming_itself(file("self.mp3")));
   write_file(file("hls.mp3"), hls_playlist(file("media/named.mp3"), 50));
   write_file(file("hls.mp4"), hls_playlist(file("media/named.mp4"), 50));
   write_file(file("concat.mp4"), concat_script("media/named.mp4", 50));
