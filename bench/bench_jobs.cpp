@@ -89,7 +89,7 @@ int run_batch(std::vector<Job> jobs) {
 
 // Runs the one job of a plan on this thread.
 int run_one(const std::vector<PlannedJob> &plan) {
-  const JobResult result = plan.front().run();
+  const JobResult result = run_planned(plan.front());
   std::puts(result.log_text.toUtf8().constData());
   return result.outcome == JobOutcome::Done ? 0 : 1;
 }

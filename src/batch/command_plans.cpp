@@ -43,7 +43,7 @@ QList<MediaPath> videos_left_out(const QList<MediaPath> &videos,
                                  const std::vector<PlannedJob> &plan) {
   QSet<MediaPath> planned;
   for (const PlannedJob &job : plan)
-    planned.insert(job.source);
+    planned.insert(job.source());
   QList<MediaPath> left;
   for (const MediaPath &v : videos)
     if (!planned.contains(v))

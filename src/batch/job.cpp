@@ -8,9 +8,10 @@ JobResult run_job(const Job &job) {
   try {
     return job();
   } catch (const std::exception &e) {
-    return JobResult::failed(QStringLiteral("出错：") + QString::fromUtf8(e.what()));
+    return JobResult::failed(FailReason::Error,
+                             QStringLiteral("出错：") + QString::fromUtf8(e.what()));
   } catch (...) {
-    return JobResult::failed(QStringLiteral("出错："));
+    return JobResult::failed(FailReason::Error, QStringLiteral("出错："));
   }
 }
 

@@ -6,6 +6,8 @@
 #include "media_ops/mute_video.h"
 #include "media_ops/replace_audio.h"
 
+#include <QHash>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,24 +30,6 @@ OutputTarget target_for(const MediaPath &path, DiskCheck disk,
   return OutputTarget{path, if_exists, claims, {}, {}};
 }
 
-// The output name of a video job (see plan_out_video_path). When the folder
-// has no free name left for it, the job is added to `plan` as one that fails
-// with the reason when it runs, so the batch logs it as any job that cannot
-// do its work and goes on with the others; the name is then absent.
-std::optional<MediaPath> video_output_name(std::vector<PlannedJob> &plan, const MediaPath &video,
-                                           const std::optional<MediaPath> &audio,
-                                           const MediaPath &out_dir, const QString &suffix,
-                                           OutputClaims &claims, DiskCheck disk) {
-  try {
-    return plan_out_video_path(video, out_dir, suffix, QStringLiteral(".mp4"), claims, disk);
-  } catch (const std::runtime_error &e) {
-    const std::string reason = e.what();
-    plan.push_back(
-        {video, MediaPath(), audio, [reason]() -> JobResult { throw std::runtime_error(reason); }});
-    return std::nullopt;
-  }
-}
-
 // The name a video job's output wants: the one it gets with the folder
 // empty and no other job in the batch.
 MediaPath wanted_video_output(const MediaPath &video, const MediaPath &out_dir,
@@ -53,6 +37,36 @@ MediaPath wanted_video_output(const MediaPath &video, const MediaPath &out_dir,
   OutputClaims none;
   return plan_out_video_path(video, out_dir, suffix, QStringLiteral(".mp4"), none,
                              DiskCheck::AsIfEmpty);
+}
+
+// The outputs a plan has handed out so far, so that a job numbered on past
+// a name can say whose it was.
+class NamesGiven {
+public:
+  NameChoice choice(const MediaPath &wanted, const MediaPath &given) const {
+    NameChoice c{wanted};
+    if (given == wanted)
+      return c;
+    const auto earlier = by_path_.constFind(key(wanted));
+    if (earlier != by_path_.constEnd()) {
+      c.why = NameReason::ClashInBatch;
+      c.clash_with = *earlier;
+    } else {
+      c.why = NameReason::TakenOnDisk;
+    }
+    return c;
+  }
+  void add(const MediaPath &given, std::size_t position) { by_path_.insert(key(given), position); }
+
+private:
+  // Letter case aside, as the batch's claims compare names: Trip.mp3 and
+  // TRIP.mp3 are one file where the file system ignores case.
+  static QString key(const MediaPath &p) { return p.text().toCaseFolded(); }
+  QHash<QString, std::size_t> by_path_;
+};
+
+NameChoice no_free_name(const MediaPath &wanted, const std::runtime_error &e) {
+  return {wanted, NameReason::NoFreeName, 0, QString::fromUtf8(e.what())};
 }
 
 // The finished results of one plan's jobs, when the plan skips them.
@@ -89,21 +103,18 @@ std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const 
                                           FinishedOutputs finished) {
   auto claims = std::make_shared<OutputClaims>();
   const FinishedSkip skip(finished, ResultKind::ExtractedAudio, disk);
+  NamesGiven given;
   std::vector<PlannedJob> plan;
   for (const MediaPath &video : videos) {
     const MediaPath plain = build_out_name(video, out_dir, "." + audio_format_name(options.format));
-    OutputTarget target;
     try {
-      target = skip.apply(plan_extract_target(video, plain, claims, disk), plain);
+      const OutputTarget target =
+          skip.apply(plan_extract_target(video, plain, claims, disk), plain);
+      plan.push_back({ExtractSpec{video, target, options}, given.choice(plain, target.path)});
+      given.add(target.path, plan.size() - 1);
     } catch (const std::runtime_error &e) {
-      // No free name: the job fails alone when it runs (see video_output_name).
-      const std::string reason = e.what();
-      plan.push_back({video, MediaPath(), std::nullopt,
-                      [reason]() -> JobResult { throw std::runtime_error(reason); }});
-      continue;
+      plan.push_back({ExtractSpec{video, {}, options}, no_free_name(plain, e)});
     }
-    plan.push_back({video, target.path, std::nullopt,
-                    [=] { return extract_audio_one(video, target, options); }, plain});
   }
   return plan;
 }
@@ -113,16 +124,19 @@ std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const Med
                                        FinishedOutputs finished) {
   auto claims = std::make_shared<OutputClaims>();
   const FinishedSkip skip(finished, ResultKind::SilentCopy, disk);
+  NamesGiven given;
   std::vector<PlannedJob> plan;
   for (const MediaPath &video : videos) {
-    const std::optional<MediaPath> name =
-        video_output_name(plan, video, std::nullopt, out_dir, MUTE_SUFFIX, *claims, disk);
-    if (!name)
-      continue;
     const MediaPath wanted = wanted_video_output(video, out_dir, MUTE_SUFFIX);
-    const OutputTarget target = skip.apply(target_for(*name, disk, claims), wanted);
-    plan.push_back({video, *name, std::nullopt,
-                    [=] { return mute_video_one(video, target, options); }, wanted});
+    try {
+      const MediaPath name =
+          plan_out_video_path(video, out_dir, MUTE_SUFFIX, QStringLiteral(".mp4"), *claims, disk);
+      const OutputTarget target = skip.apply(target_for(name, disk, claims), wanted);
+      plan.push_back({MuteSpec{video, target, options}, given.choice(wanted, name)});
+      given.add(name, plan.size() - 1);
+    } catch (const std::runtime_error &e) {
+      plan.push_back({MuteSpec{video, {}, options}, no_free_name(wanted, e)});
+    }
   }
   return plan;
 }
@@ -132,26 +146,73 @@ std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pai
                                           DiskCheck disk, FinishedOutputs finished) {
   auto claims = std::make_shared<OutputClaims>();
   const FinishedSkip skip(finished, ResultKind::Replacement, disk);
+  NamesGiven given;
   std::vector<PlannedJob> plan;
   for (const auto &[video, audio] : pairs) {
-    const std::optional<MediaPath> name =
-        video_output_name(plan, video, audio, out_dir, REPLACE_SUFFIX, *claims, disk);
-    if (!name)
-      continue;
     const MediaPath wanted = wanted_video_output(video, out_dir, REPLACE_SUFFIX);
-    const OutputTarget target = skip.apply(target_for(*name, disk, claims), wanted);
-    const QList<MediaPath> audios{audio};
-    plan.push_back({video, *name, audio,
-                    [=] { return replace_audio_one(video, audios, target, options); }, wanted});
+    try {
+      const MediaPath name = plan_out_video_path(video, out_dir, REPLACE_SUFFIX,
+                                                 QStringLiteral(".mp4"), *claims, disk);
+      const OutputTarget target = skip.apply(target_for(name, disk, claims), wanted);
+      plan.push_back({ReplaceSpec{video, {audio}, target, options}, given.choice(wanted, name)});
+      given.add(name, plan.size() - 1);
+    } catch (const std::runtime_error &e) {
+      plan.push_back({ReplaceSpec{video, {audio}, {}, options}, no_free_name(wanted, e)});
+    }
   }
   return plan;
+}
+
+std::optional<MediaPath> PlannedJob::audio() const {
+  const QList<MediaPath> audios = audios_of(spec);
+  if (audios.isEmpty())
+    return std::nullopt;
+  return audios.first();
+}
+
+JobResult run_planned(const PlannedJob &job) {
+  if (job.name.why == NameReason::NoFreeName)
+    return JobResult::failed(FailReason::NoFreeName,
+                             QStringLiteral("出错：") + job.name.no_name_reason);
+  for (const PinnedFile &file : job.pinned) {
+    const std::optional<SourceIdentity> now = source_identity(file.path);
+    if (!now)
+      return JobResult::failed(FailReason::SourceMissing,
+                               QStringLiteral("出错：找不到计划中的文件：") + file.path.text());
+    if (*now != file.identity)
+      return JobResult::failed(FailReason::SourceChanged,
+                               QStringLiteral("出错：文件在计划之后已改变，未处理：") +
+                                   file.path.text());
+  }
+  return run(job.spec);
+}
+
+std::vector<PlannedJob> plan_as_given(std::vector<PlannedJob> jobs, FinishedOutputs finished) {
+  auto claims = std::make_shared<OutputClaims>();
+  const FinishedSkip extracted(finished, ResultKind::ExtractedAudio, DiskCheck::AsIfEmpty);
+  const FinishedSkip silent(finished, ResultKind::SilentCopy, DiskCheck::AsIfEmpty);
+  const FinishedSkip replaced(finished, ResultKind::Replacement, DiskCheck::AsIfEmpty);
+  for (PlannedJob &job : jobs) {
+    OutputTarget &target = target_of(job.spec);
+    claims->try_claim(target.path);
+    const FinishedSkip &skip = std::holds_alternative<ExtractSpec>(job.spec) ? extracted
+                               : std::holds_alternative<MuteSpec>(job.spec)  ? silent
+                                                                             : replaced;
+    target =
+        skip.apply(OutputTarget{target.path, ExistingOutput::Skip, claims, {}, {}}, target.path);
+  }
+  return jobs;
+}
+
+Job job_of(const PlannedJob &job) {
+  return [job] { return run_planned(job); };
 }
 
 std::vector<Job> jobs_of(const std::vector<PlannedJob> &plan) {
   std::vector<Job> jobs;
   jobs.reserve(plan.size());
   for (const PlannedJob &p : plan)
-    jobs.push_back(p.run);
+    jobs.push_back(job_of(p));
   return jobs;
 }
 

@@ -11,11 +11,14 @@
 #include "batch/pairing.h"
 #include "media_files/media_path.h"
 #include "media_files/output_claims.h"
+#include "media_ops/job_fingerprint.h"
 #include "media_ops/job_options.h"
+#include "media_ops/job_spec.h"
 
 #include <QList>
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -28,17 +31,51 @@ enum class FinishedOutputs {
   Skip, // a job whose finished result is there is skipped
 };
 
-// One planned job: what it reads, the name it writes, and the job itself.
-struct PlannedJob {
-  MediaPath source;
-  MediaPath output;
-  std::optional<MediaPath> audio; // the replacement's audio file
-  Job run;
-  // The name the output wanted before anything was in its way: `output`
-  // itself, unless a file on disk or another job of the batch took it and
-  // the job numbered on.
-  MediaPath wanted = MediaPath();
+// Why a planned job's output has the name it has.
+enum class NameReason {
+  Free,         // the name it wanted
+  ClashInBatch, // an earlier job of the batch wanted it too: numbered on
+  TakenOnDisk,  // a file already stood under it: numbered on
+  NoFreeName,   // the folder has no free name left: the job fails when run
 };
+
+struct NameChoice {
+  // The name the output wanted before anything was in its way.
+  MediaPath wanted = MediaPath();
+  NameReason why = NameReason::Free;
+  // ClashInBatch: the position (from 0) of the job that has the name.
+  std::size_t clash_with = 0;
+  // NoFreeName: why, as the failure's message says it.
+  QString no_name_reason = QString();
+};
+
+// A file a job reads, as it was when the job was planned.
+struct PinnedFile {
+  MediaPath path;
+  SourceIdentity identity;
+};
+
+// One planned job: the job itself as a value and how its output got its
+// name.
+struct PlannedJob {
+  JobSpec spec;
+  NameChoice name;
+  // Files that must still be what they were when the job was planned (a
+  // plan file's jobs); empty: whatever is there is read.
+  std::vector<PinnedFile> pinned = {};
+
+  const MediaPath &source() const { return source_of(spec); }
+  // The planned output; empty when there is no free name.
+  const MediaPath &output() const { return target_of(spec).path; }
+  const MediaPath &wanted() const { return name.wanted; }
+  // The replacement's audio file (its first, for a job given several).
+  std::optional<MediaPath> audio() const;
+};
+
+// Runs one planned job: run(spec), or the failure of a job that got no name
+// or whose pinned files are gone or changed (nothing is written then).
+// Throws as run() does (see run_job).
+JobResult run_planned(const PlannedJob &job);
 
 // How names are chosen:
 // - DiskCheck::Look (the window): a name that something on disk already
@@ -68,6 +105,15 @@ std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pai
                                           const MediaPath &out_dir, const ReplaceOptions &options,
                                           DiskCheck disk = DiskCheck::Look,
                                           FinishedOutputs finished = FinishedOutputs::Redo);
+
+// Jobs whose specs name their outputs already (a plan file's), made ready to
+// run as one share of a batch: an output is never numbered on (a name taken
+// when the job starts skips it), and with FinishedOutputs::Skip a job whose
+// finished result stands under its name is skipped.
+std::vector<PlannedJob> plan_as_given(std::vector<PlannedJob> jobs, FinishedOutputs finished);
+
+// A planned job as a batch takes it.
+Job job_of(const PlannedJob &job);
 
 // The jobs of a plan, in its order, for a Batch.
 std::vector<Job> jobs_of(const std::vector<PlannedJob> &plan);

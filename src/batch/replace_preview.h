@@ -8,6 +8,7 @@
 #include "batch/command_plans.h"
 #include "batch/planning.h"
 #include "media_files/media_path.h"
+#include "media_ops/clip/bed_layout.h"
 
 #include <QList>
 #include <QString>
@@ -25,7 +26,8 @@ struct ReplacePreview {
   // The videos that pairing in order leaves without an audio file, in the
   // plan's order.
   QList<MediaPath> left_out;
-  double fade_out_sec = 0;
+  // How each job lays out its music (the start point and the fades).
+  clip::BedRules rules;
 };
 
 // The plan of the replacement command for these lists and settings (random
@@ -35,11 +37,12 @@ ReplacePreview preview_replace_command(const QList<MediaPath> &videos,
                                        const QList<MediaPath> &audios, const ReplaceSettings &s,
                                        std::mt19937_64 &rng, DiskCheck disk = DiskCheck::Look);
 
-// How the audio bed of a job with one audio file fits its video, in words:
-// looped how many times and up to which second, or cut at which second, and
-// the fade-out. An absent length is one that could not be read.
+// How the audio bed of a job with one audio file fits its video, in words,
+// from the layout the job renders (clip::lay_out_bed): where the first play
+// starts, looped how many times and up to which second or cut at which
+// second, and the fades. An absent length is one that could not be read.
 QString bed_text(std::optional<double> video_seconds, std::optional<double> audio_seconds,
-                 double fade_out_sec);
+                 const clip::BedRules &rules);
 
 // The lengths the replacement job works with: the video's picture as it
 // states it, an audio file's sound as its data holds it. Absent when the

@@ -30,7 +30,7 @@ CliBatch::CliBatch(std::vector<PlannedJob> plan, std::vector<std::size_t> select
 void CliBatch::start() {
   std::vector<Job> jobs;
   for (std::size_t i : selected_)
-    jobs.push_back(plan_[i].run);
+    jobs.push_back(job_of(plan_[i]));
   clock_.start();
   terminal_.show_progress(progress_text(0, int(jobs.size()), 0));
   batch_.start(std::move(jobs));
@@ -40,7 +40,7 @@ void CliBatch::start() {
 void CliBatch::report(const FinishedJob &job) {
   const std::size_t index = selected_.at(job.index);
   FinishedJob shown = job;
-  shown.result.log_text = in_cli_words(job.result.log_text);
+  shown.result.log_text = cli_log_text(job.result);
   if (json_)
     terminal_.out(job_json(plan_[index], index, shown) + '\n');
   else

@@ -25,6 +25,18 @@ struct OptionSpec {
   QString description;
 };
 
+// The options of run: those of the others that do not plan.
+std::vector<OptionSpec> run_options() {
+  return {
+      {{"workers"}, "N", QStringLiteral("同时处理的文件数，1 到 16（默认 4）")},
+      {{"json"}, {}, QStringLiteral("每完成一个任务输出一行 JSON，代替日志行")},
+      {{"shard"}, "K/N", QStringLiteral("多台机器分担一个计划：只运行第 K、K+N、K+2N… 个任务")},
+      {{"skip-existing"}, {}, QStringLiteral("跳过已完成：输出名下已有该任务的完整结果时不再处理")},
+      {{"h", "help"}, {}, QStringLiteral("显示帮助")},
+      {{"version"}, {}, QStringLiteral("显示版本")},
+  };
+}
+
 // The options every command takes, after its own.
 std::vector<OptionSpec> common_options() {
   return {
@@ -69,6 +81,8 @@ std::vector<OptionSpec> own_options(Command c) {
     };
   case Command::Mute:
     return {{{"mode"}, "fidelity|compat", MODE_HELP}};
+  case Command::Run:
+    return {};
   case Command::Replace:
     return {
         {{"audio"}, "PATH", QStringLiteral("音频文件或文件夹；可多次给出，至少一个")},
@@ -98,6 +112,8 @@ const std::vector<CommandInfo> &commands() {
       {Command::Replace, "replace",
        QStringLiteral("replace --audio PATH [--audio PATH ...] [选项] INPUT..."),
        QStringLiteral("为每个视频换上（或加上）音频文件的声音，输出 MP4")},
+      {Command::Run, "run", QStringLiteral("run [选项] PLAN"),
+       QStringLiteral("运行计划文件（--plan --json 写出）中的任务，不再读取文件夹")},
   };
   return all;
 }
@@ -149,8 +165,18 @@ QString general_help() {
   return out;
 }
 
+const QString PLAN_HELP =
+    QStringLiteral("PLAN：由 extract、mute 或 replace 加 --plan --json 写出的计划文件。\n"
+                   "每个任务按计划中的源文件、输出名和设置运行；源文件不在或已改变的任务\n"
+                   "失败并说明原因，其余照常。多台机器可各取一份（--shard），共用一个计划。\n");
+
 QString command_help(const CommandInfo &c) {
   QString out = QStringLiteral("用法：%1 %2\n\n%3。\n\n").arg(PROGRAM, c.synopsis, c.summary);
+  if (c.command == Command::Run) {
+    out += PLAN_HELP + "\n" + QStringLiteral("选项：\n") + options_help(run_options());
+    out += "\n" + EXIT_HELP;
+    return out;
+  }
   out += INPUTS_HELP + "\n";
   out += QStringLiteral("选项：\n") + options_help(command_options(c.command)) +
          options_help(common_options());
@@ -206,7 +232,7 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
   using Kind = ParsedCommandLine::Kind;
   const QStringList rest = args.mid(1);
   if (rest.isEmpty())
-    return usage_error(QStringLiteral("缺少命令：extract、mute 或 replace"));
+    return usage_error(QStringLiteral("缺少命令：extract、mute、replace 或 run"));
   const QString first = rest.first();
   if (first == "-h" || first == "--help")
     return {Kind::Help, {}, general_help()};
@@ -219,15 +245,21 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
       info = &c;
   if (!info) {
     if (first.startsWith('-'))
-      return usage_error(QStringLiteral("请先给出命令（extract、mute 或 replace），再给选项：") +
-                         first);
-    return usage_error(QStringLiteral("未知命令：%1（可用：extract、mute、replace）").arg(first));
+      return usage_error(
+          QStringLiteral("请先给出命令（extract、mute、replace 或 run），再给选项：") + first);
+    return usage_error(
+        QStringLiteral("未知命令：%1（可用：extract、mute、replace、run）").arg(first));
   }
 
   QCommandLineParser parser;
-  std::vector<OptionSpec> specs = command_options(info->command);
-  for (const OptionSpec &o : common_options())
-    specs.push_back(o);
+  std::vector<OptionSpec> specs;
+  if (info->command == Command::Run) {
+    specs = run_options();
+  } else {
+    specs = command_options(info->command);
+    for (const OptionSpec &o : common_options())
+      specs.push_back(o);
+  }
   for (const OptionSpec &o : specs)
     parser.addOption(QCommandLineOption(o.names, o.description, o.value_name));
   // The program name, then the command's own arguments.
@@ -241,9 +273,9 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
   CliOptions o;
   o.command = info->command;
   o.inputs = parser.positionalArguments();
-  if (parser.isSet("output"))
+  if (info->command != Command::Run && parser.isSet("output"))
     o.out_dir = parser.value("output");
-  o.plan_only = parser.isSet("plan");
+  o.plan_only = info->command != Command::Run && parser.isSet("plan");
   o.json = parser.isSet("json");
   o.skip_existing = parser.isSet("skip-existing");
 
@@ -268,6 +300,11 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
   }
 
   switch (info->command) {
+  case Command::Run:
+    if (o.inputs.size() != 1)
+      return usage_error(QStringLiteral("run 需要正好一个计划文件"), info->name);
+    o.plan_file = o.inputs.takeFirst();
+    return {Kind::Run, o, {}};
   case Command::Extract:
     if (parser.isSet("format")) {
       const std::optional<AudioFormat> format = audio_format_named(parser.value("format"));

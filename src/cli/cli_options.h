@@ -14,7 +14,7 @@
 
 namespace avbatch::cli {
 
-enum class Command { Extract, Mute, Replace };
+enum class Command { Extract, Mute, Replace, Run };
 
 // One share of a batch spread over several machines: the jobs at positions
 // k, k + n, k + 2n, ... (counted from 1) of the whole plan.
@@ -33,6 +33,7 @@ struct CliOptions {
   Command command = Command::Extract;
   QStringList inputs; // videos: files and folders
   QStringList audios; // replace: --audio, files and folders
+  QString plan_file;  // run: the plan file written by --plan --json
   std::optional<QString> out_dir;
   // The settings the window holds as texts, read as the window reads its
   // fields; those it offers as a list of choices, as their values.

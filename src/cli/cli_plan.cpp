@@ -76,6 +76,8 @@ CliPlan make_plan(const CliOptions &o) {
                                       .finished = finished},
                                      disk);
     break;
+  case Command::Run: // reads a plan file instead (read_plan)
+    break;
   case Command::Mute:
     plan.jobs = plan_mute_command(videos, {out_dir, o.mode, finished}, disk);
     break;
@@ -113,19 +115,10 @@ CliPlan make_plan(const CliOptions &o) {
 }
 
 QString plan_line(const PlannedJob &job, std::size_t index) {
-  QStringList cols{QString::number(index + 1), job.source.text(), job.output.text()};
-  if (job.audio)
-    cols << job.audio->text();
+  QStringList cols{QString::number(index + 1), job.source().text(), job.output().text()};
+  if (job.audio())
+    cols << job.audio()->text();
   return cols.join('\t');
-}
-
-QString plan_json(const PlannedJob &job, std::size_t index) {
-  QJsonObject o{{"position", qint64(index + 1)},
-                {"source", job.source.text()},
-                {"output", job.output.text()}};
-  if (job.audio)
-    o.insert("audio", job.audio->text());
-  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 } // namespace avbatch::cli

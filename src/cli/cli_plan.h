@@ -46,7 +46,5 @@ CliPlan make_plan(const CliOptions &o);
 // One line of --plan: position (from 1), source, output and, for a
 // replacement, the audio file; separated by tabs.
 QString plan_line(const PlannedJob &job, std::size_t index);
-// The same as one JSON object on one line.
-QString plan_json(const PlannedJob &job, std::size_t index);
 
 } // namespace avbatch::cli

@@ -1,15 +1,17 @@
 #include "cli/cli_words.h"
 
-#include "media_ops/tool_texts.h"
-
 namespace avbatch::cli {
 
-QString in_cli_words(const QString &result_text) {
-  // The advice is always the text's last line.
-  const QString advice = QString::fromUtf8(ADVICE_LINE);
-  if (!result_text.endsWith(QLatin1Char('\n') + advice))
-    return result_text;
-  return result_text.left(result_text.size() - advice.size()) + QString::fromUtf8(CLI_ADVICE_LINE);
+QString cli_log_text(const JobResult &result) {
+  switch (result.advice) {
+  case Advice::None:
+    break;
+  case Advice::CompatMode:
+    return result.log_text + QLatin1Char('\n') + QString::fromUtf8(CLI_ADVICE_LINE);
+  case Advice::BitrateForm:
+    return result.log_text + QStringLiteral("请用 --bitrate 给出如 128k、192k、320k 的值。");
+  }
+  return result.log_text;
 }
 
 } // namespace avbatch::cli

@@ -1,17 +1,18 @@
 #pragma once
 
-// The jobs' texts name the window's settings where they give advice; the
-// command line names its own options instead.
+// A job's result as avbatch-cli says it: the job's log text, then what the
+// user may do about a failure in the command line's own option names.
+
+#include "media_ops/job_result.h"
 
 #include <QString>
 
 namespace avbatch::cli {
 
-// The advice line of the CLI: re-encoding is asked for with --mode compat.
+// The advice of Advice::CompatMode: re-encoding is asked for with --mode compat.
 inline constexpr const char *CLI_ADVICE_LINE = "建议：加上 --mode compat（重编码）再试。";
 
-// A job's result text as avbatch-cli shows it: the advice line that points
-// to the window's "视频输出" setting becomes CLI_ADVICE_LINE.
-QString in_cli_words(const QString &result_text);
+// The log text of `result` with its advice in the command line's words.
+QString cli_log_text(const JobResult &result);
 
 } // namespace avbatch::cli

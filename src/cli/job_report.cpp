@@ -36,11 +36,15 @@ QString job_json(const PlannedJob &job, std::size_t index, const FinishedJob &fi
   const JobResult &result = finished.result;
   QJsonObject o{
       {"position", qint64(index + 1)},
-      {"source", job.source.text()},
-      {"output", result.written.value_or(result.finished_before.value_or(job.output)).text()}};
-  if (job.audio)
-    o.insert("audio", job.audio->text());
+      {"source", job.source().text()},
+      {"output", result.written.value_or(result.finished_before.value_or(job.output())).text()}};
+  if (job.audio())
+    o.insert("audio", job.audio()->text());
   o.insert("outcome", outcome_name(result.outcome));
+  if (result.outcome == JobOutcome::Skipped)
+    o.insert("reason", reason_name(result.skip_reason));
+  else if (result.outcome == JobOutcome::Failed)
+    o.insert("reason", reason_name(result.fail_reason));
   o.insert("log", result.log_text);
   o.insert("seconds", std::round(finished.seconds * 1000) / 1000);
   if (result.loudness) {

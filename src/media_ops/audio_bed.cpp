@@ -1,13 +1,11 @@
 #include "media_ops/audio_bed.h"
 
 #include "media_ops/clip/clip_error.h"
-#include "media_ops/clip/edits.h"
 #include "media_ops/clip/media_file.h"
 
 #include <QStringList>
 
 #include <stdexcept>
-#include <vector>
 
 namespace avbatch {
 
@@ -24,35 +22,31 @@ namespace {
 
 } // namespace
 
-clip::ClipPtr audio_bed(const QList<MediaPath> &audio_paths, double duration) {
-  if (audio_paths.isEmpty())
-    throw std::runtime_error("未选择音频文件。");
-
+BedFiles open_bed_files(const QList<MediaPath> &audio_paths) {
   // Clips hold no open file between reads; any already opened are released
   // by the vector when a later one fails.
-  std::vector<clip::ClipPtr> clips;
-  clips.reserve(audio_paths.size());
-  for (const MediaPath &p : audio_paths)
-    clips.push_back(clip::open_audio(p.qt_text()));
-
-  if (clips.size() == 1) {
-    clip::ClipPtr only = clips.front();
-    if (only->duration() < duration)
-      return clip::loop(only, duration + SINGLE_FILE_OVERHANG);
-    return clip::cut(only, duration);
+  BedFiles files;
+  files.clips.reserve(audio_paths.size());
+  for (const MediaPath &p : audio_paths) {
+    files.clips.push_back(clip::open_audio(p.qt_text()));
+    files.lengths.push_back(files.clips.back()->duration());
   }
+  return files;
+}
 
-  clip::ClipPtr sequence = clip::join(clips);
-  const double total = sequence->duration();
-  if (total >= duration)
-    return total > duration ? clip::cut(sequence, duration) : sequence;
-  // Repeating a sequence that lasts no time would never reach the target.
-  if (!(total > 0))
+clip::ClipPtr fitted_bed(const QList<MediaPath> &audio_paths, double duration,
+                         const clip::BedRules &rules) {
+  if (audio_paths.isEmpty())
+    throw std::runtime_error("未选择音频文件。");
+  const BedFiles files = open_bed_files(audio_paths);
+  const clip::BedLayout layout = clip::lay_out_bed(files.lengths, duration, rules);
+  if (layout.problem == clip::BedProblem::SilentSequence)
     fail_silent_sequence(audio_paths);
-  // The sequence again and again, the last pass cut at the target: the same
-  // as joining whole passes and cutting, but one clip however many passes,
-  // and each pass runs to the files' real end.
-  return clip::loop(sequence, duration);
+  return clip::render_bed(layout, files.clips);
+}
+
+clip::ClipPtr audio_bed(const QList<MediaPath> &audio_paths, double duration) {
+  return fitted_bed(audio_paths, duration, {});
 }
 
 } // namespace avbatch

@@ -22,10 +22,7 @@ QString encoder_bitrate(const QString &text) {
   const QRegularExpressionMatch m = form.match(t);
   const double value = m.hasMatch() ? m.captured(1).toDouble() : 0;
   if (!(value > 0))
-    throw std::runtime_error(
-        QStringLiteral("比特率“%1”无效：请在「比特率：」中填写如 128k、192k、320k 的值。")
-            .arg(t)
-            .toStdString());
+    throw InvalidBitrate(QStringLiteral("比特率“%1”无效：").arg(t).toStdString());
   // Nobody means 192 bit/s: a bare number below 1000 is in kbit/s.
   if (m.captured(2).isEmpty() && value < 1000)
     return t + u'k';
@@ -53,14 +50,22 @@ JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &pla
 
   const clip::VideoClip video = clip::open_video(video_path.qt_text());
   if (!video.audio())
-    return JobResult::skipped(QStringLiteral("跳过（无音轨）：") + video_path.name());
+    return JobResult::skipped(SkipReason::NoAudioTrack,
+                              QStringLiteral("跳过（无音轨）：") + video_path.name());
 
   clip::EncodeOptions encoding;
   encoding.sample_rate = options.sample_rate;
   if (options.format == AudioFormat::Wav)
     encoding.codec = QStringLiteral("pcm_s16le");
-  else
-    encoding.bitrate = encoder_bitrate(options.bitrate);
+  else {
+    try {
+      encoding.bitrate = encoder_bitrate(options.bitrate);
+    } catch (const InvalidBitrate &e) {
+      return JobResult::failed(FailReason::BadBitrate,
+                               QStringLiteral("出错：") + QString::fromUtf8(e.what()),
+                               Advice::BitrateForm);
+    }
+  }
   encoding.source_mark = source_mark(video_path);
   encoding.shown_path = target.path.qt_text();
   clip::ClipPtr sound = video.audio();
@@ -70,7 +75,7 @@ JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &pla
   clip::encode_in_place(sound, temp.path().qt_text(), encoding);
   const std::optional<MediaPath> written = temp.commit();
   if (!written)
-    return JobResult::skipped(skipped_taken_text(video_path, target.path));
+    return JobResult::skipped(SkipReason::OutputTaken, skipped_taken_text(video_path, target.path));
   JobResult result = JobResult::done(*written, QStringLiteral("提取完成：") + written->name());
   if (options.loudness_lufs && options.measure_loudness)
     result.loudness = loudness_if_readable(*written);

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <stdexcept>
 
 namespace avbatch {
 
@@ -36,15 +37,22 @@ OutputTarget plan_extract_target(const MediaPath &video_path, const MediaPath &p
 // in `options`, the track is brought to it (clip::normalize_loudness) before
 // it is encoded, and the written file measured when `options` asks. Throws
 // std::runtime_error with a Chinese message naming the output file and the
-// reason for every failure, including a bitrate or rate the encoder refuses.
+// reason for every other failure, including a rate the encoder refuses. A
+// bitrate it cannot take fails the job (FailReason::BadBitrate).
 JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &target,
                             const ExtractOptions &options);
+
+// A bitrate text the encoder cannot take; the message names the entry and
+// ends where the front end's advice on the form follows (Advice::BitrateForm).
+class InvalidBitrate : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
 
 // The bitrate text of the window as the encoder takes it: empty stays empty
 // (the encoder's default), "192k", "1.5M" and "128000" stay as they are,
 // and a bare number below 1000 means kbit/s ("192" -> "192k"). Anything
-// else ("abc", "-5", "0") throws std::runtime_error with a Chinese message
-// that names the entry.
+// else ("abc", "-5", "0") throws InvalidBitrate.
 QString encoder_bitrate(const QString &text);
 
 } // namespace avbatch

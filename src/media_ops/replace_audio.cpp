@@ -1,7 +1,5 @@
 #include "media_ops/replace_audio.h"
 
-#include "media_ops/audio_bed.h"
-#include "media_ops/clip/edits.h"
 #include "media_ops/clip/encode.h"
 #include "media_ops/clip/media_file.h"
 #include "media_ops/picture_adjust.h"
@@ -57,14 +55,8 @@ MediaPath temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir)
 void write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
                      const ReplaceOptions &options, const MediaPath &temp_audio,
                      const QString &shown_path, const clip::ClipPtr &own) {
-  clip::ClipPtr bed;
-  if (options.sound.any()) {
-    bed = replacement_sound(audio_paths, duration, options, own);
-  } else {
-    bed = audio_bed(audio_paths, duration);
-    if (options.fade_out_sec > NO_FADE && duration > options.fade_out_sec)
-      bed = clip::fade_out(bed, options.fade_out_sec);
-  }
+  // With every sound option off this is the bed alone, faded out.
+  const clip::ClipPtr bed = replacement_sound(audio_paths, duration, options, own);
   clip::EncodeOptions encoding;
   encoding.codec = QStringLiteral("aac");
   encoding.bitrate = QStringLiteral("192k");
@@ -107,7 +99,8 @@ protected:
   std::optional<JobResult> prepare(const MediaPath &video_path, const MediaPath &output,
                                    bool compat) override {
     if (!(duration_ > 0))
-      return JobResult::skipped(QStringLiteral("跳过（时长异常）：") + video_path.name());
+      return JobResult::skipped(SkipReason::BadDuration,
+                                QStringLiteral("跳过（时长异常）：") + video_path.name());
     // Removed as pending only if the program ends while this job runs;
     // otherwise the rules above decide what becomes of the temporary audio.
     temp_audio_file_ =

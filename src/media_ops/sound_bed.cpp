@@ -1,6 +1,7 @@
 #include "media_ops/sound_bed.h"
 
 #include "media_ops/audio_bed.h"
+#include "media_ops/clip/bed_layout.h"
 #include "media_ops/clip/edits.h"
 #include "media_ops/clip/loudness.h"
 #include "media_ops/clip/media_file.h"
@@ -12,23 +13,13 @@
 namespace avbatch {
 
 clip::ClipPtr music_bed(const QList<MediaPath> &audio_paths, double duration, double start_sec) {
-  if (!(start_sec > 0) || audio_paths.isEmpty())
-    return audio_bed(audio_paths, duration);
-  std::vector<clip::ClipPtr> first_play;
-  double first_length = 0;
-  for (const MediaPath &p : audio_paths) {
-    clip::ClipPtr late = clip::start_at(clip::open_audio(p.qt_text()), start_sec);
-    first_length += late->duration();
-    first_play.push_back(std::move(late));
-  }
-  const clip::ClipPtr first = clip::join(std::move(first_play));
-  if (first_length >= duration)
-    return clip::cut(first, duration);
-  if (!(first_length > 0))
-    return audio_bed(audio_paths, duration);
-  // The rest starts the files again from their beginnings, by the rules of
-  // the plain bed for the time that is left.
-  return clip::join({first, audio_bed(audio_paths, duration - first_length)});
+  return fitted_bed(audio_paths, duration, {.start_sec = start_sec});
+}
+
+clip::BedRules bed_rules(const ReplaceOptions &options) {
+  return {.start_sec = options.sound.start_sec,
+          .fade_in_sec = options.sound.fade_in_sec,
+          .fade_out_sec = options.fade_out_sec};
 }
 
 double music_gain_db(const SoundOptions &sound, bool mixed_with_own) {
@@ -40,10 +31,7 @@ double music_gain_db(const SoundOptions &sound, bool mixed_with_own) {
 clip::ClipPtr replacement_sound(const QList<MediaPath> &audio_paths, double duration,
                                 const ReplaceOptions &options, const clip::ClipPtr &own) {
   const SoundOptions &sound = options.sound;
-  clip::ClipPtr music = music_bed(audio_paths, duration, sound.start_sec);
-  music = clip::fade_in(music, sound.fade_in_sec);
-  if (options.fade_out_sec > NO_FADE && duration > options.fade_out_sec)
-    music = clip::fade_out(music, options.fade_out_sec);
+  clip::ClipPtr music = fitted_bed(audio_paths, duration, bed_rules(options));
   const bool mixing = sound.keep_original && own;
   music = clip::gain(music, music_gain_db(sound, mixing));
 

@@ -6,6 +6,7 @@
 
 #include "media_files/media_path.h"
 #include "media_ops/clip/audio_clip.h"
+#include "media_ops/clip/bed_layout.h"
 #include "media_ops/clip/loudness.h"
 #include "media_ops/job_options.h"
 
@@ -21,11 +22,14 @@ namespace avbatch {
 // beginnings for the time that is left. start_sec <= 0: the plain bed.
 clip::ClipPtr music_bed(const QList<MediaPath> &audio_paths, double duration, double start_sec);
 
+// The rules the music of a replacement with `options` is laid out by: the
+// start point, the fade-in and the fade-out.
+clip::BedRules bed_rules(const ReplaceOptions &options);
+
 // The sound of a replacement with `options`, in this order: the music bed
-// (music_bed with the start point), faded in over `sound.fade_in_sec`,
-// faded out over `fade_out_sec` when that is above NO_FADE and shorter than
-// the video, at the music's gain; when the own sound is kept and `own` (the video's sound) is
-// there, `own` cut to the music's length at its gain, the music ducked under
+// laid out by bed_rules() (the start point, the fade-in, and the fade-out
+// when the video leaves room for it), at the music's gain; when the own sound is kept and `own`
+// (the video's sound) is there, `own` cut to the music's length at its gain, the music ducked under
 // it, and the two mixed; last, when asked, brought to the loudness. The
 // fades belong to the music: the own sound is never faded.
 clip::ClipPtr replacement_sound(const QList<MediaPath> &audio_paths, double duration,

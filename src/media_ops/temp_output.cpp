@@ -40,7 +40,7 @@ std::optional<JobResult> skip_at_start(const MediaPath &source, OutputTarget &ta
     target.if_exists = finished.otherwise;
   }
   if (target.if_exists == ExistingOutput::Skip && name_taken_on_disk(target.path))
-    return JobResult::skipped(skipped_taken_text(source, target.path));
+    return JobResult::skipped(SkipReason::OutputTaken, skipped_taken_text(source, target.path));
   return std::nullopt;
 }
 

@@ -48,11 +48,11 @@ struct OutputTarget {
   ExistingOutput if_exists = ExistingOutput::NumberOn;
   // The batch's names, so that a name taken on numbering on is never one
   // that another job of the batch was given. May be empty.
-  std::shared_ptr<OutputClaims> claims;
+  std::shared_ptr<OutputClaims> claims = nullptr;
   // With ExistingOutput::ReplaceOwnResult: whether the file standing under the name is the
   // job's own earlier result, which it may replace. Asked again just before
   // the final move. Without it nothing counts as the job's own.
-  ReplaceableTest own_result;
+  ReplaceableTest own_result = {};
   // With ExistingOutput::SkipFinished: how the job's finished result is
   // looked for.
   std::shared_ptr<const FinishedTarget> finished = nullptr;

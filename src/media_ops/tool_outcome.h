@@ -22,9 +22,12 @@ namespace avbatch {
 // - for status 0 with an unusable file, the reason (written_video_fault),
 //   or the error tail as above when the tool's text tells of a refused
 //   write (a full disk);
-// followed in fidelity mode (not `compat`) by the advice line where the
-// failure could come from copying the picture (see tool_failure_text).
 std::optional<QString> video_tool_failure(const RunResult &run, const TempOutput &temp,
-                                          const QString &first_line, bool compat, bool with_sound);
+                                          const QString &first_line, bool with_sound);
+
+// Whether re-encoding the picture might help after a failed run: in
+// fidelity mode (not `compat`), unless the tool was hung or the system
+// refused the write (could_be_the_copy).
+bool compat_might_help(const RunResult &run, bool compat);
 
 } // namespace avbatch

@@ -34,11 +34,8 @@ bool could_be_the_copy(const QString &stderr_text) {
   return true;
 }
 
-QString tool_failure_text(const QString &first_line, const QString &stderr_text, bool compat) {
-  QString text = first_line + QLatin1Char('\n') + error_tail(stderr_text);
-  if (!compat && could_be_the_copy(stderr_text))
-    text += QLatin1Char('\n') + QString::fromUtf8(ADVICE_LINE);
-  return text;
+QString tool_failure_text(const QString &first_line, const QString &stderr_text) {
+  return first_line + QLatin1Char('\n') + error_tail(stderr_text);
 }
 
 } // namespace avbatch

@@ -19,10 +19,6 @@ QString skipped_taken_text(const MediaPath &video_path, const MediaPath &output)
 // already there (ExistingOutput::SkipFinished).
 QString skipped_finished_text(const MediaPath &finished);
 
-// Last line of every failure text in fidelity mode: points the user to the
-// window's "视频输出" setting and its re-encoding choice.
-inline constexpr const char *ADVICE_LINE = "建议：将「视频输出」切换为【兼容模式（重编码）】再试。";
-
 // Number of characters of the tool's error text a failure text shows.
 inline constexpr int ERROR_TAIL_CHARS = 800;
 
@@ -40,9 +36,7 @@ inline constexpr const char *TOOL_HUNG_TEXT = "FFmpeg 无响应，已终止";
 // too large for the file system).
 bool could_be_the_copy(const QString &stderr_text);
 
-// `first_line`, a line break and the error tail; in fidelity mode (not
-// compat), when the failure could_be_the_copy, a further line break and
-// ADVICE_LINE.
-QString tool_failure_text(const QString &first_line, const QString &stderr_text, bool compat);
+// `first_line`, a line break and the error tail.
+QString tool_failure_text(const QString &first_line, const QString &stderr_text);
 
 } // namespace avbatch

@@ -30,7 +30,8 @@ JobResult VideoJob::run(const MediaPath &video_path, const OutputTarget &planned
   const clip::VideoInfo picture = look_at(video_path);
   if (!compat)
     if (const std::optional<QString> refusal = fidelity_refusal(picture))
-      return JobResult::failed(tool_failure_text(failure_line, *refusal, compat));
+      return JobResult::failed(FailReason::PictureNotCopyable,
+                               tool_failure_text(failure_line, *refusal), Advice::CompatMode);
   if (std::optional<JobResult> early = prepare(video_path, target.path, compat))
     return *early;
 
@@ -41,12 +42,13 @@ JobResult VideoJob::run(const MediaPath &video_path, const OutputTarget &planned
                        picture_adjust(picture, compat).args()),
                -1, temp.path().qt_text());
   if (const std::optional<QString> failure =
-          video_tool_failure(run, temp, failure_line, compat, output_has_sound()))
-    return JobResult::failed(*failure);
+          video_tool_failure(run, temp, failure_line, output_has_sound()))
+    return JobResult::failed(run.stalled ? FailReason::ToolHung : FailReason::ToolFailed, *failure,
+                             compat_might_help(run, compat) ? Advice::CompatMode : Advice::None);
   tool_succeeded(compat);
   const std::optional<MediaPath> written = temp.commit();
   if (!written)
-    return JobResult::skipped(skipped_taken_text(video_path, target.path));
+    return JobResult::skipped(SkipReason::OutputTaken, skipped_taken_text(video_path, target.path));
   return JobResult::done(*written,
                          (compat ? words.done_compat : words.done_fidelity) + written->name());
 }

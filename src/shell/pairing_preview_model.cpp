@@ -1,7 +1,5 @@
 #include "shell/pairing_preview_model.h"
 
-#include "media_files/output_claims.h"
-
 #include <QBrush>
 #include <QColor>
 #include <QHash>
@@ -34,35 +32,36 @@ struct PairingPreviewModel::Reader {
 PairingPreviewModel::PairingPreviewModel(const ReplacePreview &preview, QObject *parent)
     : QAbstractTableModel(parent) {
   rows_.reserve(preview.jobs.size() + std::size_t(preview.left_out.size()));
-  // The first row that wanted each name, to say whom a renamed output
-  // clashed with.
-  QHash<QString, int> first_wanting;
   for (std::size_t i = 0; i < preview.jobs.size(); ++i) {
     const PlannedJob &job = preview.jobs[i];
-    const MediaPath &wanted = job.wanted;
     Row row;
-    row.video = job.source.name();
-    row.video_path = job.source.text();
-    if (job.audio) {
-      row.audio = job.audio->name();
-      row.audio_path = job.audio->text();
+    row.video = job.source().name();
+    row.video_path = job.source().text();
+    if (const std::optional<MediaPath> audio = job.audio()) {
+      row.audio = audio->name();
+      row.audio_path = audio->text();
     }
     row.bed = READING;
-    row.output = job.output.name();
-    row.output_path = job.output.text();
-    const auto earlier = first_wanting.constFind(wanted.text());
-    if (earlier != first_wanting.constEnd() && job.output != wanted) {
+    row.output = job.output().name();
+    row.output_path = job.output().text();
+    // How the name came about is the planner's to say; the disk is not
+    // looked at again.
+    switch (job.name.why) {
+    case NameReason::Free:
+      break;
+    case NameReason::ClashInBatch:
       row.mark = Mark::Clash;
-      row.note = QStringLiteral("与第 %1 行的输出重名，已改名").arg(*earlier + 1);
-    } else if (job.output != wanted && name_taken_on_disk(wanted)) {
+      row.note = QStringLiteral("与第 %1 行的输出重名，已改名").arg(job.name.clash_with + 1);
+      break;
+    case NameReason::TakenOnDisk:
       row.mark = Mark::Taken;
-      row.note = QStringLiteral("%1 已存在，已改名").arg(wanted.name());
-    } else if (name_taken_on_disk(job.output)) {
+      row.note = QStringLiteral("%1 已存在，已改名").arg(job.wanted().name());
+      break;
+    case NameReason::NoFreeName:
       row.mark = Mark::Taken;
-      row.note = QStringLiteral("已存在");
+      row.note = job.name.no_name_reason;
+      break;
     }
-    if (earlier == first_wanting.constEnd())
-      first_wanting.insert(wanted.text(), int(i));
     if (row.mark != Mark::None)
       ++renamed_;
     rows_.push_back(std::move(row));
@@ -93,17 +92,17 @@ void PairingPreviewModel::start_reader(const ReplacePreview &preview) {
   std::vector<std::pair<MediaPath, MediaPath>> pairs;
   pairs.reserve(preview.jobs.size());
   for (const PlannedJob &job : preview.jobs)
-    pairs.emplace_back(job.source, job.audio.value_or(MediaPath()));
+    pairs.emplace_back(job.source(), job.audio().value_or(MediaPath()));
   // Detached: like the batch's workers, it never keeps the program alive,
   // and it stops at the next row once the table is gone.
-  std::thread([reader = reader_, pairs = std::move(pairs), fade = preview.fade_out_sec] {
+  std::thread([reader = reader_, pairs = std::move(pairs), rules = preview.rules] {
     QHash<QString, std::optional<double>> audio_lengths; // most jobs share a few files
     for (std::size_t i = 0; i < pairs.size() && !reader->cancelled.load(); ++i) {
       const auto &[video, audio] = pairs[i];
       auto known = audio_lengths.constFind(audio.text());
       if (known == audio_lengths.constEnd())
         known = audio_lengths.insert(audio.text(), audio_seconds(audio));
-      QString text = bed_text(video_seconds(video), *known, fade);
+      QString text = bed_text(video_seconds(video), *known, rules);
       std::lock_guard lock(reader->mutex);
       reader->done.emplace_back(int(i), std::move(text));
     }

@@ -1,5 +1,6 @@
 #include "shell/progress_log_panel.h"
 
+#include "shell/result_words.h"
 #include "shell/widget_makers.h"
 
 #include <QLabel>
@@ -63,7 +64,7 @@ void ProgressLogPanel::begin(int total) {
 void ProgressLogPanel::show_job(const FinishedJob &job, int finished) {
   if (pending_log_.isEmpty())
     QTimer::singleShot(0, this, &ProgressLogPanel::flush_log);
-  pending_log_ += job.result.log_text + '\n';
+  pending_log_ += window_log_text(job.result) + '\n';
   bar_->setValue(std::min(finished, bar_->maximum()));
 }
 

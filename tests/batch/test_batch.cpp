@@ -87,8 +87,8 @@ TEST(Batch, EachJobIsReportedOnceOnTheObjectsThreadThenTheEnd) {
   for (int i = 0; i < 9; ++i) {
     const MediaPath out(QStringLiteral("/out/%1.mp3").arg(i));
     jobs.push_back(g.job(i % 3 == 0   ? JobResult::done(out, "done")
-                         : i % 3 == 1 ? JobResult::skipped("skipped")
-                                      : JobResult::failed("failed"),
+                         : i % 3 == 1 ? JobResult::skipped(SkipReason::OutputTaken, "skipped")
+                                      : JobResult::failed(FailReason::Error, "failed"),
                          4));
   }
   ASSERT_TRUE(batch.start(jobs));
@@ -133,7 +133,7 @@ TEST(Batch, WhatAJobThrowsBecomesAFailureAndTheOthersRun) {
       [] { return JobResult::done(MediaPath("a.mp3"), "提取完成：a.mp3"); },
       []() -> JobResult { throw std::runtime_error("无法打开文件：b.mp4"); },
       []() -> JobResult { throw 42; },
-      [] { return JobResult::skipped("跳过（无音轨）：c.mp4"); },
+      [] { return JobResult::skipped(SkipReason::OutputTaken, "跳过（无音轨）：c.mp4"); },
   });
   ASSERT_TRUE(reports.wait());
   ASSERT_EQ(reports.jobs.size(), 4u);
@@ -184,7 +184,8 @@ TEST(Batch, AStopWhileIdleLeavesTheNextBatchWhole) {
   batch.stop();
   Reports reports(batch);
   Gauge g;
-  batch.start({g.job(JobResult::skipped("a")), g.job(JobResult::skipped("b"))});
+  batch.start({g.job(JobResult::skipped(SkipReason::OutputTaken, "a")),
+               g.job(JobResult::skipped(SkipReason::OutputTaken, "b"))});
   EXPECT_FALSE(batch.stop_requested());
   ASSERT_TRUE(reports.wait());
   EXPECT_EQ(reports.jobs.size(), 2u);
@@ -205,9 +206,9 @@ TEST(Batch, ASecondStartWaitsForTheEndOfTheFirst) {
   Batch batch;
   Gauge g;
   g.release = false;
-  ASSERT_TRUE(batch.start({g.job(JobResult::skipped("first"))}));
+  ASSERT_TRUE(batch.start({g.job(JobResult::skipped(SkipReason::OutputTaken, "first"))}));
   Gauge other;
-  EXPECT_FALSE(batch.start({other.job(JobResult::skipped("second"))}));
+  EXPECT_FALSE(batch.start({other.job(JobResult::skipped(SkipReason::OutputTaken, "second"))}));
   {
     Reports reports(batch);
     g.release = true;
@@ -218,7 +219,7 @@ TEST(Batch, ASecondStartWaitsForTheEndOfTheFirst) {
   }
 
   Reports again(batch);
-  ASSERT_TRUE(batch.start({other.job(JobResult::skipped("second"))}));
+  ASSERT_TRUE(batch.start({other.job(JobResult::skipped(SkipReason::OutputTaken, "second"))}));
   ASSERT_TRUE(again.wait());
   EXPECT_EQ(again.counts.planned, 1);
   EXPECT_EQ(again.counts.skipped, 1);
@@ -250,7 +251,7 @@ TEST(Batch, ResultsHandedOverWhileTheThreadIsBusyArriveInOneCall) {
   for (int i = 0; i < 300; ++i)
     jobs.push_back([&ran] {
       ++ran;
-      return JobResult::skipped("x");
+      return JobResult::skipped(SkipReason::OutputTaken, "x");
     });
   batch.start(jobs);
   // The object's thread runs no events until every worker has ended.

@@ -36,7 +36,7 @@ struct Reported {
 };
 
 Reported run(const PlannedJob &job) {
-  const JobResult r = job.run();
+  const JobResult r = run_planned(job);
   return {r.log_text, r.finished_before ? std::optional(r.finished_before->name()) : std::nullopt};
 }
 
@@ -93,7 +93,7 @@ TEST(FinishedSkip, AnExtractedFileIsOnlyItsOwnVideosResult) {
   const QList<MediaPath> videos{video(tmp, "a/Trip.mp4"), video(tmp, "b/Trip.mp4")};
   const MediaPath out(tmp.file("out"));
   const ExtractOptions wav{AudioFormat::Wav};
-  ASSERT_EQ(plan_extract_jobs({videos[1]}, out, wav)[0].run().log_text,
+  ASSERT_EQ(run_planned(plan_extract_jobs({videos[1]}, out, wav)[0]).log_text,
             QStringLiteral("提取完成：Trip.wav"));
   const std::vector<PlannedJob> plan =
       plan_extract_jobs(videos, out, wav, DiskCheck::Look, FinishedOutputs::Skip);

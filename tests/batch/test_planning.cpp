@@ -19,7 +19,7 @@ using namespace test;
 QStringList names_of(const std::vector<PlannedJob> &plan) {
   QStringList names;
   for (const PlannedJob &p : plan)
-    names << p.output.name();
+    names << p.output().name();
   return names;
 }
 
@@ -69,6 +69,17 @@ TEST(Planning, ExtractionNamesFollowTheListAndTakeOnlyTheVideosOwnEarlierResult)
   const QStringList expected{"Trip.mp3", "Trip_2.mp3", "Trip_3.mp3", "Other.mp3", "OTHER_1.mp3"};
   EXPECT_EQ(names_of(plan), expected);
   EXPECT_EQ(names_of(plan_extract_jobs(videos, out, {})), expected);
+  // Why each name is what it is, as the preview shows it: the first video's
+  // own result is its name; the others that wanted it clashed with that job;
+  // OTHER.mp3 clashed with Other.mp3, letter case aside.
+  const NameReason free = NameReason::Free, clash = NameReason::ClashInBatch;
+  std::vector<NameReason> why;
+  for (const PlannedJob &p : plan)
+    why.push_back(p.name.why);
+  EXPECT_EQ(why, (std::vector<NameReason>{free, clash, clash, free, clash}));
+  EXPECT_EQ(plan[2].name.clash_with, 0u);
+  EXPECT_EQ(plan[4].name.clash_with, 3u);
+  EXPECT_EQ(plan[4].wanted().name(), "OTHER.mp3");
 
   const QStringList log = run_plan(plan);
   ASSERT_EQ(log.size(), 5);
@@ -99,7 +110,12 @@ TEST(Planning, PlannedAsIfEmptyTheNamesIgnoreTheDiskAndATakenNameIsSkipped) {
   write_file(tmp.file("out/Trip.mp4"), "x");
   EXPECT_EQ(names_of(plan_mute_jobs(videos, out, {}, DiskCheck::AsIfEmpty)),
             (QStringList{"Trip.mp4", "Trip_1.mp4"}));
-  EXPECT_EQ(names_of(plan_mute_jobs(videos, out, {})), (QStringList{"Trip_1.mp4", "Trip_2.mp4"}));
+  const auto looked = plan_mute_jobs(videos, out, {});
+  EXPECT_EQ(names_of(looked), (QStringList{"Trip_1.mp4", "Trip_2.mp4"}));
+  // The first was numbered on past the file on disk, the second past the
+  // first's name... which it wanted too: Trip.mp4, taken on disk.
+  EXPECT_EQ(looked[0].name.why, NameReason::TakenOnDisk);
+  EXPECT_EQ(looked[1].name.why, NameReason::TakenOnDisk);
   EXPECT_EQ(names_of(plan_replace_jobs({{videos[0], videos[1]}}, out, {})),
             (QStringList{"Trip_1.mp4"}));
 }
@@ -130,7 +146,10 @@ TEST(Planning, AVideoJobWithNoFreeNameFailsAloneWhenItRuns) {
 
   const auto replace = plan_replace_jobs({{videos[0], videos[1]}, {videos[1], videos[0]}}, out, {});
   EXPECT_EQ(names_of(replace), (QStringList{"", "Other_1.mp4"})); // the mute wrote Other.mp4
-  EXPECT_THROW(replace[0].run(), std::runtime_error);
+  const JobResult no_name = run_planned(replace[0]);
+  EXPECT_EQ(no_name.outcome, JobOutcome::Failed);
+  EXPECT_EQ(no_name.fail_reason, FailReason::NoFreeName);
+  EXPECT_EQ(replace[0].name.why, NameReason::NoFreeName);
   // Other.mp4 alone was added (the process id may repeat a numbered name).
   EXPECT_EQ(folder_entries(out.text()).size(),
             QSet<QString>(taken.begin(), taken.end()).size() + 1);

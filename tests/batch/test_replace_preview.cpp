@@ -45,10 +45,10 @@ TEST(ReplacePreview, PairingInOrderLeavesTheVideosBeyondTheLastAudioOut) {
   const ReplaceSettings in_order{tmp.file("out"), "1.5", VideoMode::Fidelity, false, false};
   const ReplacePreview p = preview_replace_command(videos, audios, in_order, rng);
   ASSERT_EQ(p.jobs.size(), 2u);
-  EXPECT_EQ(p.jobs[0].source.name(), "ep1.mp4");
-  EXPECT_EQ(p.jobs[1].source.name(), "ep2.mp4");
+  EXPECT_EQ(p.jobs[0].source().name(), "ep1.mp4");
+  EXPECT_EQ(p.jobs[1].source().name(), "ep2.mp4");
   EXPECT_EQ(names(p.left_out), QStringList({"ep3.mp4", "ep10.mp4"}));
-  EXPECT_DOUBLE_EQ(p.fade_out_sec, 1.5);
+  EXPECT_DOUBLE_EQ(p.rules.fade_out_sec, 1.5);
 
   for (const bool random : {false, true}) {
     const ReplaceSettings every{tmp.file("out"), "2", VideoMode::Fidelity, random, !random};
@@ -71,12 +71,12 @@ TEST(ReplacePreview, WantedNamesShowWhatTookAnOutputsName) {
   ASSERT_EQ(p.jobs.size(), 3u);
   QStringList planned, wanted;
   for (std::size_t i = 0; i < 3; ++i) {
-    planned << p.jobs[i].output.name();
-    wanted << p.jobs[i].wanted.name();
+    planned << p.jobs[i].output().name();
+    wanted << p.jobs[i].wanted().name();
   }
   EXPECT_EQ(planned, QStringList({"x.mp4", "x_1.mp4", "y_1.mp4"}));
   EXPECT_EQ(wanted, QStringList({"x.mp4", "x.mp4", "y.mp4"}));
-  EXPECT_EQ(p.jobs[2].wanted.parent(), MediaPath(tmp.file("out")));
+  EXPECT_EQ(p.jobs[2].wanted().parent(), MediaPath(tmp.file("out")));
 }
 
 TEST(BedText, LoopedOrCutAndTheFadeAsTheJobDoesThem) {
@@ -85,6 +85,7 @@ TEST(BedText, LoopedOrCutAndTheFadeAsTheJobDoesThem) {
     std::optional<double> video, audio;
     double fade;
     const char *text;
+    double start = 0, fade_in = 0;
   } cases[] = {
       {"short audio loops to 0.1 s past the video", 10.0, 3.0, 1.5,
        "循环 4 遍，截至 10.1 秒（音频 3.0 秒），结尾淡出 1.5 秒"},
@@ -101,9 +102,23 @@ TEST(BedText, LoopedOrCutAndTheFadeAsTheJobDoesThem) {
       {"video of length 0 is skipped", 0.0, 3.0, 1.5, "视频时长无法读取，将跳过"},
       {"unreadable audio fails", 10.0, std::nullopt, 1.5, "音频无法读取，将出错"},
       {"audio of no length cannot loop", 10.0, 0.0, 1.5, "音频时长为零，无法循环，将出错"},
+      // The start point and the fade-in, as the job lays the music out.
+      {"a late start that leaves too little plays on from the beginning", 50.0, 60.0, 1.5,
+       "从第 20.0 秒播至结尾，再从头截取 10.0 秒（音频 60.0 秒），结尾淡出 1.5 秒", 20},
+      {"a late start with enough left is cut", 30.0, 60.0, 1.5,
+       "从第 20.0 秒起截取 30.0 秒（音频 60.0 秒），结尾淡出 1.5 秒", 20},
+      {"a late start in a short file loops from the beginning", 10.0, 3.0, 0,
+       "从第 1.0 秒播至结尾，再循环 3 遍，截至 10.1 秒（音频 3.0 秒），不淡出", 1},
+      {"a start past the file's end is no start", 10.0, 3.0, 0,
+       "循环 4 遍，截至 10.1 秒（音频 3.0 秒），不淡出", 5},
+      {"the fade-in is said", 10.0, 30.0, 1.5,
+       "截取前 10.0 秒（音频 30.0 秒），开头淡入 2 秒，结尾淡出 1.5 秒", 0, 2},
   };
-  for (const auto &c : cases)
-    EXPECT_EQ(bed_text(c.video, c.audio, c.fade), QString::fromUtf8(c.text)) << c.rule;
+  for (const auto &c : cases) {
+    const clip::BedRules rules{
+        .start_sec = c.start, .fade_in_sec = c.fade_in, .fade_out_sec = c.fade};
+    EXPECT_EQ(bed_text(c.video, c.audio, rules), QString::fromUtf8(c.text)) << c.rule;
+  }
 }
 
 TEST(BedText, LengthsAreReadFromTheFiles) {

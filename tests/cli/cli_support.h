@@ -85,4 +85,23 @@ inline QList<QJsonObject> json_lines(const QString &out) {
   return objects;
 }
 
+// The job lines of a plan file (--plan --json) with the fields that say
+// what is planned (position, source, output, audio, left_out), after its
+// header line, which must name the format; nothing when it does not.
+inline QList<QJsonObject> plan_lines(const QString &out) {
+  QList<QJsonObject> lines = json_lines(out);
+  if (lines.isEmpty() || lines.first()["format"].toString() != "avbatch-plan")
+    return {};
+  lines.removeFirst();
+  QList<QJsonObject> planned;
+  for (const QJsonObject &line : lines) {
+    QJsonObject o;
+    for (const char *key : {"position", "source", "output", "audio", "left_out"})
+      if (line.contains(key))
+        o.insert(key, line[key]);
+    planned << o;
+  }
+  return planned;
+}
+
 } // namespace avbatch::test

@@ -22,9 +22,9 @@ using namespace test;
 
 QJsonObject plan_object(const PlannedJob &job, int position) {
   QJsonObject o{
-      {"position", position}, {"source", job.source.text()}, {"output", job.output.text()}};
-  if (job.audio)
-    o.insert("audio", job.audio->text());
+      {"position", position}, {"source", job.source().text()}, {"output", job.output().text()}};
+  if (job.audio())
+    o.insert("audio", job.audio()->text());
   return o;
 }
 
@@ -111,11 +111,11 @@ TEST_F(CliPlan, TheSameInputsGiveTheJobsTheWindowPlans) {
     QList<QJsonObject> expected = plan_objects(c.window);
     QSet<MediaPath> planned;
     for (const PlannedJob &job : c.window)
-      planned.insert(job.source);
+      planned.insert(job.source());
     for (const MediaPath &v : sorted_by_name(videos))
       if (!planned.contains(v))
         expected << QJsonObject{{"source", v.text()}, {"left_out", true}};
-    EXPECT_EQ(json_lines(r.out), expected) << c.name << "\n" << r.out.toStdString();
+    EXPECT_EQ(plan_lines(r.out), expected) << c.name << "\n" << r.out.toStdString();
     // The missing input is named on standard error, and only it.
     EXPECT_EQ(r.err.count(QStringLiteral("找不到输入")), 1) << c.name << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("gone.mp4")) << c.name;
@@ -125,11 +125,11 @@ TEST_F(CliPlan, TheSameInputsGiveTheJobsTheWindowPlans) {
   // replaced.
   QStringList names;
   for (const PlannedJob &p : cases[0].window)
-    names << p.output.name();
+    names << p.output().name();
   EXPECT_EQ(names, (QStringList{"ep1.wav", "ep2.wav", "ep10.wav", "ep2_1.wav"}));
   names.clear();
   for (const PlannedJob &p : cases[2].window)
-    names << p.output.name();
+    names << p.output().name();
   EXPECT_EQ(names, (QStringList{"ep1.mp4", "ep2_1.mp4", "ep10.mp4", "ep2_2.mp4"}));
 }
 
@@ -225,7 +225,7 @@ TEST_F(CliPlan, ShardsOfARandomPairingWithOneSeedShareOnePlan) {
   auto plan = [&](const QStringList &more) {
     const CliResult r = run_cli(base + more, tmp.path());
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    return json_lines(r.out);
+    return plan_lines(r.out);
   };
   const QList<QJsonObject> whole = plan({"--seed", "42"});
   ASSERT_EQ(whole.size(), 7);

@@ -17,19 +17,26 @@ namespace {
 // it wrote (a name it numbered on to included), or the finished result it
 // found there, else the planned name.
 TEST(CliReport, AJobsJsonLineCarriesItsResult) {
-  const PlannedJob job{MediaPath("in/a.mp4"), MediaPath("out/a.mp4"), MediaPath("in/t.mp3"), {}};
+  const PlannedJob job{
+      ReplaceSpec{MediaPath("in/a.mp4"), {MediaPath("in/t.mp3")}, {MediaPath("out/a.mp4")}, {}},
+      {MediaPath("out/a.mp4")}};
   const struct {
     JobResult result;
     const char *outcome;
     const char *output;
+    const char *reason = nullptr; // skipped and failed jobs say why
   } cases[] = {
       {JobResult::done(MediaPath("out/a.mp4"), "替换完成（优先保真）：a.mp4"), "done", "out/a.mp4"},
       {JobResult::done(MediaPath("out/a_1.mp4"), "替换完成（优先保真）：a_1.mp4"), "done",
        "out/a_1.mp4"},
-      {JobResult::skipped("跳过（时长异常）：a.mp4"), "skipped", "out/a.mp4"},
+      {JobResult::skipped(SkipReason::BadDuration, "跳过（时长异常）：a.mp4"), "skipped",
+       "out/a.mp4", "bad_duration"},
       {JobResult::skipped_finished(MediaPath("out/a_2.mp4"), "跳过（已完成）：a_2.mp4"), "skipped",
-       "out/a_2.mp4"},
-      {JobResult::failed("替换失败（优先保真 mux 出错）：a.mp4\n尾部"), "failed", "out/a.mp4"},
+       "out/a_2.mp4", "finished"},
+      {JobResult::failed(FailReason::ToolFailed, "替换失败（优先保真 mux 出错）：a.mp4\n尾部"),
+       "failed", "out/a.mp4", "tool_failed"},
+      {JobResult::failed(FailReason::ToolHung, "替换失败（优先保真 mux 出错）：a.mp4\n"), "failed",
+       "out/a.mp4", "tool_hung"},
   };
   for (const auto &c : cases) {
     const QJsonObject o =
@@ -41,6 +48,10 @@ TEST(CliReport, AJobsJsonLineCarriesItsResult) {
     EXPECT_EQ(o["output"].toString(), c.output) << c.outcome;
     EXPECT_EQ(o["log"].toString(), c.result.log_text);
     EXPECT_EQ(o["seconds"].toDouble(), 1.235);
+    if (c.reason)
+      EXPECT_EQ(o["reason"].toString(), c.reason) << c.outcome;
+    else
+      EXPECT_FALSE(o.contains("reason")) << c.outcome;
   }
 }
 

@@ -102,7 +102,8 @@ TEST(CliSoundOptions, HelpListsThemForTheirCommands) {
 // The JSON line gives the loudness the job measured in its output, to the
 // hundredth; a true peak without a number (silence) is null.
 TEST(CliSoundOptions, AJobsJsonLineCarriesTheLoudnessItMeasured) {
-  const PlannedJob job{MediaPath("in/a.mp4"), MediaPath("out/a.mp3"), std::nullopt, {}};
+  PlannedJob job{ExtractSpec{MediaPath("in/a.mp4"), {}, {}}, {MediaPath("out/a.mp3")}};
+  target_of(job.spec).path = MediaPath("out/a.mp3");
   JobResult result = JobResult::done(MediaPath("out/a.mp3"), "提取完成：a.mp3");
   QJsonObject o = QJsonDocument::fromJson(job_json(job, 0, {1, result, 1}).toUtf8()).object();
   EXPECT_FALSE(o.contains("loudness_lufs"));

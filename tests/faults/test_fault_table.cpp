@@ -8,6 +8,7 @@
 #include "fault_support.h"
 #include "media_files/natural_order.h"
 #include "media_ops/process_runner.h"
+#include "shell/result_words.h"
 #include "test_support.h"
 
 #include <QComboBox>
@@ -283,7 +284,7 @@ TEST_P(FaultTable, EveryJobIsToldOnceAndNothingElseIsTouched) {
   QString shown; // what the log must show: each job's text, in report order
   QMap<QString, const FinishedJob *> by_file;
   for (const FinishedJob &job : w.finished) {
-    shown += job.result.log_text + '\n';
+    shown += window_log_text(job.result) + '\n';
     const QString file = planned.value(qsizetype(job.index)).name();
     EXPECT_FALSE(by_file.contains(file)) << "reported twice: " << file.toStdString();
     by_file.insert(file, &job);

@@ -19,17 +19,17 @@ namespace avbatch::test {
 // with outputs in `out_dir`.
 inline JobResult run_extract(const MediaPath &video, const MediaPath &out_dir,
                              const ExtractOptions &options = {}) {
-  return plan_extract_jobs({video}, out_dir, options).front().run();
+  return run_planned(plan_extract_jobs({video}, out_dir, options).front());
 }
 
 inline JobResult run_mute(const MediaPath &video, const MediaPath &out_dir,
                           const MuteOptions &options = {}) {
-  return plan_mute_jobs({video}, out_dir, options).front().run();
+  return run_planned(plan_mute_jobs({video}, out_dir, options).front());
 }
 
 inline JobResult run_replace(const MediaPath &video, const MediaPath &audio,
                              const MediaPath &out_dir, const ReplaceOptions &options = {}) {
-  return plan_replace_jobs({{video, audio}}, out_dir, options).front().run();
+  return run_planned(plan_replace_jobs({{video, audio}}, out_dir, options).front());
 }
 
 // The replacement job on a list of audio files, which the planner never
@@ -38,16 +38,27 @@ inline JobResult run_replace(const MediaPath &video, const MediaPath &audio,
 inline JobResult run_replace_list(const MediaPath &video, const QList<MediaPath> &audios,
                                   const MediaPath &out_dir, const ReplaceOptions &options = {}) {
   const PlannedJob planned = plan_replace_jobs({{video, MediaPath()}}, out_dir, options).front();
-  return replace_audio_one(
-      video, audios, OutputTarget{planned.output, ExistingOutput::NumberOn, nullptr, {}}, options);
+  return replace_audio_one(video, audios,
+                           OutputTarget{planned.output(), ExistingOutput::NumberOn, nullptr, {}},
+                           options);
 }
 
 // The results of the jobs of one plan, run one after another in list order.
 inline QList<JobResult> run_all(const std::vector<PlannedJob> &plan) {
   QList<JobResult> results;
   for (const PlannedJob &job : plan)
-    results << job.run();
+    results << run_planned(job);
   return results;
+}
+
+// Stands for the advice to re-encode the picture (Advice::CompatMode), which
+// each front end words its own way.
+inline const QString ADVICE = QStringLiteral("〔建议：兼容模式〕");
+
+// The log text of `r` followed, on a line of its own, by ADVICE when the job
+// advises re-encoding the picture.
+inline QString shown(const JobResult &r) {
+  return r.advice == Advice::CompatMode ? r.log_text + u'\n' + ADVICE : r.log_text;
 }
 
 } // namespace avbatch::test

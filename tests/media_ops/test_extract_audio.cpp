@@ -240,7 +240,6 @@ TEST_F(ExtractAudio, FailuresNameTheFileAndLeaveNoOutput) {
       {"text file", dir.file("notes.mkv"), "192k", 44100, "notes.mkv"},
       {"missing file", dir.file("gone.mp4"), "192k", 44100, "gone.mp4"},
       {"undecodable audio", odd, "192k", 44100, "odd.mkv"},
-      {"bitrate the encoder refuses", good, "abc", 44100, "abc"},
       {"negative sample rate", good, "192k", -8000, "-8000"},
   };
   for (const Case &c : cases) {
@@ -252,6 +251,14 @@ TEST_F(ExtractAudio, FailuresNameTheFileAndLeaveNoOutput) {
     }
     EXPECT_TRUE(folder_entries(out).isEmpty()) << c.why;
   }
+  // A bitrate the encoder cannot take fails the job with its reason; what to
+  // type instead is each front end's to say.
+  const JobResult bad_bitrate = run_extract(good, out, {AudioFormat::Mp3, "abc", 44100});
+  EXPECT_EQ(bad_bitrate.outcome, JobOutcome::Failed);
+  EXPECT_EQ(bad_bitrate.fail_reason, FailReason::BadBitrate);
+  EXPECT_EQ(bad_bitrate.advice, Advice::BitrateForm);
+  EXPECT_EQ(bad_bitrate.log_text, QStringLiteral("出错：比特率“abc”无效："));
+  EXPECT_TRUE(folder_entries(out).isEmpty());
 }
 
 } // namespace

@@ -38,8 +38,9 @@ TEST(EncoderBitrate, ABareNumberBelow1000IsKbitAndNonsenseIsRefused) {
       try {
         encoder_bitrate(c.typed);
         ADD_FAILURE() << "accepted";
-      } catch (const std::runtime_error &e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("「比特率：」"));
+      } catch (const InvalidBitrate &e) {
+        // The entry is named; what to type instead is each front end's to say.
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("比特率“%1”无效：").arg(c.typed));
       }
     }
   }

@@ -16,7 +16,9 @@
 namespace avbatch {
 namespace {
 
+using test::ADVICE;
 using test::run_mute;
+using test::shown;
 using test::TempDir;
 
 using test::folder_entries;
@@ -144,17 +146,16 @@ TEST_F(MuteVideo, FailureTextsCarryTheErrorTailAndInFidelityTheAdvice) {
   } cases[] = {
       {VideoMode::Compat, "stderr.txt", "静音失败（兼容重编码出错）：Talk.mkv\n" + tail},
       {VideoMode::Fidelity, "stderr.txt",
-       "静音失败（优先保真 copy 出错）：Talk.mkv\n" + tail + "\n" + QString::fromUtf8(ADVICE_LINE)},
+       "静音失败（优先保真 copy 出错）：Talk.mkv\n" + tail + "\n" + ADVICE},
       {VideoMode::Compat, "empty.txt", "静音失败（兼容重编码出错）：Talk.mkv\n"},
-      {VideoMode::Fidelity, "empty.txt",
-       "静音失败（优先保真 copy 出错）：Talk.mkv\n\n" + QString::fromUtf8(ADVICE_LINE)},
+      {VideoMode::Fidelity, "empty.txt", "静音失败（优先保真 copy 出错）：Talk.mkv\n\n" + ADVICE},
   };
   for (const auto &c : cases) {
     fake_tool(1, tmp.file(c.stderr_file));
     const QString out_dir = tmp.file("out");
     const JobResult r = run_mute(video, out_dir, {c.mode});
     EXPECT_EQ(r.outcome, JobOutcome::Failed);
-    EXPECT_EQ(r.log_text, c.expected) << c.stderr_file;
+    EXPECT_EQ(shown(r), c.expected) << c.stderr_file;
     // The tool wrote a broken file before failing; nothing of it is left.
     EXPECT_TRUE(folder_entries(out_dir).isEmpty())
         << folder_entries(out_dir).join(", ").toStdString();

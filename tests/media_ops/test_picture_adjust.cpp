@@ -91,11 +91,10 @@ TEST_F(PictureJobs, APictureMp4CannotHoldFailsAtOnceInFidelityMode) {
                                      {"-c:v", "wmv2"});
   const QString tone = make_tone(tmp.file("tone.mp3"), 1.0);
   const QString reason = "此视频编码（wmv2）不能原样放入 MP4";
-  EXPECT_EQ(run_mute(video, out).log_text, "静音失败（优先保真 copy 出错）：old.wmv\n" + reason +
-                                               "\n" + QString::fromUtf8(ADVICE_LINE));
-  EXPECT_EQ(run_replace(video, tone, out, {VideoMode::Fidelity, 0.5}).log_text,
-            "替换失败（优先保真 mux 出错）：old.wmv\n" + reason + "\n" +
-                QString::fromUtf8(ADVICE_LINE));
+  EXPECT_EQ(shown(run_mute(video, out)),
+            "静音失败（优先保真 copy 出错）：old.wmv\n" + reason + "\n" + ADVICE);
+  EXPECT_EQ(shown(run_replace(video, tone, out, {VideoMode::Fidelity, 0.5})),
+            "替换失败（优先保真 mux 出错）：old.wmv\n" + reason + "\n" + ADVICE);
   EXPECT_EQ(folder_entries(out), QStringList{});
   // Compat re-encodes it.
   EXPECT_EQ(run_mute(video, out, {VideoMode::Compat}).log_text, "静音完成（兼容重编码）：old.mp4");

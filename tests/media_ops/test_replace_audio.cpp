@@ -23,8 +23,10 @@
 namespace avbatch {
 namespace {
 
+using test::ADVICE;
 using test::run_replace;
 using test::run_replace_list;
+using test::shown;
 
 using test::TempDir;
 
@@ -292,9 +294,8 @@ TEST_F(ReplaceAudio, ToolFailureTextsAndWhatHappensToTheTemporaryAudio) {
       << folder_entries(compat_dir).join(", ").toStdString();
 
   const QString fidelity_dir = tmp.file("fidelity");
-  EXPECT_EQ(run_replace(media_file("clip.mp4"), media_file("noise.wav"), fidelity_dir).log_text,
-            "替换失败（优先保真 mux 出错）：clip.mp4\n" + tail + "\n" +
-                QString::fromUtf8(ADVICE_LINE));
+  EXPECT_EQ(shown(run_replace(media_file("clip.mp4"), media_file("noise.wav"), fidelity_dir)),
+            "替换失败（优先保真 mux 出错）：clip.mp4\n" + tail + "\n" + ADVICE);
   // Only the temporary audio stays; the broken video the tool wrote does not.
   const QStringList left = folder_entries(fidelity_dir);
   ASSERT_EQ(left.size(), 1) << left.join(", ").toStdString();

@@ -29,8 +29,6 @@ namespace {
 using namespace test;
 using namespace std::chrono_literals;
 
-const QString ADVICE = QString::fromUtf8(ADVICE_LINE);
-
 // Runs one of the video jobs on `video` into `out_dir`.
 struct VideoJob {
   const char *name;
@@ -40,8 +38,8 @@ struct VideoJob {
   QString run(const QString &video, const QString &out_dir, const QString &tone) const {
     const VideoMode mode = compat ? VideoMode::Compat : VideoMode::Fidelity;
     if (replace)
-      return run_replace(video, tone, out_dir, {mode, 0.5}).log_text;
-    return run_mute(video, out_dir, {mode}).log_text;
+      return shown(run_replace(video, tone, out_dir, {mode, 0.5}));
+    return shown(run_mute(video, out_dir, {mode}));
   }
 };
 
@@ -189,7 +187,7 @@ TEST_F(ToolOutcomes, AFailingToolsTextNamesTheOutputAndAdvisesOnlyWhereItCouldHe
                                         "printf 'x' > \"$last\"\n"
                                         "echo \"Error writing $last: %1\" >&2\nexit 1")
                                     .arg(c.says)));
-    const QString text = run_mute(video, out).log_text;
+    const QString text = shown(run_mute(video, out));
     QString expected =
         "静音失败（优先保真 copy 出错）：clip.mp4\nError writing " + output + ": " + c.says;
     if (c.advice)
@@ -251,11 +249,9 @@ TEST_F(ToolOutcomes, AFullDiskNamesTheOutputFile) {
   EXPECT_TRUE(replaced.text.contains("磁盘空间已满")) << replaced.text.toStdString();
   EXPECT_FALSE(replaced.text.contains("_tmp_audio_")) << replaced.text.toStdString();
 
-  const ChildOutcome muted = run_in_child([&] { return mount_small_disk_in_child(small, 32); },
-                                          [&] {
-                                            return run_mute(large, small).log_text +
-                                                   "\nleft:" + folder_entries(small).join(',');
-                                          });
+  const ChildOutcome muted = run_in_child(
+      [&] { return mount_small_disk_in_child(small, 32); },
+      [&] { return shown(run_mute(large, small)) + "\nleft:" + folder_entries(small).join(','); });
   ASSERT_FALSE(muted.skipped) << muted.text.toStdString();
   EXPECT_TRUE(muted.text.startsWith("静音失败（优先保真 copy 出错）：large.mp4\n"))
       << muted.text.toStdString();

@@ -44,7 +44,7 @@ struct Runner {
 
 // A result whose log text is `text`.
 JobResult logged(const QString &text) {
-  return JobResult::skipped(text);
+  return JobResult::skipped(SkipReason::OutputTaken, text);
 }
 
 // Jobs that count how many of them run at the same time. A job may be held

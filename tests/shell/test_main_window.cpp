@@ -213,7 +213,9 @@ TEST(MainWindow, ListsAndLogShowNoScrollBarsAndTheLogStillFollowsItsEnd) {
   }
   std::vector<Job> jobs;
   for (int i = 0; i < 60; ++i)
-    jobs.push_back([i] { return JobResult::skipped(QStringLiteral("提取完成：%1.mp3").arg(i)); });
+    jobs.push_back([i] {
+      return JobResult::skipped(SkipReason::OutputTaken, QStringLiteral("提取完成：%1.mp3").arg(i));
+    });
   w.app.run_batch(std::move(jobs));
   ASSERT_TRUE(test::wait_until([&] { return !w.app.batch_running(); }));
   QApplication::processEvents();

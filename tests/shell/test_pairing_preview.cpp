@@ -110,7 +110,8 @@ TEST_F(PreviewDialog, SeededRandomPairingShowsThePlannersDrawRowByRow) {
     const ReplaceSettings s{tmp.file("out"), "1.5", VideoMode::Fidelity, true, true};
     QStringList expected;
     for (const PlannedJob &job : plan_replace_command(videos, audios, s, rng))
-      expected << QStringList{job.source.name(), job.audio->name(), job.output.name()}.join(" | ");
+      expected << QStringList{job.source().name(), job.audio()->name(), job.output().name()}.join(
+          " | ");
     const auto d = dialog(videos, audios, true, true, seed);
     EXPECT_EQ(table_rows(*d), expected) << "seed " << seed;
     EXPECT_TRUE(label_text(*d, "previewSummary").contains(QStringLiteral("随机分配：共 7 个任务")));
@@ -175,7 +176,7 @@ TEST_F(PreviewDialog, StartAsksForTheJobsShownAndCloseDoesNot) {
     EXPECT_EQ(asked, QString(button) == "previewStart" ? 1 : 0) << button;
     EXPECT_FALSE(d->isVisible()) << button;
     ASSERT_EQ(d->jobs().size(), 2u);
-    EXPECT_EQ(d->jobs()[1].source.name(), "2.mp4");
+    EXPECT_EQ(d->jobs()[1].source().name(), "2.mp4");
   }
 }
 

@@ -170,9 +170,9 @@ std::vector<Job> jobs_ending(int done, int failed, int skipped) {
   for (int i = 0; i < done; ++i)
     jobs.push_back([] { return JobResult::done(MediaPath("/out/a.mp4"), "完成：a.mp4"); });
   for (int i = 0; i < failed; ++i)
-    jobs.push_back([] { return JobResult::failed("失败：b.mp4"); });
+    jobs.push_back([] { return JobResult::failed(FailReason::Error, "失败：b.mp4"); });
   for (int i = 0; i < skipped; ++i)
-    jobs.push_back([] { return JobResult::skipped("跳过：c.mp4"); });
+    jobs.push_back([] { return JobResult::skipped(SkipReason::OutputTaken, "跳过：c.mp4"); });
   return jobs;
 }
 

@@ -300,7 +300,7 @@ TEST_F(WindowHelp, TabWalksTheControlsFromTheTopRowToTheLogAndRoundAgain) {
 
 TEST_F(WindowHelp, LogTextIsSelectedAndCopiedWithTheKeysAndTheMenu) {
   std::vector<Job> jobs{[] { return JobResult::done(MediaPath("a.mp3"), "提取完成：a.mp3"); },
-                        [] { return JobResult::failed("出错：坏文件"); }};
+                        [] { return JobResult::failed(FailReason::Error, "出错：坏文件"); }};
   app.set_worker_limit(1);
   child<QCheckBox>(app, "openWhenDoneCheck")->setChecked(false);
   app.run_batch(std::move(jobs));

@@ -208,44 +208,6 @@ private:
   double start_;
 };
 
-class FadeStream final : public SampleStream {
-public:
-  FadeStream(std::unique_ptr<SampleStream> source, long long end, long long length, int channels)
-      : source_(std::move(source)), end_(end), length_(std::max(1LL, length)),
-        start_(end - length_), channels_(channels) {}
-  std::size_t read(float *out, std::size_t max_frames) override {
-    const std::size_t n = source_->read(out, max_frames);
-    // Only the frames inside the fade are touched.
-    for (long long i = std::max(position_, start_); i < position_ + (long long)n; ++i) {
-      const double gain = std::clamp(double(end_ - 1 - i) / length_, 0.0, 1.0);
-      float *frame = out + (i - position_) * channels_;
-      for (int c = 0; c < channels_; ++c)
-        frame[c] = float(frame[c] * gain);
-    }
-    position_ += n;
-    return n;
-  }
-
-private:
-  std::unique_ptr<SampleStream> source_;
-  long long end_, length_, start_;
-  int channels_;
-  long long position_ = 0;
-};
-
-class FadeClip final : public Wrapper {
-public:
-  FadeClip(ClipPtr source, double seconds) : Wrapper(std::move(source)), seconds_(seconds) {}
-  std::unique_ptr<SampleStream> open(int rate, int channels) const override {
-    const long long end = frames_of(source_->duration(), rate);
-    const long long length = std::min(end, frames_of(seconds_, rate));
-    return std::make_unique<FadeStream>(source_->open(rate, channels), end, length, channels);
-  }
-
-private:
-  double seconds_;
-};
-
 } // namespace
 
 ClipPtr join(std::vector<ClipPtr> clips) {
@@ -277,13 +239,6 @@ ClipPtr start_at(ClipPtr clip, double start) {
   if (start == 0)
     return clip;
   return std::make_shared<StartClip>(std::move(clip), start);
-}
-
-ClipPtr fade_out(ClipPtr clip, double seconds) {
-  require_clip(clip);
-  if (!(seconds > 0) || !std::isfinite(seconds))
-    return clip;
-  return std::make_shared<FadeClip>(std::move(clip), seconds);
 }
 
 } // namespace avbatch::clip

@@ -31,9 +31,4 @@ ClipPtr cut(ClipPtr clip, double end);
 // its end. start <= 0 gives the clip unchanged.
 ClipPtr start_at(ClipPtr clip, double start);
 
-// The clip with its last `seconds` (counted back from its duration) fading
-// linearly to silence; anything it holds beyond its duration is silent.
-// seconds <= 0 gives the clip unchanged.
-ClipPtr fade_out(ClipPtr clip, double seconds);
-
 } // namespace avbatch::clip

@@ -83,6 +83,45 @@ ClipPtr duck(ClipPtr music, ClipPtr voice, double depth_db) {
   return filtered({std::move(music), std::move(voice)}, graph, length);
 }
 
+namespace {
+
+// The fade-out is counted in samples at the rate the clip is read at, so
+// that it ends exactly on the clip's last sample whatever that rate.
+class FadeOutClip final : public AudioClip {
+public:
+  FadeOutClip(ClipPtr source, double seconds) : source_(std::move(source)), seconds_(seconds) {}
+  double duration() const override { return source_->duration(); }
+  int channels() const override { return source_->channels(); }
+  int sample_rate() const override { return source_->sample_rate(); }
+  std::uint64_t channel_mask() const override { return source_->channel_mask(); }
+  QString name() const override { return source_->name(); }
+  std::unique_ptr<SampleStream> open(int rate, int channels) const override {
+    const long long end = std::llround(source_->duration() * rate);
+    const long long length = std::max(1LL, std::min(end, std::llround(seconds_ * rate)));
+    // afade lowers the samples of its span and silences what follows; a
+    // span one sample short of the fade puts the last sample after it, so
+    // the sound ends in true silence.
+    const QString graph = QStringLiteral("[in0]afade=type=out:start_sample=%1:nb_samples=%2:"
+                                         "curve=tri[out]")
+                              .arg(std::max(0LL, end - length))
+                              .arg(std::max(1LL, length - 1));
+    return detail::open_filtered({source_}, graph, rate, channels, source_->name());
+  }
+
+private:
+  ClipPtr source_;
+  double seconds_;
+};
+
+} // namespace
+
+ClipPtr fade_out(ClipPtr clip, double seconds) {
+  require_clip(clip);
+  if (!(seconds > 0) || !std::isfinite(seconds))
+    return clip;
+  return std::make_shared<FadeOutClip>(std::move(clip), seconds);
+}
+
 ClipPtr fade_in(ClipPtr clip, double seconds) {
   require_clip(clip);
   if (!(seconds > 0) || !std::isfinite(seconds))

@@ -1,6 +1,6 @@
 #pragma once
 
-// Edits that change levels: gain, mixing, ducking and fading in. Each is a
+// Edits that change levels: gain, mixing, ducking and fading in and out. Each is a
 // libavfilter graph run on the decoded samples (see filter_graph.h); like
 // the other edits they decode nothing until their clip is read.
 
@@ -32,6 +32,11 @@ inline constexpr double mix_ceiling_db = -1.0;
 // gives `music` unchanged; depths beyond 40 dB are taken as 40.
 ClipPtr duck(ClipPtr music, ClipPtr voice, double depth_db);
 inline constexpr double duck_presence_db = -30.0;
+
+// The clip with its last `seconds` (counted back from its duration) fading
+// linearly to silence; anything it holds beyond its duration is silent.
+// seconds <= 0 gives the clip unchanged.
+ClipPtr fade_out(ClipPtr clip, double seconds);
 
 // The clip rising linearly from silence over its first `seconds`.
 // seconds <= 0 gives the clip unchanged.

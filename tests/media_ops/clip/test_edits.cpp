@@ -2,6 +2,7 @@
 #include "media_ops/clip/clip_error.h"
 #include "media_ops/clip/edits.h"
 #include "media_ops/clip/media_file.h"
+#include "media_ops/clip/mixing.h"
 #include "support/test_support.h"
 
 #include <QFile>
