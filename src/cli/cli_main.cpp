@@ -61,6 +61,8 @@ int run(QCoreApplication &app) {
                  missing_ffmpeg_message() + '\n');
     return EXIT_NO_FFMPEG;
   }
+  if (const QString notice = ffmpeg_search_notice(); !notice.isEmpty())
+    terminal.err(PREFIX + notice + '\n');
 
   CliBatch batch(std::move(plan.jobs), std::move(plan.selected), o.workers, o.json, terminal);
   // The watcher the window uses too: among other things, a signal that is

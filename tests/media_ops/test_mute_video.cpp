@@ -36,7 +36,7 @@ protected:
   QString args_log = tmp.file("args.log");
 };
 
-TEST(ErrorTail, TrimmedThenItsLast800Characters) {
+TEST(ErrorTail, TrimmedThenItsLast800CharactersOfALineTooLongForIt) {
   EXPECT_EQ(error_tail(""), "");
   EXPECT_EQ(error_tail(" \n\t "), "");
   EXPECT_EQ(error_tail("\n  short error\n\n"), "short error");
@@ -48,6 +48,10 @@ TEST(ErrorTail, TrimmedThenItsLast800Characters) {
   for (int i = 0; i < 1000; ++i)
     smiles += smile;
   EXPECT_EQ(error_tail(smiles), smiles.right(1600));
+  // Lines before the last are taken whole or not at all.
+  const QString last(790, 'c');
+  EXPECT_EQ(error_tail("it fits\n" + last), "it fits\n" + last);
+  EXPECT_EQ(error_tail("too long, left out\n" + last), last);
 }
 
 // What every input of the tool is preceded by: the local file protocol and
@@ -134,7 +138,12 @@ TEST_F(MuteVideo, FailureTextsCarryTheErrorTailAndInFidelityTheAdvice) {
   error_text = error_text.left(5000);
   error_text += "\n\n";
   test::write_file(tmp.file("stderr.txt"), error_text.toUtf8());
-  const QString tail = error_text.trimmed().right(800);
+  // Whole lines of 30 characters after a last one cut short: as many as fit
+  // in 800 characters.
+  const QStringList lines = error_text.trimmed().split('\n');
+  const QString tail = lines.mid(lines.size() - 26).join('\n');
+  ASSERT_LE(tail.size(), 800);
+  ASSERT_GT(tail.size() + 31, 800);
   test::write_file(tmp.file("empty.txt"), "");
 
   const struct {
@@ -159,7 +168,6 @@ TEST_F(MuteVideo, FailureTextsCarryTheErrorTailAndInFidelityTheAdvice) {
     EXPECT_TRUE(folder_entries(out_dir).isEmpty())
         << folder_entries(out_dir).join(", ").toStdString();
   }
-  ASSERT_EQ(tail.size(), 800);
 }
 
 TEST_F(MuteVideo, ToolThatCannotStartIsAFailureAndLeavesNoOutput) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,30 @@ TEST_F(NoTool, AToolPutOnThePathLaterIsFoundByTheNextCommand) {
   EXPECT_EQ(seam->boxes.size(), 1);
   EXPECT_EQ(ffmpeg_bin().value_or(QString()), tool);
   EXPECT_EQ(qgetenv("FFMPEG_EXE"), tool.toLocal8Bit());
+}
+
+// An FFMPEG_EXE that hangs on "-version" is passed over for the tool on the
+// search path; the log says so, at start-up and at the head of each batch's
+// log after that.
+TEST_F(NoTool, AHangingFfmpegExeIsPassedOverWithANoticeAtTheHeadOfTheLog) {
+  const QString hanging = test::write_script(empty_.file("hanging/ffmpeg"), "exec sleep 30");
+  const QString tool = test::write_script(empty_.file("ffmpeg"), "exit 0");
+  qputenv("FFMPEG_EXE", hanging.toLocal8Bit());
+  const QString notice = QStringLiteral("环境变量 FFMPEG_EXE 指定的 ") + hanging +
+                         QStringLiteral(" 在 2 秒内没有回应 -version，已改用 ") + tool;
+  locate_ffmpeg_at_startup();
+  auto *seam = new test::FakeSeam;
+  MainWindow app(false, std::unique_ptr<UiSeam>(seam));
+  auto *log = child<QPlainTextEdit>(app, "logView");
+  EXPECT_EQ(log->toPlainText(), notice + "\n");
+
+  child<QListWidget>(app, "videoList")->addItem(empty_.file("missing.mp4"));
+  app.set_out_dir_text(empty_.file("out"));
+  child<QPushButton>(app, "muteButton")->click();
+  ASSERT_TRUE(test::wait_until([&] { return !app.batch_running(); }, 60000));
+  QApplication::processEvents();
+  EXPECT_TRUE(log->toPlainText().startsWith(notice + "\n")) << log->toPlainText().toStdString();
+  EXPECT_GT(log->toPlainText().count('\n'), 1) << "the batch's own lines follow";
 }
 
 } // namespace
