@@ -114,7 +114,9 @@ TEST(CliExit, NoFfmpegExitsWith3AndListsThePlacesSearched) {
 // hung is not left running.
 TEST(CliExit, AHangingFfmpegExeIsPassedOverWithANotice) {
   TempDir tmp;
-  const QString video = make_video(tmp.file("v/a.mp4"), {.seconds = 1});
+  VideoSpec spec;
+  spec.seconds = 1;
+  const QString video = make_video(tmp.file("v/a.mp4"), spec);
   const QString real = QStandardPaths::findExecutable("ffmpeg");
   const QString on_path =
       write_script(tmp.file("path/ffmpeg"), QString("exec '%1' \"$@\"").arg(real));

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -172,8 +173,20 @@ TEST_F(ToolOutcomes, AToolWhoseWorkDoesNotMoveOnIsKilledAndItsJobFails) {
     QDir(tmp.file("pids")).removeRecursively();
     set_ffmpeg_bin(write_stand_in(tmp, stand_ins[i]));
     const QString out = tmp.file(QString("out/%1").arg(job.name));
-    EXPECT_EQ(job.run(video, out, tone),
-              job.failure_line + "clip.mp4\n" + QString::fromUtf8(TOOL_HUNG_TEXT));
+    QFile::remove(tmp.file("release"));
+    // Should the tool be left to run, it is released in the end, so that
+    // the test fails instead of waiting for ever.
+    std::atomic<bool> ran{false};
+    std::thread releaser([&] {
+      for (int waited = 0; !ran && waited < 30000; waited += 10)
+        QThread::msleep(10);
+      if (!ran)
+        write_file(tmp.file("release"), "");
+    });
+    const QString text = job.run(video, out, tone);
+    ran = true;
+    releaser.join();
+    EXPECT_EQ(text, job.failure_line + "clip.mp4\n" + QString::fromUtf8(TOOL_HUNG_TEXT));
     const QStringList left = folder_entries(out);
     EXPECT_EQ(left, expected_leftovers(job, left));
     EXPECT_EQ(running_tool_count(), 0);

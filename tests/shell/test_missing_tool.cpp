@@ -80,7 +80,7 @@ TEST_F(NoTool, AToolPutOnThePathLaterIsFoundByTheNextCommand) {
 // search path; the log says so, at start-up and at the head of each batch's
 // log after that.
 TEST_F(NoTool, AHangingFfmpegExeIsPassedOverWithANoticeAtTheHeadOfTheLog) {
-  const QString hanging = test::write_script(empty_.file("hanging/ffmpeg"), "exec sleep 30");
+  const QString hanging = test::write_script(empty_.file("hanging/ffmpeg"), "exec /bin/sleep 30");
   const QString tool = test::write_script(empty_.file("ffmpeg"), "exit 0");
   qputenv("FFMPEG_EXE", hanging.toLocal8Bit());
   const QString notice = QStringLiteral("环境变量 FFMPEG_EXE 指定的 ") + hanging +
@@ -91,7 +91,8 @@ TEST_F(NoTool, AHangingFfmpegExeIsPassedOverWithANoticeAtTheHeadOfTheLog) {
   auto *log = child<QPlainTextEdit>(app, "logView");
   EXPECT_EQ(log->toPlainText(), notice + "\n");
 
-  child<QListWidget>(app, "videoList")->addItem(empty_.file("missing.mp4"));
+  test::write_file(empty_.file("videos/a.mp4"), "not a video");
+  child<QListWidget>(app, "videoList")->addItem(empty_.file("videos/a.mp4"));
   app.set_out_dir_text(empty_.file("out"));
   child<QPushButton>(app, "muteButton")->click();
   ASSERT_TRUE(test::wait_until([&] { return !app.batch_running(); }, 60000));
