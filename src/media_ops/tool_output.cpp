@@ -35,32 +35,21 @@ void KeptOutput::append(QByteArrayView bytes) {
     head_.append(bytes.first(to_head));
     bytes = bytes.sliced(to_head);
   }
-  if (bytes.isEmpty())
-    return;
-  // The tail is trimmed once it holds twice what is kept, so each byte is
-  // moved at most once more.
-  if (bytes.size() >= KEPT_TAIL_BYTES) {
-    const qsizetype cut = bytes.size() - KEPT_TAIL_BYTES;
-    if (cut > 0)
-      tail_starts_a_line_ = is_line_end(bytes[cut - 1]);
-    else if (!tail_.isEmpty())
-      tail_starts_a_line_ = is_line_end(tail_.back());
-    else
-      tail_starts_a_line_ = is_line_end(head_.back());
-    tail_ = bytes.sliced(cut).toByteArray();
+  // The tail keeps one byte more than it shows, which tells whether it
+  // begins on a whole line. It is trimmed once it holds twice what is kept,
+  // so each byte is moved at most once more.
+  if (bytes.size() > KEPT_TAIL_BYTES) {
+    tail_ = bytes.last(KEPT_TAIL_BYTES + 1).toByteArray();
     return;
   }
   tail_.append(bytes);
-  if (tail_.size() > 2 * KEPT_TAIL_BYTES) {
-    const qsizetype cut = tail_.size() - KEPT_TAIL_BYTES;
-    tail_starts_a_line_ = is_line_end(tail_[cut - 1]);
-    tail_.remove(0, cut);
-  }
+  if (tail_.size() > 2 * KEPT_TAIL_BYTES)
+    tail_.remove(0, tail_.size() - (KEPT_TAIL_BYTES + 1));
 }
 
 QString KeptOutput::text() const {
   QByteArrayView tail(tail_);
-  bool tail_whole = tail_starts_a_line_;
+  bool tail_whole = true;
   if (tail.size() > KEPT_TAIL_BYTES) {
     tail_whole = is_line_end(tail[tail.size() - KEPT_TAIL_BYTES - 1]);
     tail = tail.last(KEPT_TAIL_BYTES);

@@ -38,9 +38,6 @@ public:
 private:
   QByteArray head_;
   QByteArray tail_;
-  // Whether the byte before those kept in the tail ended a line, so the tail
-  // begins on a whole line.
-  bool tail_starts_a_line_ = true;
   qint64 total_ = 0;
 };
 

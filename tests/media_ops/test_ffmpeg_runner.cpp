@@ -112,31 +112,40 @@ TEST(RunSubprocess, ToolFloodingBothStreamsCompletesKeepingHeadAndTailOfEach) {
 }
 
 // Whatever pieces a stream comes in, what is kept of it starts and ends on
-// whole lines of it, and the count of what is missing adds up.
+// whole lines of it, and the count of what is missing adds up. Lines of 16
+// bytes end right where the head ends and the tail begins: all of both is
+// kept then.
 TEST(KeptOutput, CutsOnWholeLinesWhateverPiecesTheStreamComesIn) {
-  QByteArray stream;
-  for (int i = 0; stream.size() < 300 * 1024; ++i)
-    stream += QString("第 %1 行 line %1\n").arg(i).toUtf8();
-  for (const qsizetype piece : {qsizetype(1), qsizetype(7777), qsizetype(64 * 1024),
-                                qsizetype(200 * 1024), stream.size()}) {
-    SCOPED_TRACE(piece);
-    KeptOutput kept;
-    for (qsizetype at = 0; at < stream.size(); at += piece)
-      kept.append(QByteArrayView(stream).sliced(at, std::min(piece, stream.size() - at)));
-    EXPECT_EQ(kept.total(), stream.size());
-    const QStringList lines = kept.text().split('\n');
-    const QStringList all = QString::fromUtf8(stream).split('\n');
-    const qsizetype gap = lines.indexOf(QRegularExpression("^……（此处略去 \\d+ 字节的输出）……$"));
-    ASSERT_GT(gap, 0) << lines.size();
-    // The head: the stream's first lines; the tail: its last lines.
-    EXPECT_EQ(lines.mid(0, gap), all.mid(0, gap));
-    const QStringList tail = lines.mid(gap + 1);
-    EXPECT_EQ(tail, all.mid(all.size() - tail.size()));
-    const qsizetype kept_bytes =
-        (lines.mid(0, gap).join('\n') + '\n').toUtf8().size() + tail.join('\n').toUtf8().size();
-    EXPECT_EQ(lines[gap], left_out_line(stream.size() - kept_bytes));
-    EXPECT_LE(kept_bytes, KEPT_HEAD_BYTES + KEPT_TAIL_BYTES);
-    EXPECT_GT(kept_bytes, KEPT_HEAD_BYTES + KEPT_TAIL_BYTES - 100);
+  QByteArray varied, even;
+  for (int i = 0; varied.size() < 300 * 1024; ++i)
+    varied += QString("第 %1 行 line %1\n").arg(i).toUtf8();
+  for (int i = 0; even.size() < 300 * 1024; ++i)
+    even += QString("%1\n").arg(i, 15, 10, QChar('0')).toUtf8();
+  for (const QByteArray *lines_of : {&varied, &even}) {
+    const QByteArray &stream = *lines_of;
+    for (const qsizetype piece : {qsizetype(1), qsizetype(7777), qsizetype(64 * 1024),
+                                  qsizetype(200 * 1024), stream.size()}) {
+      SCOPED_TRACE(piece);
+      KeptOutput kept;
+      for (qsizetype at = 0; at < stream.size(); at += piece)
+        kept.append(QByteArrayView(stream).sliced(at, std::min(piece, stream.size() - at)));
+      EXPECT_EQ(kept.total(), stream.size());
+      const QStringList lines = kept.text().split('\n');
+      const QStringList all = QString::fromUtf8(stream).split('\n');
+      const qsizetype gap = lines.indexOf(QRegularExpression("^……（此处略去 \\d+ 字节的输出）……$"));
+      ASSERT_GT(gap, 0) << lines.size();
+      // The head: the stream's first lines; the tail: its last lines.
+      EXPECT_EQ(lines.mid(0, gap), all.mid(0, gap));
+      const QStringList tail = lines.mid(gap + 1);
+      EXPECT_EQ(tail, all.mid(all.size() - tail.size()));
+      const qsizetype kept_bytes =
+          (lines.mid(0, gap).join('\n') + '\n').toUtf8().size() + tail.join('\n').toUtf8().size();
+      EXPECT_EQ(lines[gap], left_out_line(stream.size() - kept_bytes));
+      if (lines_of == &even)
+        EXPECT_EQ(kept_bytes, KEPT_HEAD_BYTES + KEPT_TAIL_BYTES);
+      EXPECT_LE(kept_bytes, KEPT_HEAD_BYTES + KEPT_TAIL_BYTES);
+      EXPECT_GT(kept_bytes, KEPT_HEAD_BYTES + KEPT_TAIL_BYTES - 100);
+    }
   }
 }
 
