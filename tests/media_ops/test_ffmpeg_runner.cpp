@@ -112,20 +112,30 @@ TEST(RunSubprocess, ToolFloodingBothStreamsCompletesKeepingHeadAndTailOfEach) {
 }
 
 // Whatever pieces a stream comes in, what is kept of it starts and ends on
-// whole lines of it, and the count of what is missing adds up. Lines of 16
-// bytes end right where the head ends and the tail begins: all of both is
-// kept then.
+// whole lines of it, and the count of what is missing adds up.
 TEST(KeptOutput, CutsOnWholeLinesWhateverPiecesTheStreamComesIn) {
   QByteArray varied, even;
   for (int i = 0; varied.size() < 300 * 1024; ++i)
     varied += QString("第 %1 行 line %1\n").arg(i).toUtf8();
   for (int i = 0; even.size() < 300 * 1024; ++i)
     even += QString("%1\n").arg(i, 15, 10, QChar('0')).toUtf8();
-  for (const QByteArray *lines_of : {&varied, &even}) {
-    const QByteArray &stream = *lines_of;
+  const struct {
+    const char *what;
+    QByteArray stream;
+    bool whole_at_cuts; // all of the head and the tail are kept
+  } cases[] = {
+      {"lines of many lengths", varied, false},
+      {"lines of 16 bytes, ending where the head ends and the tail begins", even, true},
+      // Coming in byte by byte, its last byte has the tail trimmed: to a
+      // start in the middle of a line.
+      {"ending as the tail is trimmed", even.left(KEPT_HEAD_BYTES + 2 * KEPT_TAIL_BYTES + 1),
+       false},
+  };
+  for (const auto &c : cases) {
+    const QByteArray &stream = c.stream;
     for (const qsizetype piece : {qsizetype(1), qsizetype(7777), qsizetype(64 * 1024),
                                   qsizetype(200 * 1024), stream.size()}) {
-      SCOPED_TRACE(piece);
+      SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
       KeptOutput kept;
       for (qsizetype at = 0; at < stream.size(); at += piece)
         kept.append(QByteArrayView(stream).sliced(at, std::min(piece, stream.size() - at)));
@@ -141,7 +151,7 @@ TEST(KeptOutput, CutsOnWholeLinesWhateverPiecesTheStreamComesIn) {
       const qsizetype kept_bytes =
           (lines.mid(0, gap).join('\n') + '\n').toUtf8().size() + tail.join('\n').toUtf8().size();
       EXPECT_EQ(lines[gap], left_out_line(stream.size() - kept_bytes));
-      if (lines_of == &even)
+      if (c.whole_at_cuts)
         EXPECT_EQ(kept_bytes, KEPT_HEAD_BYTES + KEPT_TAIL_BYTES);
       EXPECT_LE(kept_bytes, KEPT_HEAD_BYTES + KEPT_TAIL_BYTES);
       EXPECT_GT(kept_bytes, KEPT_HEAD_BYTES + KEPT_TAIL_BYTES - 100);
