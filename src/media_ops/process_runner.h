@@ -1,7 +1,8 @@
 #pragma once
 
 // Running outside tools (ffmpeg) as child processes: from an argument vector,
-// never through a shell, with both output streams captured as text.
+// never through a shell, with the beginning and the end of both output
+// streams kept as text, watched for progress and killed when it stops.
 
 #include "media_ops/tool_output.h"
 

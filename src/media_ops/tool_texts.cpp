@@ -56,8 +56,9 @@ bool opens_listing(QStringView line) {
 bool is_routine_line(QStringView line) {
   if (starts_with_any(line, {"frame=", "size="}) && line.contains(QLatin1String(" time=")))
     return true;
+  // The summary may come with the muxer's name in front ("[out#0/mp4 @ …]").
   if (line.startsWith(QLatin1String("Press [q] to stop")) ||
-      (line.startsWith(QLatin1String("video:")) && line.contains(QLatin1String(" audio:"))))
+      (line.contains(QLatin1String("video:")) && line.contains(QLatin1String("muxing overhead"))))
     return true;
   static const QRegularExpression encoder_report(QStringLiteral(
       "^\\[libx264 @ [^\\]]*\\] (using SAR|using cpu capabilities|profile |264 - core |"

@@ -151,8 +151,9 @@ TEST(KeptOutput, CutsOnWholeLinesWhateverPiecesTheStreamComesIn) {
       const qsizetype kept_bytes =
           (lines.mid(0, gap).join('\n') + '\n').toUtf8().size() + tail.join('\n').toUtf8().size();
       EXPECT_EQ(lines[gap], left_out_line(stream.size() - kept_bytes));
-      if (c.whole_at_cuts)
+      if (c.whole_at_cuts) {
         EXPECT_EQ(kept_bytes, KEPT_HEAD_BYTES + KEPT_TAIL_BYTES);
+      }
       EXPECT_LE(kept_bytes, KEPT_HEAD_BYTES + KEPT_TAIL_BYTES);
       EXPECT_GT(kept_bytes, KEPT_HEAD_BYTES + KEPT_TAIL_BYTES - 100);
     }
