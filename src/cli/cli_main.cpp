@@ -27,6 +27,8 @@ int run_batch(QCoreApplication &app, std::vector<PlannedJob> jobs,
                  missing_ffmpeg_message() + '\n');
     return EXIT_NO_FFMPEG;
   }
+  if (const QString notice = ffmpeg_search_notice(); !notice.isEmpty())
+    terminal.err(PREFIX + notice + '\n');
 
   CliBatch batch(std::move(jobs), std::move(selected), o.workers, o.json, terminal);
   // The watcher the window uses too: among other things, a signal that is

@@ -20,6 +20,7 @@ constexpr const char *FFMPEG_EXE_VAR = "FFMPEG_EXE";
 
 std::mutex bin_mutex;
 std::optional<QString> bin_path;
+QString bin_notice; // see ffmpeg_search_notice
 
 QString join(const QString &dir, const QString &relative) {
   return QDir(dir).filePath(relative);
@@ -33,15 +34,22 @@ void publish_ffmpeg_exe(const QString &path) {
   set_path_variable(FFMPEG_EXE_VAR, path);
 }
 
-std::optional<QString> search_and_publish(const ToolPlaces &places) {
+ToolSearch search_and_publish(const ToolPlaces &places) {
   try {
-    std::optional<QString> found = resolve_ffmpeg_exe(places);
-    if (found)
-      publish_ffmpeg_exe(*found);
-    return found;
+    ToolSearch search = search_ffmpeg(places);
+    if (search.tool)
+      publish_ffmpeg_exe(*search.tool);
+    return search;
   } catch (...) {
-    return std::nullopt;
+    return {};
   }
+}
+
+// The tool a search found, and what the user must hear of that search.
+void take_search(const ToolSearch &search) {
+  std::lock_guard lock(bin_mutex);
+  bin_path = search.tool;
+  bin_notice = search.notice;
 }
 
 } // namespace
@@ -89,25 +97,31 @@ ProbeAnswer probe_ffmpeg(const QString &p, int limit_ms) {
   // Absolute, so that a bare relative name means the file in the current
   // folder and is never looked up on the search path.
   proc.start(info.absoluteFilePath(), {QStringLiteral("-version")});
+  qint64 pid = 0;
+  ProbeAnswer answer = ProbeAnswer::NoAnswer;
   if (proc.waitForStarted(deadline.remainingTime())) {
     adopt_started_tool(proc);
-    if (proc.waitForFinished(deadline.remainingTime()))
-      return proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0 ? ProbeAnswer::Works
-                                                                               : ProbeAnswer::Fails;
+    pid = proc.processId();
   }
-  if (proc.state() == QProcess::NotRunning)
-    return ProbeAnswer::Fails;
-  kill_tool_tree(proc.processId());
-  proc.kill();
-  proc.waitForFinished(-1);
-  return ProbeAnswer::NoAnswer;
+  if (pid != 0 && proc.waitForFinished(deadline.remainingTime()))
+    answer = proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0 ? ProbeAnswer::Works
+                                                                               : ProbeAnswer::Fails;
+  else if (proc.state() == QProcess::NotRunning)
+    answer = ProbeAnswer::Fails;
+  if (proc.state() != QProcess::NotRunning) {
+    kill_tool_tree(proc.processId());
+    proc.kill();
+    proc.waitForFinished(-1);
+  }
+  end_tool_group(pid);
+  return answer;
 }
 
 bool is_working_ffmpeg(const QString &p) {
   return probe_ffmpeg(p) == ProbeAnswer::Works;
 }
 
-std::optional<QString> resolve_ffmpeg_exe(const ToolPlaces &places) {
+ToolSearch search_ffmpeg(const ToolPlaces &places) {
   QStringList places_in_order;
   const QString from_env = qEnvironmentVariable(FFMPEG_EXE_VAR);
   if (!from_env.isEmpty())
@@ -119,24 +133,46 @@ std::optional<QString> resolve_ffmpeg_exe(const ToolPlaces &places) {
   if (!on_path.isEmpty())
     places_in_order << on_path;
 
+  std::optional<QString> found;
+  std::optional<ProbeAnswer> env_answer;
   QStringList unanswered;
   for (const QString &candidate : places_in_order) {
-    switch (probe_ffmpeg(candidate)) {
-    case ProbeAnswer::Works:
-      return candidate;
-    case ProbeAnswer::NoAnswer:
-      unanswered << candidate;
-      break;
-    case ProbeAnswer::Fails:
+    const ProbeAnswer answer = probe_ffmpeg(candidate);
+    if (!env_answer && !from_env.isEmpty())
+      env_answer = answer;
+    if (answer == ProbeAnswer::Works) {
+      found = candidate;
       break;
     }
+    if (answer == ProbeAnswer::NoAnswer)
+      unanswered << candidate;
   }
   // A busy machine can keep a working tool from answering in time; it is
   // only reported missing when it does not answer in the longer limit either.
-  for (const QString &candidate : unanswered)
-    if (probe_ffmpeg(candidate, SLOW_PROBE_LIMIT_MS) == ProbeAnswer::Works)
-      return candidate;
-  return std::nullopt;
+  for (qsizetype i = 0; !found && i < unanswered.size(); ++i)
+    if (probe_ffmpeg(unanswered[i], SLOW_PROBE_LIMIT_MS) == ProbeAnswer::Works)
+      found = unanswered[i];
+
+  ToolSearch search{found, {}};
+  // The user named a tool and gets another: never without a word.
+  if (found && env_answer && *found != from_env) {
+    const QString named = QDir::toNativeSeparators(from_env);
+    const QString taken = QDir::toNativeSeparators(*found);
+    search.notice = *env_answer == ProbeAnswer::NoAnswer
+                        ? QStringLiteral("环境变量 FFMPEG_EXE 指定的 %1 在 %2 秒内没有回应 "
+                                         "-version，已改用 %3")
+                              .arg(named)
+                              .arg(PROBE_LIMIT_MS / 1000)
+                              .arg(taken)
+                        : QStringLiteral("环境变量 FFMPEG_EXE 指定的 %1 无法使用（不存在、"
+                                         "不可执行或运行 -version 出错），已改用 %2")
+                              .arg(named, taken);
+  }
+  return search;
+}
+
+std::optional<QString> resolve_ffmpeg_exe(const ToolPlaces &places) {
+  return search_ffmpeg(places).tool;
 }
 
 std::optional<QString> ffmpeg_bin() {
@@ -145,8 +181,12 @@ std::optional<QString> ffmpeg_bin() {
 }
 
 void set_ffmpeg_bin(const std::optional<QString> &path) {
+  take_search({path, {}});
+}
+
+QString ffmpeg_search_notice() {
   std::lock_guard lock(bin_mutex);
-  bin_path = path;
+  return bin_notice;
 }
 
 QString ffmpeg_tool_path() {
@@ -159,16 +199,16 @@ QString ffmpeg_tool_path() {
 }
 
 void locate_ffmpeg_at_startup(const ToolPlaces &places) {
-  set_ffmpeg_bin(search_and_publish(places));
+  take_search(search_and_publish(places));
 }
 
 bool ensure_ffmpeg_located(const ToolPlaces &places) {
   if (ffmpeg_bin())
     return true;
-  const std::optional<QString> found = search_and_publish(places);
-  if (found)
-    set_ffmpeg_bin(found);
-  return found.has_value();
+  const ToolSearch search = search_and_publish(places);
+  if (search.tool)
+    take_search(search);
+  return search.tool.has_value();
 }
 
 QString missing_ffmpeg_message(const ToolPlaces &places) {

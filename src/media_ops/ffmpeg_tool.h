@@ -63,26 +63,46 @@ ProbeAnswer probe_ffmpeg(const QString &p, int limit_ms = PROBE_LIMIT_MS);
 // True when probe_ffmpeg(p) works within PROBE_LIMIT_MS (2 seconds).
 bool is_working_ffmpeg(const QString &p);
 
-// The first working tool, as text: FFMPEG_EXE (when present and not empty),
-// the fixed candidates, then the search path (E, or "ffmpeg" only when E is
-// not found there; the one path found is probed), each given PROBE_LIMIT_MS.
+// What a search for the tool gives: the tool, and what the user must be
+// told of how it was chosen.
+struct ToolSearch {
+  std::optional<QString> tool;
+  // When FFMPEG_EXE names a tool that did not answer "-version" in time or
+  // failed, and another was taken: one line in Chinese naming both, and why
+  // the first was passed over. Otherwise empty.
+  QString notice;
+};
+
+// The first working tool: FFMPEG_EXE (when present and not empty), the
+// fixed candidates, then the search path (E, or "ffmpeg" only when E is not
+// found there; the one path found is probed), each given PROBE_LIMIT_MS.
 // When none works, the ones that did not answer in that time are tried
 // again in the same order with SLOW_PROBE_LIMIT_MS. Absent when none works.
+ToolSearch search_ffmpeg(const ToolPlaces &places = ToolPlaces::current());
+
+// search_ffmpeg's tool alone.
 std::optional<QString> resolve_ffmpeg_exe(const ToolPlaces &places = ToolPlaces::current());
 
 // The located tool for the whole process; absent until one is found.
 // Reading is safe from any thread.
 std::optional<QString> ffmpeg_bin();
+// Sets the tool as if found without a notice.
 void set_ffmpeg_bin(const std::optional<QString> &path);
+
+// The notice of the search that located ffmpeg_bin() (ToolSearch::notice),
+// for the front ends to show; empty when there is nothing to say. Safe from
+// any thread.
+QString ffmpeg_search_notice();
 
 // The program the jobs run: ffmpeg_bin() when set and not empty (a relative
 // one made absolute from the current folder, where it was probed), else the
 // bare name "ffmpeg" (looked up on the search path).
 QString ffmpeg_tool_path();
 
-// At start-up: ffmpeg_bin() takes the search result; when a tool is
-// found, FFMPEG_EXE is set to it unless the variable is present (an empty one
-// stays empty). Any failure leaves the tool unlocated. Shows nothing.
+// At start-up: ffmpeg_bin() takes the search result, ffmpeg_search_notice()
+// its notice; when a tool is found, FFMPEG_EXE is set to it unless the
+// variable is present (an empty one stays empty). Any failure leaves the tool
+// unlocated. Shows nothing.
 void locate_ffmpeg_at_startup(const ToolPlaces &places = ToolPlaces::current());
 
 // Before a command: while no tool is located, search again (and set

@@ -46,18 +46,36 @@ std::atomic<long long> stall_limit_ms{
 
 enum class Ending { Finished, TimedOut, Stalled };
 
-// What shows that a tool is at work: the processor time it has used and the
-// bytes it has written.
+// What the tool has written so far, kept as it arrives (see KeptOutput), and
+// the progress its status lines report.
+struct ToolStreams {
+  KeptOutput out;
+  KeptOutput err;
+  MediaProgress progress;
+
+  // Takes in what the process has read from the tool's pipes. Called as
+  // each piece arrives, from within QProcess's waits, so the process never
+  // holds more than one read's worth.
+  void take_from(QProcess &proc) {
+    out.append(proc.readAllStandardOutput());
+    const QByteArray bytes = proc.readAllStandardError();
+    err.append(bytes);
+    progress.take(bytes);
+  }
+};
+
+// What shows that a tool rewriting its finished output is at work: the
+// processor time it has used and the bytes it has written.
 struct Activity {
   std::optional<std::chrono::milliseconds> cpu;
   qint64 written = 0;
   bool operator==(const Activity &) const = default;
 };
 
-// Waits until the tool ends, its time limit runs out or it has been idle for
-// the stall limit, taking in its streams as they come.
+// Waits until the tool ends, its time limit runs out or its work has not
+// moved on for the stall limit.
 Ending wait_for_tool(QProcess &proc, qint64 pid, int limit_ms, const QString &watched_file,
-                     QByteArray &out, QByteArray &err) {
+                     ToolStreams &streams) {
   const QDeadlineTimer deadline =
       limit_ms >= 0 ? QDeadlineTimer(limit_ms) : QDeadlineTimer(QDeadlineTimer::Forever);
   const std::chrono::milliseconds quiet_limit = stall_limit();
@@ -71,18 +89,19 @@ Ending wait_for_tool(QProcess &proc, qint64 pid, int limit_ms, const QString &wa
         deadline.isForever() ? slice : std::clamp<qint64>(deadline.remainingTime(), 0, slice);
     if (proc.waitForFinished(int(wait)) || proc.state() == QProcess::NotRunning)
       return Ending::Finished;
-    out += proc.readAllStandardOutput();
-    err += proc.readAllStandardError();
     if (deadline.hasExpired())
       return Ending::TimedOut;
-    const qint64 file_size = watched_file.isEmpty() ? 0 : QFileInfo(watched_file).size();
-    const Activity now{tool_cpu_time(pid), file_size + out.size() + err.size()};
-    if (!now.cpu || now != last) {
+    bool moving = streams.progress.advanced();
+    if (streams.progress.finishing()) {
+      const qint64 file_size = watched_file.isEmpty() ? 0 : QFileInfo(watched_file).size();
+      const Activity now{tool_cpu_time(pid), file_size + streams.out.total() + streams.err.total()};
+      moving = moving || !now.cpu || now != last;
       last = now;
-      quiet.restart();
-    } else if (quiet.elapsed() >= quiet_limit.count()) {
-      return Ending::Stalled;
     }
+    if (moving)
+      quiet.restart();
+    else if (quiet.elapsed() >= quiet_limit.count())
+      return Ending::Stalled;
   }
 }
 
@@ -95,32 +114,21 @@ std::runtime_error start_failure(const QString &program, const QProcess &proc) {
 
 } // namespace
 
-QString tool_output_text(const QByteArray &bytes, QStringDecoder fallback) {
-  // Stateless: a sequence cut off at the end counts as invalid instead of
-  // being kept for a next call that never comes.
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8.decode(bytes);
-  if (!utf8.hasError())
-    return text;
-  return fallback.decode(bytes);
-}
-
-QString lf_line_ends(QString text) {
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return text;
-}
-
 RunResult run_tool(const QStringList &cmd, int limit_ms, const QString &watched_file) {
   if (cmd.isEmpty() || cmd.first().isEmpty())
     throw std::runtime_error("无法启动程序：没有给出程序路径");
   const QString program = cmd.first();
 
+  // Declared before the process, which reports into it until it is gone.
+  ToolStreams streams;
   // The QProcess lives and dies on this thread; its blocking waits need no
   // event loop and read both pipes as data arrives, so a tool that floods
-  // one stream never stalls.
+  // one stream never stalls. They emit its signals directly on this thread,
+  // which takes in each piece at once.
   QProcess proc;
   prepare_tool_process(proc);
+  QObject::connect(&proc, &QProcess::readyReadStandardOutput, [&] { streams.take_from(proc); });
+  QObject::connect(&proc, &QProcess::readyReadStandardError, [&] { streams.take_from(proc); });
   qint64 pid = 0;
   {
     // Starting under the lock lets kill_running_tools wait for a start in
@@ -137,14 +145,16 @@ RunResult run_tool(const QStringList &cmd, int limit_ms, const QString &watched_
     registry().pids.insert(pid);
   }
 
-  QByteArray out, err;
-  const Ending ending = wait_for_tool(proc, pid, limit_ms, watched_file, out, err);
+  const Ending ending = wait_for_tool(proc, pid, limit_ms, watched_file, streams);
   if (proc.state() != QProcess::NotRunning) {
     // The time limit, a hang, or an internal error ended the wait; never
     // leave the tool behind.
     kill_tool_tree(pid);
     proc.waitForFinished(-1);
   }
+  // A process the tool started and left running in its group (a helper, a
+  // child it never waited for) ends with the job, not with the program.
+  end_tool_group(pid);
   {
     std::lock_guard lock(registry().mutex);
     registry().pids.erase(pid);
@@ -159,10 +169,9 @@ RunResult run_tool(const QStringList &cmd, int limit_ms, const QString &watched_
     result.exit_status = code;
   else
     result.exit_status = code > 0 ? -code : (code == 0 ? -1 : code);
-  out += proc.readAllStandardOutput();
-  err += proc.readAllStandardError();
-  result.stdout_text = lf_line_ends(tool_output_text(out));
-  result.stderr_text = lf_line_ends(tool_output_text(err));
+  streams.take_from(proc);
+  result.stdout_text = streams.out.text();
+  result.stderr_text = streams.err.text();
   return result;
 }
 

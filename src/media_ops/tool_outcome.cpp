@@ -24,15 +24,17 @@ std::optional<QString> video_tool_failure(const RunResult &run, const TempOutput
                                           const QString &first_line, bool with_sound) {
   if (run.stalled)
     return first_line + QLatin1Char('\n') + QString::fromUtf8(TOOL_HUNG_TEXT);
+  // The output as the tool names it (once the temporary name is replaced).
+  const QString output = tool_file_arg(temp.target());
   if (run.exit_status != 0)
-    return tool_failure_text(first_line, as_the_output(run.stderr_text, temp));
+    return tool_failure_text(first_line, as_the_output(run.stderr_text, temp), output);
   const std::optional<QString> fault = clip::written_video_fault(temp.path().qt_text(), with_sound);
   if (!fault)
     return std::nullopt;
   // Some versions of the tool end with status 0 after a failed write (a full
   // disk at the trailer): its own words say more than the broken file does.
   if (!could_be_the_copy(run.stderr_text))
-    return tool_failure_text(first_line, as_the_output(run.stderr_text, temp));
+    return tool_failure_text(first_line, as_the_output(run.stderr_text, temp), output);
   return tool_failure_text(first_line, *fault);
 }
 

@@ -17,8 +17,9 @@ namespace avbatch {
 // when the file there is a video fit to become the output (with sound too
 // when `with_sound`). The text is `first_line`, a line break and:
 // - for a tool killed as hung, TOOL_HUNG_TEXT;
-// - for a non-zero exit status, the error tail, with the temporary file's
-//   path given as the output's (the user never sees the temporary name);
+// - for a non-zero exit status, the cause where it is known and the error
+//   tail (see tool_failure_text), with the temporary file's path given as
+//   the output's (the user never sees the temporary name);
 // - for status 0 with an unusable file, the reason (written_video_fault),
 //   or the error tail as above when the tool's text tells of a refused
 //   write (a full disk);

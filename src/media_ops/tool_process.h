@@ -30,16 +30,25 @@ namespace avbatch {
 // wrapper process around every tool.
 void prepare_tool_process(QProcess &process);
 
-// Call right after a successful start. On Windows the process joins the
-// program's job object, which kills it when the program ends however it ends
-// (the handle to the job is closed by the system then). Elsewhere nothing.
+// Call right after a successful start. On Windows the process joins a job
+// object of its own, which holds whatever it starts too and kills them all
+// when the program ends however it ends (the system closes the job's handle
+// then). Elsewhere nothing: the process group does that part.
 void adopt_started_tool(const QProcess &process);
 
 // Kills the tool with process id `pid`: on Unix its whole process group with
-// SIGKILL; on Windows TerminateProcess, then waits (a few seconds at most)
-// until it has ended, because its files stay open and cannot be removed until
-// then. Returns at once on Unix; the caller reaps the process.
+// SIGKILL; on Windows its job (or the process alone when it has none), then
+// waits (a few seconds at most) until it has ended, because its files stay
+// open and cannot be removed until then. Returns at once on Unix; the caller
+// reaps the process.
 void kill_tool_tree(qint64 pid);
+
+// Call once the tool with process id `pid` has ended and been reaped (also
+// after kill_tool_tree): kills what it started and left running, on Unix
+// what is left of its process group, on Windows what is left in its job,
+// whose handle is then closed. A tool's helpers end with its job, never
+// later.
+void end_tool_group(qint64 pid);
 
 // The processor time (user and system) that the running process `pid` has
 // used so far, or nothing where the platform does not tell it (only Linux

@@ -41,6 +41,16 @@ void kill_tool_tree(qint64 pid) {
     ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
+void end_tool_group(qint64 pid) {
+  if (pid <= 0)
+    return;
+  // The group keeps the tool's id while any member lives, so the id cannot
+  // have gone to another process; with no member left this finds nothing.
+  // (A number given up is handed out again only after the system has gone
+  // round all the others.)
+  ::kill(-static_cast<pid_t>(pid), SIGKILL);
+}
+
 std::optional<std::chrono::milliseconds> tool_cpu_time(qint64 pid) {
   if (pid <= 0)
     return std::nullopt;

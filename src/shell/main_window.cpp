@@ -2,6 +2,7 @@
 
 #include "batch/settings.h"
 #include "media_files/extensions.h"
+#include "media_ops/ffmpeg_tool.h"
 #include "media_ops/job_options.h"
 #include "shell/about_box.h"
 #include "shell/app_icon.h"
@@ -295,6 +296,8 @@ QWidget *MainWindow::create_replace_row() {
 
 void MainWindow::create_progress_area() {
   progress_ = new ProgressLogPanel;
+  // What the search at start-up had to say of the tool it chose.
+  progress_->set_lead_note(ffmpeg_search_notice());
   connect(progress_, &ProgressLogPanel::open_output_folder_requested, this,
           &MainWindow::open_out_dir);
 }

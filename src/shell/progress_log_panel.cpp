@@ -59,6 +59,8 @@ void ProgressLogPanel::begin(int total) {
   status_->setToolTip(QString());
   log_->clear();
   pending_log_.clear();
+  if (!lead_note_.isEmpty())
+    log_->setPlainText(lead_note_ + '\n');
 }
 
 void ProgressLogPanel::show_job(const FinishedJob &job, int finished) {
@@ -83,6 +85,19 @@ void ProgressLogPanel::end(bool stopped, int finished) {
 
 void ProgressLogPanel::show_counts(const QString &text) {
   status_->setToolTip(text);
+}
+
+void ProgressLogPanel::set_lead_note(const QString &text) {
+  if (text == lead_note_)
+    return;
+  lead_note_ = text;
+  if (text.isEmpty())
+    return;
+  flush_log();
+  QTextCursor c = log_->textCursor();
+  c.movePosition(QTextCursor::End);
+  c.insertText(text + '\n');
+  scroll_to_end();
 }
 
 void ProgressLogPanel::flush_log() {

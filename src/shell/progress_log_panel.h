@@ -34,6 +34,10 @@ public:
   // The counts of the batch that ended, as the status line's tooltip; the
   // status text stays as end() set it. A new batch clears it.
   void show_counts(const QString &text);
+  // A notice that stands at the head of every batch's log from now on (how
+  // the FFmpeg tool was chosen); appended to the log at once when it is new.
+  // Empty: none.
+  void set_lead_note(const QString &text);
 
 signals:
   // "打开输出目录" in the log's menu.
@@ -49,6 +53,7 @@ private:
   QPlainTextEdit *log_ = nullptr;
   // Log lines of finished jobs not yet in the log.
   QString pending_log_;
+  QString lead_note_;
 };
 
 } // namespace avbatch

@@ -9,6 +9,7 @@
 #include "shell/input_list_panel.h"
 #include "shell/main_window.h"
 #include "shell/pairing_preview.h"
+#include "shell/progress_log_panel.h"
 
 namespace avbatch {
 
@@ -20,8 +21,10 @@ const QString NO_AUDIOS = QStringLiteral("请添加至少一个音频文件。")
 } // namespace
 
 bool MainWindow::ensure_ffmpeg() {
-  if (ensure_ffmpeg_located())
+  if (ensure_ffmpeg_located()) {
+    progress_->set_lead_note(ffmpeg_search_notice());
     return true;
+  }
   seam_->show_error(this, QString::fromUtf8(MISSING_FFMPEG_TITLE), missing_ffmpeg_message());
   return false;
 }

@@ -109,6 +109,35 @@ TEST(CliExit, NoFfmpegExitsWith3AndListsThePlacesSearched) {
   EXPECT_EQ(run_cli({"mute", "--plan", tmp.file("v/a.mp4")}, {}, env).status, 0);
 }
 
+// An FFMPEG_EXE that does not answer "-version" in time is passed over for
+// the ffmpeg on the search path, and standard error says so; the one that
+// hung is not left running.
+TEST(CliExit, AHangingFfmpegExeIsPassedOverWithANotice) {
+  TempDir tmp;
+  VideoSpec spec;
+  spec.seconds = 1;
+  const QString video = make_video(tmp.file("v/a.mp4"), spec);
+  const QString real = QStandardPaths::findExecutable("ffmpeg");
+  const QString on_path =
+      write_script(tmp.file("path/ffmpeg"), QString("exec '%1' \"$@\"").arg(real));
+  const QString hanging =
+      write_script(tmp.file("hanging/ffmpeg"),
+                   QString("echo $$ > '%1'\nexec /bin/sleep 60").arg(tmp.file("hanging.pid")));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("FFMPEG_EXE", hanging);
+  env.insert("PATH", tmp.file("path"));
+  const CliResult r = run_cli({"mute", "-o", tmp.file("out"), video}, {}, env);
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QStringLiteral("avbatch-cli：环境变量 FFMPEG_EXE 指定的 ") + hanging +
+                             QStringLiteral(" 在 2 秒内没有回应 -version，已改用 ") + on_path +
+                             "\n"))
+      << r.err.toStdString();
+  EXPECT_TRUE(QFileInfo(tmp.file("out/a.mp4")).isFile());
+  const qint64 pid = read_lines(tmp.file("hanging.pid")).value(0).toLongLong();
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(process_ended(pid));
+}
+
 // A stand-in for ffmpeg that records its process id in `pid_dir`, writes a
 // little at its output (a temporary name beside the result) and then waits:
 // until `release`, or `release` followed by "." and the name of its input

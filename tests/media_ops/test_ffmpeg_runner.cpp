@@ -5,11 +5,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -85,7 +88,10 @@ TEST(RunSubprocess, Utf8FileNamesComeThroughIntactAndOtherBytesInTheSystemEncodi
   EXPECT_EQ(r.stdout_text, QStringDecoder(QStringDecoder::System).decode(gbk));
 }
 
-TEST(RunSubprocess, ToolFloodingBothStreamsCompletes) {
+// A tool that floods both streams completes, and of each stream its first
+// and its last 64 KiB are kept, in whole lines, with a line between them
+// that says how much is missing.
+TEST(RunSubprocess, ToolFloodingBothStreamsCompletesKeepingHeadAndTailOfEach) {
   TempDir tmp;
   constexpr int size = 10 * 1024 * 1024;
   // All of stderr first: a runner that drained stdout to its end before
@@ -96,10 +102,84 @@ TEST(RunSubprocess, ToolFloodingBothStreamsCompletes) {
                                                 .arg(size));
   const RunResult r = run_tool({tool});
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.stderr_text.size(), size);
-  EXPECT_EQ(r.stdout_text.size(), size);
-  EXPECT_FALSE(r.stderr_text.contains('o')) << "the streams stay apart";
-  EXPECT_FALSE(r.stdout_text.contains('e'));
+  // Lines of 16 bytes: 4096 of them in each end.
+  auto expected = [&](const QString &line) {
+    const QString lines = line.repeated(4096);
+    return lines + left_out_line(size - 2 * 64 * 1024) + "\n" + lines;
+  };
+  EXPECT_EQ(r.stderr_text, expected("eeeeeeeeeeeeeee\n"));
+  EXPECT_EQ(r.stdout_text, expected("ooooooooooooooo\n"));
+}
+
+// Whatever pieces a stream comes in, what is kept of it starts and ends on
+// whole lines of it, and the count of what is missing adds up.
+TEST(KeptOutput, CutsOnWholeLinesWhateverPiecesTheStreamComesIn) {
+  QByteArray varied, even;
+  for (int i = 0; varied.size() < 300 * 1024; ++i)
+    varied += QString("第 %1 行 line %1\n").arg(i).toUtf8();
+  for (int i = 0; even.size() < 300 * 1024; ++i)
+    even += QString("%1\n").arg(i, 15, 10, QChar('0')).toUtf8();
+  const struct {
+    const char *what;
+    QByteArray stream;
+    bool whole_at_cuts; // all of the head and the tail are kept
+  } cases[] = {
+      {"lines of many lengths", varied, false},
+      {"lines of 16 bytes, ending where the head ends and the tail begins", even, true},
+      // Coming in byte by byte, its last byte has the tail trimmed: to a
+      // start in the middle of a line.
+      {"ending as the tail is trimmed", even.left(KEPT_HEAD_BYTES + 2 * KEPT_TAIL_BYTES + 1),
+       false},
+  };
+  for (const auto &c : cases) {
+    const QByteArray &stream = c.stream;
+    for (const qsizetype piece : {qsizetype(1), qsizetype(7777), qsizetype(64 * 1024),
+                                  qsizetype(200 * 1024), stream.size()}) {
+      SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+      KeptOutput kept;
+      for (qsizetype at = 0; at < stream.size(); at += piece)
+        kept.append(QByteArrayView(stream).sliced(at, std::min(piece, stream.size() - at)));
+      EXPECT_EQ(kept.total(), stream.size());
+      const QStringList lines = kept.text().split('\n');
+      const QStringList all = QString::fromUtf8(stream).split('\n');
+      const qsizetype gap = lines.indexOf(QRegularExpression("^……（此处略去 \\d+ 字节的输出）……$"));
+      ASSERT_GT(gap, 0) << lines.size();
+      // The head: the stream's first lines; the tail: its last lines.
+      EXPECT_EQ(lines.mid(0, gap), all.mid(0, gap));
+      const QStringList tail = lines.mid(gap + 1);
+      EXPECT_EQ(tail, all.mid(all.size() - tail.size()));
+      const qsizetype kept_bytes =
+          (lines.mid(0, gap).join('\n') + '\n').toUtf8().size() + tail.join('\n').toUtf8().size();
+      EXPECT_EQ(lines[gap], left_out_line(stream.size() - kept_bytes));
+      if (c.whole_at_cuts) {
+        EXPECT_EQ(kept_bytes, KEPT_HEAD_BYTES + KEPT_TAIL_BYTES);
+      }
+      EXPECT_LE(kept_bytes, KEPT_HEAD_BYTES + KEPT_TAIL_BYTES);
+      EXPECT_GT(kept_bytes, KEPT_HEAD_BYTES + KEPT_TAIL_BYTES - 100);
+    }
+  }
+}
+
+// The media time of ffmpeg's status lines, as the watchdog reads it.
+TEST(StatusLine, MediaTimeOfFfmpegsStatusLines) {
+  const struct {
+    const char *line;
+    std::optional<qint64> ms;
+  } cases[] = {
+      {"frame=  250 fps= 25 q=-1.0 size=    1024kB time=00:00:10.00 bitrate= 838.9kbits/s "
+       "speed=1.0x    ",
+       10000},
+      {"size=     256kB time=01:02:03.45 bitrate=   1.0kbits/s speed=12x    ", 3723450},
+      {"frame=    1 fps=0.0 q=0.0 size=       0kB time=-00:00:00.02 bitrate=N/A speed=N/A", -20},
+      {"size=N/A time=123:00:00.5 bitrate=N/A", 123LL * 3600 * 1000 + 500},
+      {"frame=    0 fps=0.0 q=0.0 size=       0kB time=N/A bitrate=N/A speed=N/A", std::nullopt},
+      {"    title           : frame=1 time=00:00:10.00", std::nullopt},
+      {"[mp4 @ 0x5566] time=00:00:10.00", std::nullopt},
+      {"frame=    1 out_time=00:00:01.00", std::nullopt},
+      {"frame=    1 time=00:00", std::nullopt},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(status_line_time_ms(c.line), c.ms) << c.line;
 }
 
 TEST(RunSubprocess, ToolThatCannotStartIsAFailureNamingThePath) {

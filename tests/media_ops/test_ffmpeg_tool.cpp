@@ -168,6 +168,50 @@ TEST_F(FfmpegSearch, BrokenEnvironmentToolIsSkippedAndTheVariableKept) {
   EXPECT_EQ(qEnvironmentVariable("FFMPEG_EXE"), broken);
 }
 
+// A tool named by FFMPEG_EXE that is passed over for another is never
+// passed over without a word: the search's notice names both and says why;
+// the hanging one is not left running.
+TEST_F(FfmpegSearch, PassingOverTheEnvironmentsToolIsNoticed) {
+  const QString in_app = test::write_working_tool(app("ffmpeg/bin/ffmpeg"));
+  const QString hanging = test::write_script(
+      tmp.file("hanging/ffmpeg"), QString("echo $$ >> '%1'\nexec /bin/sleep 30").arg(log));
+  const QString failing = test::write_failing_tool(tmp.file("failing/ffmpeg"));
+  const QString working = test::write_working_tool(tmp.file("working/ffmpeg"));
+  const struct {
+    const char *rule;
+    QString env;
+    QString tool;
+    QString notice;
+  } cases[] = {
+      {"no answer in time", hanging, in_app,
+       "环境变量 FFMPEG_EXE 指定的 " + hanging + " 在 2 秒内没有回应 -version，已改用 " + in_app},
+      {"fails", failing, in_app,
+       "环境变量 FFMPEG_EXE 指定的 " + failing +
+           " 无法使用（不存在、不可执行或运行 -version 出错），已改用 " + in_app},
+      {"missing", tmp.file("missing/ffmpeg"), in_app,
+       "环境变量 FFMPEG_EXE 指定的 " + tmp.file("missing/ffmpeg") +
+           " 无法使用（不存在、不可执行或运行 -version 出错），已改用 " + in_app},
+      {"works", working, working, ""},
+      {"empty", "", in_app, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.rule);
+    exe_var.set(c.env);
+    const ToolSearch search = search_ffmpeg(places);
+    EXPECT_EQ(search.tool, c.tool);
+    EXPECT_EQ(search.notice, c.notice);
+    // The one located at start-up keeps its notice for the front ends.
+    locate_ffmpeg_at_startup(places);
+    EXPECT_EQ(ffmpeg_search_notice(), c.notice);
+  }
+  set_ffmpeg_bin(in_app);
+  EXPECT_EQ(ffmpeg_search_notice(), "") << "a tool set by hand comes with no notice";
+  const QStringList pids = runs();
+  ASSERT_EQ(pids.size(), 2) << "the hanging tool ran once per search";
+  for (const QString &pid : pids)
+    EXPECT_TRUE(test::process_ended(pid.toLongLong())) << pid.toStdString();
+}
+
 TEST_F(FfmpegSearch, EmptyEnvironmentVariableCountsAsUnsetAndStaysEmpty) {
   const QString in_app = test::write_working_tool(app("ffmpeg/bin/ffmpeg"));
   exe_var.set("");

@@ -38,7 +38,7 @@ protected:
   QString args_log = tmp.file("args.log");
 };
 
-TEST(ErrorTail, TrimmedThenItsLast800Characters) {
+TEST(ErrorTail, TrimmedThenItsLast800CharactersOfALineTooLongForIt) {
   EXPECT_EQ(error_tail(""), "");
   EXPECT_EQ(error_tail(" \n\t "), "");
   EXPECT_EQ(error_tail("\n  short error\n\n"), "short error");
@@ -50,6 +50,53 @@ TEST(ErrorTail, TrimmedThenItsLast800Characters) {
   for (int i = 0; i < 1000; ++i)
     smiles += smile;
   EXPECT_EQ(error_tail(smiles), smiles.right(1600));
+  // Lines before the last are taken whole or not at all.
+  const QString last(790, 'c');
+  EXPECT_EQ(error_tail("it fits\n" + last), "it fits\n" + last);
+  EXPECT_EQ(error_tail("too long, left out\n" + last), last);
+}
+
+// ffmpeg's banner, its listings of the streams and what it prints on every
+// run say nothing of what went wrong; the tool's own complaints stay, in
+// their order.
+TEST(ErrorTail, LeavesOutTheBannerTheListingsAndTheRoutineLines) {
+  const QString text =
+      "ffmpeg version 6.1 Copyright (c) 2000-2023 the FFmpeg developers\n"
+      "  built with gcc 12 (Debian 12.2.0-14)\n"
+      "  configuration: --prefix=/usr --enable-gpl --enable-libx264\n"
+      "  libavutil      58. 29.100 / 58. 29.100\n"
+      "  libavcodec     60. 31.102 / 60. 31.102\n"
+      "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'in.mp4':\n"
+      "  Metadata:\n"
+      "    major_brand     : isom\n"
+      "  Duration: 00:00:01.00, start: 0.000000, bitrate: 100 kb/s\n"
+      "  Stream #0:0[0x1](und): Video: h264 (High), yuv420p, 320x241, 25 fps\n"
+      "    Metadata:\n"
+      "      handler_name    : VideoHandler\n"
+      "Stream mapping:\n"
+      "  Stream #0:0 -> #0:0 (h264 (native) -> h264 (libx264))\n"
+      "Press [q] to stop, [?] for help\n"
+      "[libx264 @ 0x5577] using cpu capabilities: MMX2 SSE2Fast SSSE3 SSE4.2 AVX\n"
+      "[libx264 @ 0x5577] height not divisible by 2 (320x241)\n"
+      "Output #0, mp4, to 'out.mp4':\n"
+      "  Metadata:\n"
+      "    encoder         : Lavf60.16.100\n"
+      "  Stream #0:0(und): Video: h264, yuv420p, 320x240, q=2-31, 25 fps\n"
+      "frame=   10 fps=0.0 q=-1.0 size=       0kB time=00:00:00.40 bitrate=   0.0kbits/s\n"
+      "[mp4 @ 0x5566] Starting second pass: moving the moov atom to the beginning of the file\n"
+      "Error writing trailer of out.mp4: No space left on device\n"
+      "frame=   25 fps=0.0 q=-1.0 Lsize=       0kB time=00:00:01.00 bitrate=   0.0kbits/s\n"
+      "video:30kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB muxing overhead: "
+      "unknown\n"
+      "[libx264 @ 0x5577] frame I:1     Avg QP:20.00  size:  7637\n"
+      "[libx264 @ 0x5577] kb/s:161.31\n"
+      "Conversion failed!\n";
+  EXPECT_EQ(error_tail(text),
+            "[libx264 @ 0x5577] height not divisible by 2 (320x241)\n"
+            "[mp4 @ 0x5566] Starting second pass: moving the moov atom to the beginning of the "
+            "file\n"
+            "Error writing trailer of out.mp4: No space left on device\n"
+            "Conversion failed!");
 }
 
 // What every input of the tool is preceded by: the local file protocol and
@@ -136,7 +183,12 @@ TEST_F(MuteVideo, FailureTextsCarryTheErrorTailAndInFidelityTheAdvice) {
   error_text = error_text.left(5000);
   error_text += "\n\n";
   test::write_file(tmp.file("stderr.txt"), error_text.toUtf8());
-  const QString tail = error_text.trimmed().right(800);
+  // Whole lines of 30 characters after a last one cut short: as many as fit
+  // in 800 characters.
+  const QStringList lines = error_text.trimmed().split('\n');
+  const QString tail = lines.mid(lines.size() - 26).join('\n');
+  ASSERT_LE(tail.size(), 800);
+  ASSERT_GT(tail.size() + 31, 800);
   test::write_file(tmp.file("empty.txt"), "");
 
   const struct {
@@ -160,7 +212,6 @@ TEST_F(MuteVideo, FailureTextsCarryTheErrorTailAndInFidelityTheAdvice) {
     EXPECT_TRUE(folder_entries(out_dir).isEmpty())
         << folder_entries(out_dir).join(", ").toStdString();
   }
-  ASSERT_EQ(tail.size(), 800);
 }
 
 TEST_F(MuteVideo, ToolThatCannotStartIsAFailureAndLeavesNoOutput) {

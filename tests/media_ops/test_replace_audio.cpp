@@ -280,8 +280,12 @@ TEST_F(ReplaceAudio, ToolFailureTextsAndWhatHappensToTheTemporaryAudio) {
     error_text += QString("[line %1] Could not write header\n").arg(i, 4, 10, QChar('0'));
   error_text = error_text.left(5000) + "\n\n";
   test::write_file(tmp.file("stderr.txt"), error_text.toUtf8());
-  const QString tail = error_text.trimmed().right(800);
-  ASSERT_EQ(tail.size(), 800);
+  // Whole lines of 35 characters after a last one cut short: as many as fit
+  // in 800 characters.
+  const QStringList lines = error_text.trimmed().split('\n');
+  const QString tail = lines.mid(lines.size() - 23).join('\n');
+  ASSERT_LE(tail.size(), 800);
+  ASSERT_GT(tail.size() + 36, 800);
   fake_tool(1, tmp.file("stderr.txt"));
 
   const QString compat_dir = tmp.file("compat");

@@ -104,6 +104,25 @@ TEST(ToolProcess, ReadsTheNullDeviceAndLeadsAProcessGroupOfItsOwn) {
   }
 }
 
+// A process the tool started in its group and left running when it ended
+// is killed once the tool has ended, whichever way the tool was started.
+TEST(ToolProcess, WhatItLeftRunningInItsGroupEndsWithIt) {
+  for (const Starter &starter : STARTERS) {
+    SCOPED_TRACE(starter.name);
+    TempDir tmp;
+    const QString pid_file = tmp.file("child.pid");
+    const QString tool = test::write_script(
+        tmp.file("tool"), QString("/bin/sleep 60 &\necho $! > '%1'\nexit 0").arg(pid_file));
+    starter.start(tool);
+    const qint64 child = read_pid(pid_file);
+    ASSERT_GT(child, 0) << "the tool never started its child";
+    const bool ended = wait_until([&] { return process_ended(child); }, 5000);
+    if (!ended)
+      ::kill(static_cast<pid_t>(child), SIGKILL);
+    EXPECT_TRUE(ended) << "the child outlived the tool";
+  }
+}
+
 // The program killed hard (SIGKILL; a crash alike) takes its tool with it.
 TEST(ToolProcess, DiesWhenTheProgramThatStartedItIsKilled) {
   for (const char *mode : {"run", "probe"}) {

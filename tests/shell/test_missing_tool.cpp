@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,40 @@ TEST_F(NoTool, AToolPutOnThePathLaterIsFoundByTheNextCommand) {
   EXPECT_EQ(seam->boxes.size(), 1);
   EXPECT_EQ(ffmpeg_bin().value_or(QString()), tool);
   EXPECT_EQ(qgetenv("FFMPEG_EXE"), tool.toLocal8Bit());
+}
+
+// An FFMPEG_EXE passed over for the tool on the search path is told in the
+// log: by the search at start-up when the window opens, and by a search
+// before a command at the head of its batch's log.
+TEST_F(NoTool, APassedOverFfmpegExeIsToldAtTheHeadOfTheLog) {
+  const QString hanging = test::write_script(empty_.file("hanging/ffmpeg"), "exec /bin/sleep 30");
+  const QString tool = test::write_script(empty_.file("ffmpeg"), "exit 0");
+  qputenv("FFMPEG_EXE", hanging.toLocal8Bit());
+  locate_ffmpeg_at_startup();
+  auto *seam = new test::FakeSeam;
+  MainWindow app(false, std::unique_ptr<UiSeam>(seam));
+  auto *log = child<QPlainTextEdit>(app, "logView");
+  EXPECT_EQ(log->toPlainText(), QStringLiteral("环境变量 FFMPEG_EXE 指定的 ") + hanging +
+                                    QStringLiteral(" 在 2 秒内没有回应 -version，已改用 ") + tool +
+                                    "\n");
+
+  // Unlocated again, with another FFMPEG_EXE: the command searches.
+  set_ffmpeg_bin(std::nullopt);
+  const QString failing = test::write_script(empty_.file("failing/ffmpeg"), "exit 1");
+  qputenv("FFMPEG_EXE", failing.toLocal8Bit());
+  test::write_file(empty_.file("videos/a.mp4"), "not a video");
+  child<QListWidget>(app, "videoList")->addItem(empty_.file("videos/a.mp4"));
+  app.set_out_dir_text(empty_.file("out"));
+  child<QPushButton>(app, "muteButton")->click();
+  ASSERT_TRUE(test::wait_until([&] { return !app.batch_running(); }, 60000));
+  QApplication::processEvents();
+  const QStringList lines = log->toPlainText().split('\n', Qt::SkipEmptyParts);
+  ASSERT_GE(lines.size(), 2) << "the batch's own lines follow";
+  EXPECT_EQ(lines[0],
+            QStringLiteral("环境变量 FFMPEG_EXE 指定的 ") + failing +
+                QStringLiteral(" 无法使用（不存在、不可执行或运行 -version 出错），已改用 ") +
+                tool);
+  EXPECT_TRUE(lines[1].contains("a.mp4")) << lines[1].toStdString();
 }
 
 } // namespace
