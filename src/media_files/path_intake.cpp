@@ -2,6 +2,7 @@
 
 #include "media_files/folder_listing.h"
 #include "media_files/output_paths.h"
+#include "media_files/temp_names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -140,6 +141,11 @@ void walk_into(const MediaPath &folder, const std::optional<MediaPath> &resolved
                const PathFilter &filt, WalkScope *scope, QList<MediaPath> &out) {
   QList<std::pair<MediaPath, std::optional<MediaPath>>> subfolders;
   for (const FolderEntry &entry : list_folder(folder)) {
+    // Hidden entries are no one's media: the "._clip.mp4" a Mac writes
+    // beside every file it copies is not a video, and a ".cache" folder holds
+    // nothing the user chose.
+    if (entry.name.startsWith(u'.'))
+      continue;
     if (!entry.readable) {
       if (scope)
         note_unreadable(folder, entry, filt, *scope);
@@ -152,7 +158,7 @@ void walk_into(const MediaPath &folder, const std::optional<MediaPath> &resolved
       if (!scope || !scope->skips(resolved, folder, entry.name))
         subfolders.append(
             {p, resolved ? std::optional(resolved->joined(entry.name)) : std::nullopt});
-    } else if (info.isFile() && (!filt || filt(p))) {
+    } else if (info.isFile() && !is_temp_name(entry.name) && (!filt || filt(p))) {
       out.append(p);
     }
   }

@@ -4,6 +4,7 @@
 #include "media_files/new_file.h"
 #include "media_files/no_replace_rename.h"
 #include "media_files/output_paths.h"
+#include "media_files/temp_names.h"
 #include "media_ops/name_length.h"
 #include "media_ops/tool_texts.h"
 
@@ -20,8 +21,8 @@ namespace avbatch {
 namespace {
 
 QString new_temp_name(const MediaPath &out_path) {
-  return QStringLiteral(".avbatch-") + QUuid::createUuid().toString(QUuid::Id128).left(12) +
-         out_path.extension();
+  return temp_output_file_name(QUuid::createUuid().toString(QUuid::Id128).left(12),
+                               out_path.extension());
 }
 
 [[noreturn]] void move_failed(const MediaPath &target, const QString &reason) {
