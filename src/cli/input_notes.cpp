@@ -3,7 +3,6 @@
 #include "media_files/extensions.h"
 #include "media_files/path_intake.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,14 +11,9 @@ namespace avbatch::cli {
 
 namespace {
 
-// Whether a wanted file stands anywhere below `folder`, as the folder walk
-// would find it (links to folders are not entered); stops at the first.
-bool holds_any(const QString &folder, const PathFilter &wanted) {
-  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-  while (it.hasNext())
-    if (wanted(MediaPath(it.next())))
-      return true;
-  return false;
+// Whether the folder walk finds a wanted file anywhere below `folder`.
+bool holds_any(const MediaPath &folder, const PathFilter &wanted) {
+  return !walk_files(folder, wanted).isEmpty();
 }
 
 } // namespace
@@ -36,7 +30,7 @@ QStringList unusable_inputs(const QStringList &inputs, bool videos) {
     if (!info.exists())
       continue; // told as missing
     if (info.isDir()) {
-      if (!holds_any(p->qt_text(), wanted))
+      if (!holds_any(*p, wanted))
         notes << QStringLiteral("文件夹中没有%1，已忽略：%2").arg(kind, text);
     } else if (!info.isFile()) {
       notes << QStringLiteral("不是普通文件（管道、设备等），已忽略：%1").arg(text);

@@ -14,7 +14,9 @@ namespace avbatch::cli {
 // One line for each input that exists but gives no media file: a file whose
 // extension is not a video's (an audio file's with `videos` false), a pipe,
 // a device or another thing that is no regular file, and a folder (also
-// one named like a file, "x.mp4") that holds no such file at any depth.
+// one named like a file, "x.mp4") in which the folder walk finds no such
+// file at any depth (hidden files and the program's temporaries are not
+// counted).
 // Inputs under which nothing exists are not among them (missing_inputs).
 QStringList unusable_inputs(const QStringList &inputs, bool videos);
 

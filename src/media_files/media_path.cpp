@@ -6,14 +6,6 @@
 
 namespace avbatch {
 
-PathFlavour native_flavour() {
-#ifdef Q_OS_WIN
-  return PathFlavour::Windows;
-#else
-  return PathFlavour::Posix;
-#endif
-}
-
 namespace {
 
 bool is_sep(QChar c, PathFlavour f) {

@@ -15,7 +15,8 @@ namespace avbatch {
 
 enum class PathFlavour { Posix, Windows };
 
-// The flavour of the platform the program runs on.
+// The flavour of the platform the program runs on (media_path_posix.cpp,
+// media_path_win.cpp).
 PathFlavour native_flavour();
 
 class MediaPath {

@@ -3,7 +3,8 @@
 // Moving a finished file to its final name without ever writing over what
 // stands there. A check for the name followed by a rename leaves a gap in
 // which another program can create the file; the platform's own refusing
-// rename closes it.
+// rename closes it. Each platform's part is in no_replace_rename_posix.cpp
+// or no_replace_rename_win.cpp.
 
 #include <QString>
 

@@ -59,6 +59,13 @@ bool name_taken_on_disk(const MediaPath &p) {
   return info.exists() || info.isSymLink();
 }
 
+bool regular_file_at(const MediaPath &p) {
+  // QFileInfo looks without opening; a link is seen as one before it is
+  // followed.
+  const QFileInfo info(p.qt_text());
+  return !info.isSymLink() && info.isFile();
+}
+
 MediaPath numbered_name(const MediaPath &p, qint64 number) {
   return p.with_name(p.stem() + u'_' + QString::number(number) + p.extension());
 }

@@ -64,6 +64,12 @@ private:
 // writing through a dangling link would create a file wherever it points.
 bool name_taken_on_disk(const MediaPath &p);
 
+// Whether a regular file itself stands under the name: not a link, a folder,
+// a pipe, a device or a socket. Nothing else under an output's name is ever
+// opened: opening a pipe waits for a writer that never comes, and a link
+// leads to a file the program did not write.
+bool regular_file_at(const MediaPath &p);
+
 // `p`'s stem, "_", `number` in decimal and `p`'s extension, in `p`'s folder:
 // Talk.MP4 and 2 give Talk_2.MP4.
 MediaPath numbered_name(const MediaPath &p, qint64 number);

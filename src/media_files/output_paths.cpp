@@ -1,9 +1,9 @@
 #include "media_files/output_paths.h"
 
+#include "media_files/fs_path.h"
 #include "media_files/output_claims.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 
 #include <filesystem>
@@ -15,22 +15,6 @@ namespace avbatch {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path fs_path(const MediaPath &p) {
-#ifdef Q_OS_WIN
-  return fs::path(p.qt_text().toStdWString());
-#else
-  return fs::path(QFile::encodeName(p.qt_text()).toStdString());
-#endif
-}
-
-QString from_fs_path(const fs::path &p) {
-#ifdef Q_OS_WIN
-  return QString::fromStdWString(p.native());
-#else
-  return QFile::decodeName(QByteArray::fromStdString(p.native()));
-#endif
-}
 
 // Whether the first part of the absolute path `p` under which nothing exists
 // is a link: a dangling one, which names wherever it points.

@@ -1,20 +1,16 @@
 #include "media_files/path_intake.h"
 
+#include "media_files/folder_listing.h"
 #include "media_files/output_paths.h"
+#include "media_files/temp_names.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QUrl>
 
 #include <stdexcept>
 #include <utility>
-
-#ifndef Q_OS_WIN
-#include <dirent.h>
-#include <sys/stat.h>
-#endif
 
 namespace avbatch {
 
@@ -125,62 +121,18 @@ QString readable_name(const QByteArray &raw) {
   return out;
 }
 
-// One entry of a folder as the file system lists it.
-struct Listed {
-  QString name;     // as text
-  bool readable;    // the text names the entry again: the file system takes it back
-  QByteArray bytes; // the name's own bytes (POSIX), for what cannot be read
-};
-
-// The entries of `folder` but "." and "..", in the order the file system
-// lists them; nothing when it cannot be read.
-QList<Listed> list_folder(const MediaPath &folder) {
-  QList<Listed> entries;
-#ifdef Q_OS_WIN
-  // Names are UTF-16 there, and Qt takes every one back as it gave it.
-  for (const QString &name :
-       QDir(folder.qt_text())
-           .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                      QDir::Unsorted))
-    entries.append({name, true, {}});
-#else
-  // Qt leaves out the names it cannot decode; the folder is read directly
-  // so that they can at least be named.
-  DIR *dir = ::opendir(QFile::encodeName(folder.qt_text()).constData());
-  if (!dir)
-    return entries;
-  while (const dirent *entry = ::readdir(dir)) {
-    const QByteArray bytes(entry->d_name);
-    if (bytes == "." || bytes == "..")
-      continue;
-    const QString name = QFile::decodeName(bytes);
-    entries.append({name, QFile::encodeName(name) == bytes, bytes});
-  }
-  ::closedir(dir);
-#endif
-  return entries;
-}
-
 // Notes an entry whose name cannot be read, when it is a file `filt` would
 // take (by its extension, which reads fine) or a folder that might hold some.
-void note_unreadable(const MediaPath &folder, const Listed &entry, const PathFilter &filt,
+void note_unreadable(const MediaPath &folder, const FolderEntry &entry, const PathFilter &filt,
                      WalkScope &scope) {
-#ifndef Q_OS_WIN
-  const QByteArray path = QFile::encodeName(folder.qt_text()) + '/' + entry.bytes;
-  struct stat info {};
-  if (::stat(path.constData(), &info) != 0)
+  const EntryKind kind = unreadable_entry_kind(folder, entry);
+  if (kind == EntryKind::Other)
     return;
   const QString shown = folder.joined(readable_name(entry.bytes)).text();
-  if (S_ISDIR(info.st_mode))
+  if (kind == EntryKind::Folder)
     scope.add_unreadable(shown + QDir::separator());
-  else if (S_ISREG(info.st_mode) && (!filt || filt(folder.joined(entry.name))))
+  else if (!filt || filt(folder.joined(entry.name)))
     scope.add_unreadable(shown);
-#else
-  Q_UNUSED(folder);
-  Q_UNUSED(entry);
-  Q_UNUSED(filt);
-  Q_UNUSED(scope);
-#endif
 }
 
 // `resolved` is `folder` with its links followed, when the scope needs it
@@ -188,7 +140,12 @@ void note_unreadable(const MediaPath &folder, const Listed &entry, const PathFil
 void walk_into(const MediaPath &folder, const std::optional<MediaPath> &resolved,
                const PathFilter &filt, WalkScope *scope, QList<MediaPath> &out) {
   QList<std::pair<MediaPath, std::optional<MediaPath>>> subfolders;
-  for (const Listed &entry : list_folder(folder)) {
+  for (const FolderEntry &entry : list_folder(folder)) {
+    // Hidden entries are no one's media: the "._clip.mp4" a Mac writes
+    // beside every file it copies is not a video, and a ".cache" folder holds
+    // nothing the user chose.
+    if (entry.name.startsWith(u'.'))
+      continue;
     if (!entry.readable) {
       if (scope)
         note_unreadable(folder, entry, filt, *scope);
@@ -201,7 +158,7 @@ void walk_into(const MediaPath &folder, const std::optional<MediaPath> &resolved
       if (!scope || !scope->skips(resolved, folder, entry.name))
         subfolders.append(
             {p, resolved ? std::optional(resolved->joined(entry.name)) : std::nullopt});
-    } else if (info.isFile() && (!filt || filt(p))) {
+    } else if (info.isFile() && !is_temp_name(entry.name) && (!filt || filt(p))) {
       out.append(p);
     }
   }

@@ -64,12 +64,14 @@ private:
 // the files among the folder's own entries in listing order, then each
 // subfolder in turn, depth first. Links to folders are not entered; folders
 // that cannot be read are skipped, and so is the folder `scope` skips.
-// Files and folders whose names cannot be read are noted in `scope`.
+// Hidden files and folders (names beginning with ".") and the program's own
+// temporary files (is_temp_name) are passed over. Files and folders whose
+// names cannot be read are noted in `scope`.
 QList<MediaPath> walk_files(const MediaPath &folder, const PathFilter &filt,
                             WalkScope *scope = nullptr);
 
 // The files that `paths` name or hold and that `filt` accepts: a file is
-// taken as it is, a folder is replaced by walk_files of it, anything else is
+// taken as it is (a hidden one too), a folder is replaced by walk_files of it, anything else is
 // dropped. Repeats are dropped, the first one staying. Not sorted.
 QList<MediaPath> norm_list(const QStringList &paths, const PathFilter &filt,
                            PathFlavour flavour = native_flavour());

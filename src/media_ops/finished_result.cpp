@@ -48,6 +48,10 @@ QList<MediaPath> names_in_use(const MediaPath &wanted) {
 } // namespace
 
 bool is_finished_result(const MediaPath &output, const MediaPath &source, ResultKind kind) {
+  // Only a regular file is opened: a pipe under the name would hold the
+  // job for ever, waiting for a writer.
+  if (!regular_file_at(output))
+    return false;
   try {
     const clip::StreamLengths src = clip::measure_streams(source.qt_text());
     const std::optional<double> wanted =

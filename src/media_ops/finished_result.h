@@ -27,7 +27,8 @@ inline constexpr double FINISHED_LENGTH_TOLERANCE = 0.5;
 // kill or a power cut, even one whose header states the full length, does
 // not pass. An extracted file must also carry the mark of `source`
 // (output_mark.h). False when either file cannot be read or the source has
-// no stream of the length asked for.
+// no stream of the length asked for, and, without opening it, when `output`
+// is no regular file itself (regular_file_at: a link, a pipe, a device).
 bool is_finished_result(const MediaPath &output, const MediaPath &source, ResultKind kind);
 
 // Where one job looks for its finished result.

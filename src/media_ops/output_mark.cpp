@@ -1,5 +1,6 @@
 #include "media_ops/output_mark.h"
 
+#include "media_files/output_claims.h"
 #include "media_ops/clip/source_mark.h"
 
 #include <QCryptographicHash>
@@ -29,8 +30,7 @@ QString source_mark(const MediaPath &video) {
 }
 
 bool carries_mark_of(const MediaPath &file, const MediaPath &video) {
-  const QFileInfo info(file.qt_text());
-  if (info.isSymLink() || !info.isFile())
+  if (!regular_file_at(file))
     return false;
   const std::optional<QString> mark = clip::read_source_mark(file.qt_text());
   return mark && *mark == source_mark(video);

@@ -1,5 +1,6 @@
 #include "media_ops/replace_audio.h"
 
+#include "media_files/temp_names.h"
 #include "media_ops/clip/encode.h"
 #include "media_ops/clip/media_file.h"
 #include "media_ops/picture_adjust.h"
@@ -42,13 +43,12 @@ QStringList replace_audio_command(const QString &tool, const QString &video, con
 
 MediaPath temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir) {
   const QString digits = QUuid::createUuid().toString(QUuid::Id128).left(8).toLower();
-  const QString name =
-      video_path.stem() + QStringLiteral("_tmp_audio_") + digits + QStringLiteral(".m4a");
+  const QString name = temp_audio_file_name(video_path.stem(), digits);
   // A long stem would make the name too long for the file system (255 bytes)
   // although the output's own name fits: such a video gets a short name.
   if (name.toUtf8().size() <= max_name_bytes)
     return out_dir.joined(name);
-  return out_dir.joined(QStringLiteral("avbatch_tmp_audio_") + digits + QStringLiteral(".m4a"));
+  return out_dir.joined(temp_audio_file_name(QStringLiteral("avbatch"), digits));
 }
 
 // The clips are released on every way out.

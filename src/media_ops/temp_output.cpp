@@ -4,6 +4,8 @@
 #include "media_files/new_file.h"
 #include "media_files/no_replace_rename.h"
 #include "media_files/output_paths.h"
+#include "media_files/temp_names.h"
+#include "media_ops/name_length.h"
 #include "media_ops/tool_texts.h"
 
 #include <QFile>
@@ -19,8 +21,8 @@ namespace avbatch {
 namespace {
 
 QString new_temp_name(const MediaPath &out_path) {
-  return QStringLiteral(".avbatch-") + QUuid::createUuid().toString(QUuid::Id128).left(12) +
-         out_path.extension();
+  return temp_output_file_name(QUuid::createUuid().toString(QUuid::Id128).left(12),
+                               out_path.extension());
 }
 
 [[noreturn]] void move_failed(const MediaPath &target, const QString &reason) {
@@ -46,17 +48,13 @@ std::optional<JobResult> skip_at_start(const MediaPath &source, OutputTarget &ta
 
 void ensure_name_fits(const MediaPath &p) {
   constexpr int limit = 255;
-#ifdef Q_OS_WIN
-  const int length = int(p.name().size());
-  const QString unit = QStringLiteral("个字符");
-#else
-  const int length = int(p.name().toUtf8().size());
-  const QString unit = QStringLiteral("字节");
-#endif
-  if (length > limit)
+  const NameLength length = name_length(p.name());
+  const QString unit =
+      length.unit == NameUnit::Characters ? QStringLiteral("个字符") : QStringLiteral("字节");
+  if (length.count > limit)
     throw std::runtime_error(
         QStringLiteral("输出文件名过长（%1 %2，文件系统最多允许 %3 %2），无法写入：%4")
-            .arg(length)
+            .arg(length.count)
             .arg(unit)
             .arg(limit)
             .arg(p.name())

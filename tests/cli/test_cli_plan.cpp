@@ -216,6 +216,29 @@ TEST_F(CliPlan, InputsThatAreNoMediaFilesAreNamed) {
 
 // Shards of one random pairing with one seed take their own positions of
 // one and the same plan.
+// An output folder read again as an input (a run killed mid-batch left its
+// hidden temporary output there) and a folder a Mac copied from: only the
+// videos are planned, and a folder that holds nothing else is named as
+// holding no video.
+TEST_F(CliPlan, HiddenFilesAndTemporariesInFoldersAreNoInputs) {
+  write_file(tmp.file("v/a.mp4"), "stand-in");
+  write_file(tmp.file("out/.avbatch-1234abcd.mp4"), "half written");
+  write_file(tmp.file("mac/._b.mp4"), "junk");
+  const CliResult r = run_cli({"mute", "--plan", "--json", "-o", tmp.file("out2"), tmp.file("v"),
+                               tmp.file("out"), tmp.file("mac")});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  QStringList sources, outputs;
+  for (const QJsonObject &o : json_lines(r.out)) {
+    sources << o.value("source").toString();
+    outputs << o.value("output").toString();
+  }
+  EXPECT_EQ(sources, (QStringList{tmp.file("v/a.mp4"), tmp.file("out/ep2.mp4")}))
+      << r.out.toStdString();
+  EXPECT_EQ(outputs, (QStringList{tmp.file("out2/a.mp4"), tmp.file("out2/ep2.mp4")}));
+  EXPECT_TRUE(r.err.contains(QStringLiteral("文件夹中没有视频文件，已忽略：") + tmp.file("mac")))
+      << r.err.toStdString();
+}
+
 TEST_F(CliPlan, ShardsOfARandomPairingWithOneSeedShareOnePlan) {
   for (int i = 1; i <= 7; ++i) {
     write_file(tmp.file(QString("v/clip%1.mp4").arg(i)), "stand-in");

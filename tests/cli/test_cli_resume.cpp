@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace avbatch {
 namespace {
 
@@ -123,6 +125,60 @@ TEST(CliResume, AKilledBatchRunAgainRunsOnlyTheMissingJobs) {
               "third run: %lld run, %lld skipped\n",
               qlonglong(before.size()), qlonglong(r2.done.size()), qlonglong(r2.skipped.size()),
               qlonglong(after.size()), 0LL, qlonglong(lines.size()));
+}
+
+// A pipe under an output's name, or a numbered name of it, is nobody's
+// finished result and is never opened (opening one waits for a writer that
+// never comes): it is kept as it is and the job takes the next free name.
+TEST(CliResume, APipeUnderAnOutputsNameIsKeptAndTheJobNumbersOn) {
+  TempDir tmp;
+  VideoSpec spec;
+  spec.seconds = 1;
+  spec.width = 160;
+  spec.height = 96;
+  const QString source = make_video(tmp.file("v/a.mp4"), spec);
+  const struct {
+    const char *command;
+    const char *pipe;
+    bool skip_existing;
+    const char *written;
+  } cases[] = {
+      {"mute", "a.mp4", true, "a_1.mp4"},
+      {"mute", "a_1.mp4", true, "a.mp4"},
+      {"extract", "a.mp3", true, "a_1.mp3"},
+      {"extract", "a.mp3", false, "a_1.mp3"}, // asked whether it is the video's own earlier result
+  };
+  for (const auto &c : cases) {
+    const QString what = QString("%1 with a pipe at %2%3")
+                             .arg(c.command, c.pipe, c.skip_existing ? " --skip-existing" : "");
+    const QString out = tmp.file(QString("out_%1").arg(&c - cases));
+    QDir().mkpath(out);
+    const QString pipe = out + "/" + c.pipe;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0) << what.toStdString();
+    QStringList args{c.command, "--json", "-o", out, source};
+    if (c.skip_existing)
+      args << "--skip-existing";
+    QProcess run;
+    start_cli(run, args);
+    run.closeWriteChannel();
+    // Time for a one-second video many times over; a run that opens the
+    // pipe never ends by itself.
+    const bool ended = run.waitForFinished(120000);
+    if (!ended) {
+      run.kill();
+      run.waitForFinished(-1);
+    }
+    ASSERT_TRUE(ended) << what.toStdString() << ": still running";
+    const CliResult r = finish_cli(run);
+    EXPECT_EQ(r.status, 0) << what.toStdString() << "\n" << r.err.toStdString();
+    const RunReport report = report_of(r);
+    EXPECT_EQ(report.done, QStringList{"a.mp4"}) << what.toStdString();
+    EXPECT_EQ(report.outputs, QStringList{c.written}) << what.toStdString();
+    EXPECT_EQ(results_in(out), QStringList{c.written}) << what.toStdString();
+    struct stat kept {};
+    EXPECT_TRUE(::lstat(QFile::encodeName(pipe).constData(), &kept) == 0 && S_ISFIFO(kept.st_mode))
+        << what.toStdString() << ": the pipe is kept";
+  }
 }
 
 } // namespace

@@ -110,6 +110,8 @@ TEST_F(NormList, TakesFilesAndWalksFoldersFilesFirstThenSubfoldersDepthFirst) {
     QStringList subs;
     for (const QString &n : listing(dir)) {
       const QFileInfo fi(dir + "/" + n);
+      if (n.startsWith('.'))
+        continue; // hidden: not walked
       if (fi.isDir())
         subs.append(fi.filePath());
       else if (is_video(MediaPath(n)))
@@ -120,7 +122,7 @@ TEST_F(NormList, TakesFilesAndWalksFoldersFilesFirstThenSubfoldersDepthFirst) {
   };
   walk(root);
   EXPECT_EQ(texts(got), expected);
-  EXPECT_EQ(got.size(), 6);
+  EXPECT_EQ(got.size(), 5);
   // The root's files come before every file in a subfolder, and sub/deep's
   // right after sub's.
   EXPECT_TRUE(texts(got).indexOf(root + "/a.mp4") < 2);
@@ -152,6 +154,30 @@ TEST_F(NormList, DropsRepeatsAndWhatIsNotARegularFile) {
   EXPECT_EQ(texts(got), QStringList({a, root + "/b.mp4"}));
   EXPECT_EQ(texts(norm_list({song, song}, is_audio)), QStringList({song}));
   EXPECT_EQ(norm_list({root}, is_audio).size(), 0);
+}
+
+// What a Mac leaves beside copied files ("._clip.mp4"), hidden folders and
+// the program's own temporaries lie in the folders a batch reads and writes;
+// none of them is a video the user chose. Named on its own, a hidden file is.
+TEST_F(NormList, WalksPassOverHiddenEntriesAndTheProgramsTemporaries) {
+  const QString video = touch(root + "/clip.mp4");
+  test::write_file(root + "/._clip.mp4", QByteArray("\x00\x05\x16\x07junk", 8));
+  touch(root + "/.hidden/v.mp4");
+  touch(root + "/sub/.avbatch-1234abcd.mp4");
+  const QString song = touch(root + "/song.m4a");
+  touch(root + "/song_tmp_audio_0123abcd.m4a");
+  touch(root + "/avbatch_tmp_audio_89abcdef.m4a");
+  // Names that only look like a temporary audio file are the user's.
+  const QString near = touch(root + "/song_tmp_audio_0123abc.m4a");
+
+  EXPECT_EQ(texts(norm_list({root}, is_video)), QStringList{video});
+  EXPECT_EQ(texts(walk_files(MediaPath(root), is_video)), QStringList{video});
+  const QStringList audio = texts(norm_list({root}, is_audio));
+  EXPECT_EQ(QSet<QString>(audio.begin(), audio.end()), QSet<QString>({song, near}));
+
+  const QString hidden = root + "/._clip.mp4";
+  EXPECT_EQ(texts(norm_list({hidden, root}, is_video)), QStringList({hidden, video}));
+  EXPECT_EQ(texts(norm_list({root + "/.hidden"}, is_video)), QStringList{root + "/.hidden/v.mp4"});
 }
 
 TEST_F(NormList, LinksToFilesCountLinksToFoldersAreNotEntered) {

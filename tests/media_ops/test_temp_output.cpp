@@ -1,6 +1,8 @@
 #include "media_ops/temp_output.h"
 
 #include "media_files/no_replace_rename.h"
+#include "media_files/path_intake.h"
+#include "media_ops/replace_audio.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -52,6 +54,29 @@ TEST(TempOutput, ShortTemporaryNameBesideTheOutputIsRemovedUnlessCommitted) {
 // The temporary files are made at once, with exclusive creation: an empty
 // file that is the job's own, whatever name someone may have guessed. Still
 // empty at the end, nothing was written: it goes, and a commit fails.
+// What a killed run leaves in a folder is never read as an input when the
+// folder is walked again: the hidden temporary outputs and the replacement's
+// temporary audio, under either of its names.
+TEST(TempOutput, FolderWalksPassOverTheTemporariesJobsMake) {
+  TempDir tmp;
+  const MediaPath dir(tmp.file("out"));
+  const QString kept = tmp.file("out/kept.m4a");
+  test::write_file(kept, "the user's");
+  const TempOutput video(target(dir.joined("clip.mp4")));
+  const TempOutput sound(target(dir.joined("clip.mp3")));
+  const QString long_stem(100, QChar(u'长')); // 300 bytes: the short name
+  QStringList made{video.path().text(), sound.path().text()};
+  for (const QString &stem : {QStringLiteral("clip"), long_stem})
+    made << temp_audio_path(MediaPath("/in/" + stem + ".mp4"), dir).text();
+  for (const QString &file : made)
+    test::write_file(file, "half written");
+  EXPECT_EQ(QDir(dir.qt_text()).entryList(QDir::Files | QDir::Hidden).size(), 5);
+  QStringList walked;
+  for (const MediaPath &p : walk_files(dir, {}))
+    walked << p.text();
+  EXPECT_EQ(walked, QStringList{kept});
+}
+
 TEST(TempOutput, TheTemporaryFileIsMadeAtOnceAndAnEmptyOneIsNoOutput) {
   TempDir tmp;
   const MediaPath out(tmp.file("Talk.mp4"));

@@ -24,7 +24,8 @@ for gen in "$build"/src/*_autogen/include; do
 done
 
 mapfile -t files < <(cd "$source" && {
-  grep -rlE --include='*.cpp' '(Q_OS_WIN|_WIN32)' src
+  # grep finds none once every branch has moved into a platform file.
+  grep -rlE --include='*.cpp' '(Q_OS_WIN|_WIN32)' src || true
   find src -name '*_win.cpp'
 } | sort -u)
 [ ${#files[@]} -gt 0 ] || { echo "FAIL: no source file with a Windows branch found" >&2; exit 1; }

@@ -2,9 +2,6 @@
 
 #include <QFile>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,25 +13,8 @@
 #define RENAME_NOREPLACE (1 << 0)
 #endif
 #endif
-#endif
 
 namespace avbatch {
-
-#ifdef Q_OS_WIN
-
-RenameOutcome rename_no_replace(const QString &from, const QString &to, QString *error) {
-  const std::wstring f = from.toStdWString(), t = to.toStdWString();
-  if (MoveFileExW(f.c_str(), t.c_str(), 0))
-    return RenameOutcome::Done;
-  const DWORD code = GetLastError();
-  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
-    return RenameOutcome::Taken;
-  if (error)
-    *error = QStringLiteral("Windows error %1").arg(code);
-  return RenameOutcome::Failed;
-}
-
-#else
 
 namespace {
 
@@ -79,7 +59,5 @@ RenameOutcome rename_no_replace(const QString &from, const QString &to, QString 
   return link_then_unlink(f, t, error);
 #endif
 }
-
-#endif
 
 } // namespace avbatch
