@@ -35,7 +35,7 @@ constexpr int max_corrections = 4;
 constexpr double close_enough_lu = 0.1;
 // However loud the target, the limiter is not driven deeper than this
 // beyond the plain gain: past it there is nothing left but distortion.
-constexpr double most_limiting_db = 24;
+constexpr double most_limiting_db = 12;
 
 // How often a file is written before its true peak is taken as it is, and
 // how much further under the excess the next try sets the ceiling.
