@@ -33,8 +33,9 @@ constexpr double peak_slack_db = 0.1;
 // near enough not to be.
 constexpr int max_corrections = 4;
 constexpr double close_enough_lu = 0.1;
-// However loud the target, the limiter is not driven deeper than this
-// beyond the plain gain: past it there is nothing left but distortion.
+// The gain is raised at most this far beyond the plain gain to make up for
+// what the limiter takes: past that a louder target is out of reach, and
+// driving the limiter harder would only distort.
 constexpr double most_limiting_db = 12;
 
 // How often a file is written before its true peak is taken as it is, and
