@@ -8,7 +8,8 @@ cd "$(dirname "$0")"
 # Build: compiler, CMake, Qt 6, FFmpeg's libraries, GoogleTest.
 # Run: the ffmpeg program, Qt's Chinese translations and SVG icon engine, a CJK font.
 # Tests: the same (widget tests use Qt's offscreen platform, no display), and
-# dbus-daemon for a private session bus that receives the end-of-batch notice; for
+# dbus-daemon for a private session bus that receives the end-of-batch notice,
+# espeak-ng for real speech in the sound tests; for
 # the package tests CPack's Debian tools (dpkg-dev, file), the desktop entry
 # validator, man and the YAML linter; for the compile check of the Windows
 # branches the MinGW-w64 cross compiler (70 MB to fetch, 400 MB installed).
@@ -16,7 +17,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-translations-l10n libqt6svg6
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libavfilter-dev
-  ffmpeg libgtest-dev libgmock-dev dbus-daemon
+  ffmpeg libgtest-dev libgmock-dev dbus-daemon espeak-ng
   fonts-wqy-microhei
   dpkg-dev file desktop-file-utils man-db yamllint
   g++-mingw-w64-x86-64-posix

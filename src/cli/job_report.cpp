@@ -50,6 +50,7 @@ QString job_json(const PlannedJob &job, std::size_t index, const FinishedJob &fi
   if (result.loudness) {
     o.insert("loudness_lufs", decibels(result.loudness->integrated_lufs));
     o.insert("true_peak_dbtp", decibels(result.loudness->true_peak_dbtp));
+    o.insert("target_met", result.loudness->target_met);
   }
   return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }

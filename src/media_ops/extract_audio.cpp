@@ -68,17 +68,21 @@ JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &pla
   }
   encoding.source_mark = source_mark(video_path);
   encoding.shown_path = target.path.qt_text();
-  clip::ClipPtr sound = video.audio();
-  if (options.loudness_lufs)
-    sound = clip::normalize_loudness(sound, *options.loudness_lufs);
   TempOutput temp(target);
-  clip::encode_in_place(sound, temp.path().qt_text(), encoding);
+  std::optional<clip::Loudness> reached; // measured in the file written
+  if (options.loudness_lufs)
+    reached = clip::encode_at_loudness(video.audio(), *options.loudness_lufs, temp.path().qt_text(),
+                                       encoding);
+  else
+    clip::encode_in_place(video.audio(), temp.path().qt_text(), encoding);
   const std::optional<MediaPath> written = temp.commit();
   if (!written)
     return JobResult::skipped(SkipReason::OutputTaken, skipped_taken_text(video_path, target.path));
-  JobResult result = JobResult::done(*written, QStringLiteral("提取完成：") + written->name());
-  if (options.loudness_lufs && options.measure_loudness)
-    result.loudness = loudness_if_readable(*written);
+  JobResult result = JobResult::done(
+      *written, QStringLiteral("提取完成：") + written->name() +
+                    (reached ? loudness_warning(*reached, options.loudness_lufs) : QString()));
+  if (options.measure_loudness)
+    result.loudness = reached;
   return result;
 }
 

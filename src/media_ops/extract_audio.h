@@ -34,8 +34,9 @@ OutputTarget plan_extract_target(const MediaPath &video_path, const MediaPath &p
 // and skip_at_start's result for a target that skips. WAV gives 16-bit PCM and
 // ignores the bitrate; MP3 takes the bitrate (encoder_bitrate). The file
 // carries the video's mark and appears only when complete. With a loudness
-// in `options`, the track is brought to it (clip::normalize_loudness) before
-// it is encoded, and the written file measured when `options` asks. Throws
+// in `options`, the track is brought to it as it is encoded
+// (clip::encode_at_loudness), the log line ends with loudness_warning() when
+// the file missed it, and its loudness is in the result when `options` asks. Throws
 // std::runtime_error with a Chinese message naming the output file and the
 // reason for every other failure, including a rate the encoder refuses. A
 // bitrate it cannot take fails the job (FailReason::BadBitrate).

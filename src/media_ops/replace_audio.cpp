@@ -52,17 +52,22 @@ MediaPath temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir)
 }
 
 // The clips are released on every way out.
-void write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
-                     const ReplaceOptions &options, const MediaPath &temp_audio,
-                     const QString &shown_path, const clip::ClipPtr &own) {
-  // With every sound option off this is the bed alone, faded out.
-  const clip::ClipPtr bed = replacement_sound(audio_paths, duration, options, own);
+std::optional<clip::Loudness> write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
+                                              const ReplaceOptions &options,
+                                              const MediaPath &temp_audio,
+                                              const QString &shown_path, const clip::ClipPtr &own) {
   clip::EncodeOptions encoding;
   encoding.codec = QStringLiteral("aac");
   encoding.bitrate = QStringLiteral("192k");
   encoding.sample_rate = 44100;
   encoding.shown_path = shown_path;
-  clip::encode_in_place(bed, temp_audio.qt_text(), encoding);
+  if (options.sound.any())
+    return encode_replacement_sound(audio_paths, duration, options, own, temp_audio.qt_text(),
+                                    encoding);
+  // With every sound option off the sound is the bed alone, faded out.
+  clip::encode_in_place(replacement_sound(audio_paths, duration, options, own),
+                        temp_audio.qt_text(), encoding);
+  return std::nullopt;
 }
 
 namespace {
@@ -77,6 +82,9 @@ public:
     if (remove_temp_audio_)
       remove_quietly(temp_audio_);
   }
+  // The loudness and true peak the written sound reached, when it had a
+  // loudness to reach or a mix's ceiling to keep.
+  const std::optional<clip::Loudness> &reached() const { return reached_; }
 
 protected:
   Texts texts() const override {
@@ -106,7 +114,8 @@ protected:
     temp_audio_file_ =
         std::make_unique<NewTempFile>([&] { return temp_audio_path(video_path, output.parent()); });
     temp_audio_ = temp_audio_file_->path();
-    write_audio_bed(audio_paths_, duration_, options_, temp_audio_, output.qt_text(), own_sound_);
+    reached_ = write_audio_bed(audio_paths_, duration_, options_, temp_audio_, output.qt_text(),
+                               own_sound_);
     remove_temp_audio_ = compat;
     return std::nullopt;
   }
@@ -132,6 +141,7 @@ private:
   std::unique_ptr<NewTempFile> temp_audio_file_;
   MediaPath temp_audio_;
   bool remove_temp_audio_ = false;
+  std::optional<clip::Loudness> reached_;
 };
 
 } // namespace
@@ -140,8 +150,14 @@ JobResult replace_audio_one(const MediaPath &video_path, const QList<MediaPath> 
                             const OutputTarget &target, const ReplaceOptions &options) {
   ReplaceJob job(audio_paths, options);
   JobResult result = job.run(video_path, target, options.mode);
-  if (result.written && options.sound.loudness_lufs && options.measure_loudness)
+  if (!result.written || !job.reached())
+    return result;
+  result.log_text += loudness_warning(*job.reached(), options.sound.loudness_lufs);
+  if (options.sound.loudness_lufs && options.measure_loudness) {
     result.loudness = loudness_if_readable(*result.written);
+    if (result.loudness)
+      result.loudness->target_met = job.reached()->target_met;
+  }
   return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include "media_files/media_path.h"
 #include "media_ops/clip/audio_clip.h"
+#include "media_ops/clip/loudness.h"
 #include "media_ops/job_options.h"
 #include "media_ops/job_result.h"
 #include "media_ops/temp_output.h"
@@ -12,6 +13,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace avbatch {
 
@@ -38,11 +41,14 @@ MediaPath temp_audio_path(const MediaPath &video_path, const MediaPath &out_dir)
 // when that is above NO_FADE and shorter than the video, and encoded to AAC
 // 192k 44100 Hz at `temp_audio` (written there directly). With any of
 // `options.sound` on, the sound is replacement_sound() of these, with `own`
-// as the video's own sound (null for a video without one). A failure names
-// `shown_path` (the job's output) when given, else `temp_audio`.
-void write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
-                     const ReplaceOptions &options, const MediaPath &temp_audio,
-                     const QString &shown_path = {}, const clip::ClipPtr &own = nullptr);
+// as the video's own sound (null for a video without one), written by
+// encode_replacement_sound, whose measurement of the file it gives. A
+// failure names `shown_path` (the job's output) when given, else `temp_audio`.
+std::optional<clip::Loudness> write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
+                                              const ReplaceOptions &options,
+                                              const MediaPath &temp_audio,
+                                              const QString &shown_path = {},
+                                              const clip::ClipPtr &own = nullptr);
 
 // Gives `video_path` the audio of `audio_paths` (see audio_bed)
 // through the video jobs' sequence (VideoJob::run), with the texts
@@ -57,8 +63,10 @@ void write_audio_bed(const QList<MediaPath> &audio_paths, double duration,
 // the run). With any of `options.sound` on, the audio stage keeps, ducks,
 // fades and normalises as they say (replacement_sound), and the tool copies
 // the temporary audio instead of encoding it again, so the output holds the
-// sound as it was measured; with a loudness and `options.measure_loudness`,
-// the written output is measured into the result. Throws std::runtime_error
+// sound as it was measured; the log text ends with loudness_warning() when
+// that sound missed its loudness or ceiling, and with a loudness and
+// `options.measure_loudness` the written output is measured into the result.
+// Throws std::runtime_error
 // besides when the video or an audio file cannot be read ("未选择音频文件。"
 // for an empty list) or the encoding fails.
 JobResult replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,

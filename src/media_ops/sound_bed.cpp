@@ -7,6 +7,10 @@
 #include "media_ops/clip/media_file.h"
 #include "media_ops/clip/mixing.h"
 
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
 #include <exception>
 #include <vector>
 
@@ -29,22 +33,55 @@ double music_gain_db(const SoundOptions &sound, bool mixed_with_own) {
 }
 
 clip::ClipPtr replacement_sound(const QList<MediaPath> &audio_paths, double duration,
-                                const ReplaceOptions &options, const clip::ClipPtr &own) {
+                                const ReplaceOptions &options, const clip::ClipPtr &own,
+                                double ceiling_dbtp) {
   const SoundOptions &sound = options.sound;
   clip::ClipPtr music = fitted_bed(audio_paths, duration, bed_rules(options));
   const bool mixing = sound.keep_original && own;
   music = clip::gain(music, music_gain_db(sound, mixing));
+  if (!mixing)
+    return music;
+  // The voice is heard as it was recorded, whatever its gain in the mix.
+  const clip::ClipPtr voice = clip::cut(own, music->duration());
+  const clip::ClipPtr ducked = clip::duck(music, voice, ducking_depth_db(sound.ducking));
+  return clip::mix({clip::gain(voice, sound.original_gain_db), ducked}, ceiling_dbtp);
+}
 
-  clip::ClipPtr result = music;
-  if (mixing) {
-    // The voice is heard as it was recorded, whatever its gain in the mix.
-    const clip::ClipPtr voice = clip::cut(own, music->duration());
-    const clip::ClipPtr ducked = clip::duck(music, voice, ducking_depth_db(sound.ducking));
-    result = clip::mix({clip::gain(voice, sound.original_gain_db), ducked});
+std::optional<clip::Loudness>
+encode_replacement_sound(const QList<MediaPath> &audio_paths, double duration,
+                         const ReplaceOptions &options, const clip::ClipPtr &own,
+                         const QString &path, const clip::EncodeOptions &encoding) {
+  if (options.sound.loudness_lufs)
+    return clip::encode_at_loudness(replacement_sound(audio_paths, duration, options, own),
+                                    *options.sound.loudness_lufs, path, encoding);
+  if (options.sound.keep_original && own)
+    return clip::encode_under_ceiling(
+        [&](double ceiling) {
+          return replacement_sound(audio_paths, duration, options, own, ceiling);
+        },
+        path, encoding);
+  clip::encode_in_place(replacement_sound(audio_paths, duration, options, own), path, encoding);
+  return std::nullopt;
+}
+
+QString loudness_warning(const clip::Loudness &reached, std::optional<double> target_lufs) {
+  if (reached.target_met)
+    return {};
+  auto decibels = [](double value) { return QString::number(value, 'f', 1); };
+  QStringList faults;
+  if (target_lufs && !(reached.integrated_lufs > -70)) {
+    faults << QStringLiteral("声音是静音或只有直流偏移，无法调到目标响度 %1 LUFS")
+                  .arg(decibels(*target_lufs));
+  } else if (target_lufs &&
+             std::abs(reached.integrated_lufs - *target_lufs) > clip::target_tolerance_lu) {
+    faults << QStringLiteral("响度为 %1 LUFS，未达到目标 %2 LUFS（真峰值上限 %3 dBTP）")
+                  .arg(decibels(reached.integrated_lufs), decibels(*target_lufs),
+                       decibels(clip::true_peak_ceiling_dbtp));
   }
-  if (sound.loudness_lufs)
-    result = clip::normalize_loudness(result, *sound.loudness_lufs);
-  return result;
+  if (reached.true_peak_dbtp > clip::true_peak_ceiling_dbtp)
+    faults << QStringLiteral("真峰值 %1 dBTP，超过上限 %2 dBTP")
+                  .arg(decibels(reached.true_peak_dbtp), decibels(clip::true_peak_ceiling_dbtp));
+  return QStringLiteral("（警告：%1）").arg(faults.join(QStringLiteral("；")));
 }
 
 clip::Loudness file_loudness(const MediaPath &path) {

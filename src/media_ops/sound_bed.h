@@ -28,12 +28,31 @@ clip::BedRules bed_rules(const ReplaceOptions &options);
 
 // The sound of a replacement with `options`, in this order: the music bed
 // laid out by bed_rules() (the start point, the fade-in, and the fade-out
-// when the video leaves room for it), at the music's gain; when the own sound is kept and `own`
-// (the video's sound) is there, `own` cut to the music's length at its gain, the music ducked under
-// it, and the two mixed; last, when asked, brought to the loudness. The
-// fades belong to the music: the own sound is never faded.
+// when the video leaves room for it), at the music's gain; when the own
+// sound is kept and `own` (the video's sound) is there, `own` cut to the
+// music's length at its gain, the music ducked under it, and the two mixed
+// with their true peaks held at or below `ceiling_dbtp`. The fades belong to
+// the music: the own sound is never faded. The loudness is not this sound's:
+// encode_replacement_sound brings it there.
 clip::ClipPtr replacement_sound(const QList<MediaPath> &audio_paths, double duration,
-                                const ReplaceOptions &options, const clip::ClipPtr &own);
+                                const ReplaceOptions &options, const clip::ClipPtr &own,
+                                double ceiling_dbtp = clip::true_peak_ceiling_dbtp);
+
+// Writes replacement_sound() to `path` (clip::encode_in_place with
+// `encoding`): brought to the loudness when one is asked
+// (clip::encode_at_loudness), else, when the own sound is mixed in, with the
+// mix's ceiling held in the file written (clip::encode_under_ceiling). Gives
+// the loudness of the file written in these two cases, nothing otherwise.
+std::optional<clip::Loudness>
+encode_replacement_sound(const QList<MediaPath> &audio_paths, double duration,
+                         const ReplaceOptions &options, const clip::ClipPtr &own,
+                         const QString &path, const clip::EncodeOptions &encoding);
+
+// What the log adds to a job's line for a file that missed its loudness or
+// its true-peak ceiling (`reached.target_met` false): the level reached,
+// beside the target `target_lufs` when there was one. Empty for a file that
+// met them.
+QString loudness_warning(const clip::Loudness &reached, std::optional<double> target_lufs);
 
 // What the music's gain comes to: the one given, or the default for a
 // music that is (or is not) mixed with the own sound.

@@ -100,7 +100,8 @@ TEST(CliSoundOptions, HelpListsThemForTheirCommands) {
 }
 
 // The JSON line gives the loudness the job measured in its output, to the
-// hundredth; a true peak without a number (silence) is null.
+// hundredth, and whether that met the target; a true peak without a number
+// (silence) is null.
 TEST(CliSoundOptions, AJobsJsonLineCarriesTheLoudnessItMeasured) {
   PlannedJob job{ExtractSpec{MediaPath("in/a.mp4"), {}, {}}, {MediaPath("out/a.mp3")}};
   target_of(job.spec).path = MediaPath("out/a.mp3");
@@ -108,14 +109,17 @@ TEST(CliSoundOptions, AJobsJsonLineCarriesTheLoudnessItMeasured) {
   QJsonObject o = QJsonDocument::fromJson(job_json(job, 0, {1, result, 1}).toUtf8()).object();
   EXPECT_FALSE(o.contains("loudness_lufs"));
   EXPECT_FALSE(o.contains("true_peak_dbtp"));
+  EXPECT_FALSE(o.contains("target_met"));
   result.loudness = clip::Loudness{-14.0349, -1.2051};
   o = QJsonDocument::fromJson(job_json(job, 0, {1, result, 1}).toUtf8()).object();
   EXPECT_EQ(o["loudness_lufs"].toDouble(), -14.03);
   EXPECT_EQ(o["true_peak_dbtp"].toDouble(), -1.21);
-  result.loudness = clip::Loudness{-70, -std::numeric_limits<double>::infinity()};
+  EXPECT_EQ(o["target_met"], QJsonValue(true));
+  result.loudness = clip::Loudness{-70, -std::numeric_limits<double>::infinity(), false};
   o = QJsonDocument::fromJson(job_json(job, 0, {1, result, 1}).toUtf8()).object();
   EXPECT_EQ(o["loudness_lufs"].toDouble(), -70);
   EXPECT_TRUE(o["true_peak_dbtp"].isNull());
+  EXPECT_EQ(o["target_met"], QJsonValue(false));
 }
 
 // The options reach the jobs the program plans: each output measures at its
@@ -146,7 +150,20 @@ TEST(CliSoundOptions, TheProgramBringsItsOutputsToTheLoudnessAndSaysSo) {
     EXPECT_LE(reading.true_peak_dbtp, -1.0);
     EXPECT_NEAR(job["loudness_lufs"].toDouble(), reading.integrated_lufs, 0.15);
     EXPECT_NEAR(job["true_peak_dbtp"].toDouble(), reading.true_peak_dbtp, 0.2);
+    EXPECT_EQ(job["target_met"], QJsonValue(true));
   }
+  // A target that silence cannot reach: done, with the warning in the log
+  // and in the line.
+  spec.frequency = 0;
+  const QString silent = test::make_video(tmp.file("in/silent.mp4"), spec);
+  const test::CliResult quiet = test::run_cli({"extract", "--format", "wav", "--loudness", "-14",
+                                               "--json", "-o", tmp.file("quiet"), silent});
+  ASSERT_EQ(quiet.status, 0) << quiet.err.toStdString();
+  const QJsonObject warned = test::json_lines(quiet.out).first();
+  EXPECT_EQ(warned["outcome"].toString(), "done");
+  EXPECT_EQ(warned["target_met"], QJsonValue(false));
+  EXPECT_TRUE(warned["log"].toString().startsWith(QStringLiteral("提取完成：silent.wav（警告：")))
+      << warned["log"].toString().toStdString();
   // Without --loudness nothing is measured.
   const test::CliResult plain =
       test::run_cli({"extract", "--json", "-o", tmp.file("plain"), video});

@@ -3,6 +3,7 @@
 // loudness, fade-in and start point, measured in the files written.
 
 #include "media_ops/clip/encode.h"
+#include "media_ops/clip/loudness.h"
 #include "media_ops/clip/media_file.h"
 #include "media_ops/ffmpeg_tool.h"
 #include "media_ops/jobs_support.h"
@@ -13,9 +14,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -29,27 +32,36 @@ using test::TempDir;
 constexpr double OWN_HZ = 1000;
 constexpr double MUSIC_HZ = 440;
 
-// A small video (MPEG-4 Part 2, copied as it is) whose sound, the same on
-// both channels, is the aevalsrc expression given; no sound when it is
-// empty.
-QString video_with_sound(const QString &path, const QString &expression, double seconds) {
+// A small video (MPEG-4 Part 2, copied as it is) whose sound is made by
+// the lavfi audio source given (ffmpeg's filter syntax, cut to `seconds`);
+// no sound when it is empty. `audio_codec` is the sound's codec.
+QString video_with_source(const QString &path, const QString &audio_source, double seconds,
+                          const QString &audio_codec = "aac") {
   QStringList args{"-f", "lavfi", "-i",
                    QString("testsrc=size=160x120:rate=10:duration=%1").arg(seconds)};
-  if (!expression.isEmpty())
+  if (!audio_source.isEmpty())
     args << "-f"
          << "lavfi"
-         << "-i"
-         << QString("aevalsrc=exprs='%1|%1':sample_rate=44100:duration=%2")
-                .arg(expression)
-                .arg(seconds)
-         << "-c:a"
-         << "aac"
-         << "-b:a"
+         << "-i" << audio_source << "-c:a" << audio_codec << "-t" << QString::number(seconds);
+  if (audio_codec == "aac")
+    args << "-b:a"
          << "192k";
   args << "-c:v"
        << "mpeg4" << path;
   test::run_ffmpeg(args);
   return path;
+}
+
+// The same with the sound, the same on both channels, given as an aevalsrc
+// expression.
+QString video_with_sound(const QString &path, const QString &expression, double seconds) {
+  return video_with_source(path,
+                           expression.isEmpty()
+                               ? QString()
+                               : QString("aevalsrc=exprs='%1|%1':sample_rate=44100:duration=%2")
+                                     .arg(expression)
+                                     .arg(seconds),
+                           seconds);
 }
 
 double level(const QString &path, double start, double seconds, double hz) {
@@ -190,9 +202,20 @@ TEST_F(ReplacementSound, BringsTheResultToTheLoudnessAsked) {
 
 // The sources the loudness is measured on, each 4 s, as the sound of a
 // video: for the replacement, its music; for the extraction, its own sound.
+// Each is an aevalsrc expression on both channels, or any lavfi source.
 struct LoudSource {
   const char *name;
   const char *expression;
+  const char *lavfi = nullptr;
+  // The video keeps it as it is (FLAC), where AAC would add a start and an
+  // end of its own.
+  bool lossless = false;
+
+  QString description() const {
+    if (lavfi)
+      return QString::fromLatin1(lavfi);
+    return QString("aevalsrc=exprs='%1|%1':sample_rate=44100").arg(expression);
+  }
 };
 const LoudSource QUIET{"quiet", "0.0193*sin(2*PI*1000*t)"}; // about -35 LUFS
 // A sine driven far into clipping: a square wave whose true peaks lie
@@ -201,6 +224,17 @@ const LoudSource LOUD{"loud", "clip(20*sin(2*PI*997*t),-0.33,0.33)"};
 // Soft and loud passages with short clicks far above both.
 const LoudSource DYNAMIC{"dynamic", "(0.005+0.045*gte(mod(t,3),1.5))*sin(2*PI*440*t)"
                                     "+0.5*lt(mod(t,0.75),0.001)*sin(2*PI*3000*t)"};
+// Pink noise clipped at full scale, about -5 LUFS: dense, with every peak
+// at the top.
+const LoudSource PINK{"pink", nullptr,
+                      "anoisesrc=color=pink:amplitude=1:seed=29:sample_rate=44100,volume=6dB,"
+                      "asoftclip=type=hard,pan=stereo|c0=c0|c1=c0"};
+// Clicks alone: a limiter that holds their peaks takes all that could make
+// them louder, so no target well above their own is within the ceiling.
+const LoudSource CLICKS{"clicks", "0.5*lt(mod(t,0.75),0.002)*sin(2*PI*3000*t)"};
+// Nothing to hear: an offset, and silence.
+const LoudSource DC{"dc", "0.9", nullptr, true};
+const LoudSource SILENCE{"silence", "0"};
 
 // The file the user gets: the replacement's MP4, or the extraction's MP3 or
 // WAV.
@@ -210,23 +244,53 @@ struct LoudnessCase {
   const LoudSource *source;
   Written written;
   double target;
+  bool reachable = true; // within the ceiling
 };
 
 class LoudnessOfWrittenFiles : public ReplacementSound,
                                public ::testing::WithParamInterface<LoudnessCase> {};
 
-// Every output reaches its target within half a loudness unit with its true
-// peak at or below -1 dBTP, as the real ffmpeg measures the file, and the
-// job's result states what it measured. The readings are kept as the test's
-// properties (--gtest_output=xml).
+// The largest sample of each channel of a file's first audio track, as our
+// decoder reads it (the one ffmpeg uses).
+std::vector<float> largest_samples(const QString &path) {
+  const clip::ClipPtr sound = clip::open_audio(path);
+  const auto channels = std::size_t(sound->channels());
+  const std::unique_ptr<clip::SampleStream> stream =
+      sound->open(sound->sample_rate(), int(channels));
+  std::vector<float> block(4096 * channels);
+  std::vector<float> largest(channels, 0.0f);
+  while (const std::size_t n = stream->read(block.data(), 4096))
+    for (std::size_t i = 0; i < n * channels; ++i)
+      largest[i % channels] = std::max(largest[i % channels], std::abs(block[i]));
+  return largest;
+}
+
+float largest_sample(const QString &path) {
+  const std::vector<float> each = largest_samples(path);
+  return *std::max_element(each.begin(), each.end());
+}
+
+// -1 dBFS: no sample of a file the program limits goes above it.
+const float CEILING = float(std::pow(10.0, -1.0 / 20));
+
+// Every output that can reach its target does so within half a loudness
+// unit, and every output has its true peak at or below -1 dBTP and no
+// sample above it, as the real ffmpeg measures and decodes the file; the
+// job's result states what it measured. One that cannot (louder than the
+// material allows under the ceiling, or nothing but silence or an offset)
+// is done with a warning that gives the level reached, and target_met
+// false. The readings are kept as the test's properties
+// (--gtest_output=xml).
 TEST_P(LoudnessOfWrittenFiles, ReachTheTargetBelowTheTruePeakCeiling) {
   const LoudnessCase c = GetParam();
-  const QString sound_of_video =
-      c.written == Written::Mp4 ? QString() : QString::fromLatin1(c.source->expression);
-  const QString video = video_with_sound(tmp.file("video.mp4"), sound_of_video, 4);
+  const QString sound_of_video = c.written == Written::Mp4 ? QString() : c.source->description();
+  const QString video = c.source->lossless
+                            ? video_with_source(tmp.file("video.mkv"), sound_of_video, 4, "flac")
+                            : video_with_source(tmp.file("video.mp4"), sound_of_video, 4);
   JobResult result;
   if (c.written == Written::Mp4) {
-    const QString music = test::make_sound(tmp.file("music.wav"), c.source->expression, 4);
+    const QString music = tmp.file("music.wav");
+    test::run_ffmpeg({"-f", "lavfi", "-i", c.source->description(), "-t", "4", music});
     ReplaceOptions o = options({.loudness_lufs = c.target});
     o.measure_loudness = true;
     result = replace_job(video, music, o);
@@ -236,16 +300,37 @@ TEST_P(LoudnessOfWrittenFiles, ReachTheTargetBelowTheTruePeakCeiling) {
     o.loudness_lufs = c.target;
     o.measure_loudness = true;
     result = test::run_extract(MediaPath(video), MediaPath(tmp.file("out")), o);
-    EXPECT_EQ(result.log_text, QStringLiteral("提取完成：video.") + audio_format_name(o.format));
+    EXPECT_TRUE(result.log_text.startsWith(QStringLiteral("提取完成：video.") +
+                                           audio_format_name(o.format)))
+        << result.log_text.toStdString();
   }
   ASSERT_TRUE(result.written.has_value()) << result.log_text.toStdString();
   const test::LoudnessReading reading = test::ffmpeg_loudness(result.written->qt_text());
+  const float largest = largest_sample(result.written->qt_text());
   RecordProperty("integrated_lufs", QString::number(reading.integrated_lufs).toStdString());
   RecordProperty("true_peak_dbtp", QString::number(reading.true_peak_dbtp).toStdString());
-  EXPECT_NEAR(reading.integrated_lufs, c.target, 0.5);
+  RecordProperty("largest_sample", QString::number(largest).toStdString());
   EXPECT_LE(reading.true_peak_dbtp, -1.0);
+  EXPECT_LE(largest, CEILING);
   ASSERT_TRUE(result.loudness.has_value());
   EXPECT_NEAR(result.loudness->integrated_lufs, reading.integrated_lufs, 0.15);
+  EXPECT_EQ(result.loudness->target_met, c.reachable);
+  if (c.reachable) {
+    EXPECT_NEAR(reading.integrated_lufs, c.target, 0.5);
+    EXPECT_FALSE(result.log_text.contains(QStringLiteral("警告"))) << result.log_text.toStdString();
+  } else {
+    EXPECT_TRUE(result.log_text.contains(QStringLiteral("（警告：")))
+        << result.log_text.toStdString();
+    const bool nothing_heard = !(result.loudness->integrated_lufs > -70);
+    const QString reached =
+        nothing_heard ? QStringLiteral("静音")
+                      : QString::number(result.loudness->integrated_lufs, 'f', 1) + " LUFS";
+    EXPECT_TRUE(result.log_text.contains(reached)) << result.log_text.toStdString();
+  }
+  // An offset is taken out, not carried along.
+  if (c.source == &DC) {
+    EXPECT_LT(largest, 0.01);
+  }
 }
 
 std::string loudness_case_name(const ::testing::TestParamInfo<LoudnessCase> &info) {
@@ -270,6 +355,163 @@ INSTANTIATE_TEST_SUITE_P(QuietLoudDynamic, LoudnessOfWrittenFiles,
                                            LoudnessCase{&LOUD, Written::Wav, -14},
                                            LoudnessCase{&DYNAMIC, Written::Wav, -23}),
                          loudness_case_name);
+
+// Material at the top of the range: dense noise and a square wave brought
+// louder still, a dynamic sound whose clicks the limiter holds in each
+// lossy format, and targets that no gain can reach under the ceiling.
+INSTANTIATE_TEST_SUITE_P(AtTheCeiling, LoudnessOfWrittenFiles,
+                         ::testing::Values(LoudnessCase{&PINK, Written::Mp4, -9},
+                                           LoudnessCase{&PINK, Written::Mp3, -9},
+                                           LoudnessCase{&PINK, Written::Wav, -9},
+                                           LoudnessCase{&LOUD, Written::Mp4, -6},
+                                           LoudnessCase{&LOUD, Written::Mp3, -6},
+                                           LoudnessCase{&DYNAMIC, Written::Mp4, -14},
+                                           LoudnessCase{&CLICKS, Written::Mp4, -14, false},
+                                           LoudnessCase{&CLICKS, Written::Wav, -14, false},
+                                           LoudnessCase{&DC, Written::Mp4, -14, false},
+                                           LoudnessCase{&DC, Written::Wav, -14, false},
+                                           LoudnessCase{&SILENCE, Written::Wav, -14, false}),
+                         loudness_case_name);
+
+// Quiet real speech (espeak-ng, about -39 LUFS) as the video's own sound
+// over a drum loop of sharp noise bursts and a decaying bass: the mixes
+// the program makes of them, once brought to a loudness, once with both at
+// +24 dB. The limited sound's sharpest transients are where an encoder adds
+// most to the peaks; the file written keeps no sample and no peak between
+// samples over -1 dB all the same, and says nothing is amiss.
+TEST_F(ReplacementSound, SpeechOverADrumLoopStaysUnderTheCeilingInTheFileWritten) {
+  const QString speech = test::speak(tmp.file("speech.wav"),
+                                     "Hello there. This is a quiet recording of someone talking, "
+                                     "with natural pauses, between the sentences.");
+  const QString video = tmp.file("talk.mp4");
+  test::run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=6", "-i", speech,
+                    "-af", "volume=-18dB,aresample=44100", "-ac", "2", "-c:a", "aac", "-b:a",
+                    "192k", "-c:v", "mpeg4", "-t", "6", video});
+  const QString drums = tmp.file("drums.wav");
+  test::run_ffmpeg({"-f", "lavfi", "-i",
+                    "aevalsrc=exprs='0.5*(random(0)*2-1)*exp(-30*mod(t,0.5))+"
+                    "0.45*sin(2*PI*60*t)*exp(-12*mod(t+0.25,1))':sample_rate=44100:duration=2",
+                    "-ac", "2", drums});
+  const struct {
+    const char *why;
+    SoundOptions sound;
+  } cases[] = {
+      {"ducked and brought to -14 LUFS",
+       {.keep_original = true, .ducking = Ducking::Medium, .loudness_lufs = -14}},
+      {"both at +24 dB", {.keep_original = true, .original_gain_db = 24, .music_gain_db = 24}},
+  };
+  for (const auto &c : cases) {
+    const JobResult result = replace_job(video, drums, options(c.sound));
+    ASSERT_TRUE(result.written.has_value()) << c.why;
+    const QString out = result.written->qt_text();
+    const test::LoudnessReading reading = test::ffmpeg_loudness(out);
+    const float largest = largest_sample(out);
+    RecordProperty(std::string(c.why) + ": integrated_lufs",
+                   QString::number(reading.integrated_lufs).toStdString());
+    RecordProperty(std::string(c.why) + ": true_peak_dbtp",
+                   QString::number(reading.true_peak_dbtp).toStdString());
+    RecordProperty(std::string(c.why) + ": largest_sample", QString::number(largest).toStdString());
+    EXPECT_LE(reading.true_peak_dbtp, -1.0) << c.why;
+    EXPECT_LE(largest, CEILING) << c.why;
+    if (c.sound.loudness_lufs) {
+      EXPECT_NEAR(reading.integrated_lufs, *c.sound.loudness_lufs, 0.5) << c.why;
+    }
+    EXPECT_FALSE(result.log_text.contains(QStringLiteral("警告"))) << result.log_text.toStdString();
+  }
+}
+
+// Real speech in the centre of a surround track, the other speakers silent
+// or nearly so, extracted to WAV at a loudness that needs the limiter: every
+// channel is kept, the silent ones stay silent (not a single sample off
+// zero), and none has a sample or a true peak over the ceiling.
+TEST_F(ReplacementSound, SurroundExtractionIsLimitedOnAllChannelsAlike) {
+  const QString speech = test::speak(tmp.file("speech.wav"),
+                                     "Good evening. The news tonight, read slowly, with pauses.");
+  const struct {
+    const char *layout;
+    // pan's channel definitions from the mono speech (c0) and a quiet hum
+    // (c1); a channel not named is silent.
+    const char *channels;
+    int count;
+    double target;
+  } cases[] = {
+      {"5.1", "FC=c0", 6, -14},
+      {"5.1", "FC=c0", 6, -16},
+      {"7.1", "FL=0.1*c1|FR=0.1*c1|FC=c0|LFE=0.3*c1", 8, -14},
+  };
+  for (const auto &c : cases) {
+    const QString name = QString("%1_%2").arg(c.layout).arg(-c.target);
+    const QString video = tmp.file(name + ".mkv");
+    test::run_ffmpeg({"-f",
+                      "lavfi",
+                      "-i",
+                      "testsrc=size=160x120:rate=10:duration=4",
+                      "-i",
+                      speech,
+                      "-f",
+                      "lavfi",
+                      "-i",
+                      "sine=frequency=55:sample_rate=48000:duration=4",
+                      "-filter_complex",
+                      QString("[1:a]aresample=48000,aformat=channel_layouts=mono[s];"
+                              "[2:a]aformat=channel_layouts=mono[h];"
+                              "[s][h]amerge=inputs=2,pan=%1|%2[a]")
+                          .arg(c.layout, c.channels),
+                      "-map",
+                      "0:v",
+                      "-map",
+                      "[a]",
+                      "-c:v",
+                      "mpeg4",
+                      "-c:a",
+                      "flac",
+                      "-t",
+                      "4",
+                      video});
+    ExtractOptions o;
+    o.format = AudioFormat::Wav;
+    o.loudness_lufs = c.target;
+    o.measure_loudness = true;
+    const JobResult result = test::run_extract(MediaPath(video), MediaPath(tmp.file(name)), o);
+    ASSERT_TRUE(result.written.has_value()) << result.log_text.toStdString();
+    EXPECT_EQ(result.log_text, QStringLiteral("提取完成：") + result.written->name());
+    const QString out = result.written->qt_text();
+    const QList<QJsonObject> streams = test::probe_streams(out, "audio");
+    ASSERT_EQ(streams.size(), 1);
+    EXPECT_EQ(streams[0]["channels"].toInt(), c.count) << c.layout;
+
+    const test::LoudnessReading reading = test::ffmpeg_loudness(out);
+    RecordProperty(name.toStdString() + ": integrated_lufs",
+                   QString::number(reading.integrated_lufs).toStdString());
+    RecordProperty(name.toStdString() + ": true_peak_dbtp",
+                   QString::number(reading.true_peak_dbtp).toStdString());
+    EXPECT_NEAR(reading.integrated_lufs, c.target, 0.5) << name.toStdString();
+    EXPECT_LE(reading.true_peak_dbtp, -1.0) << name.toStdString();
+    const std::vector<float> largest = largest_samples(out);
+    ASSERT_EQ(int(largest.size()), c.count);
+    const QStringList heard = QString(c.channels).split('|');
+    // The channels in the order of the layout, as ffmpeg names them.
+    const QStringList order = c.count == 6
+                                  ? QStringList{"FL", "FR", "FC", "LFE", "BL", "BR"}
+                                  : QStringList{"FL", "FR", "FC", "LFE", "BL", "BR", "SL", "SR"};
+    for (int ch = 0; ch < c.count; ++ch) {
+      const bool silent = !std::any_of(heard.begin(), heard.end(), [&](const QString &d) {
+        return d.startsWith(order[ch] + "=");
+      });
+      RecordProperty(name.toStdString() + ": largest_" + order[ch].toStdString(),
+                     QString::number(largest[std::size_t(ch)]).toStdString());
+      if (silent) {
+        EXPECT_EQ(largest[std::size_t(ch)], 0.0f)
+            << name.toStdString() << " " << order[ch].toStdString();
+      } else {
+        EXPECT_GT(largest[std::size_t(ch)], 0.01f)
+            << name.toStdString() << " " << order[ch].toStdString();
+        EXPECT_LE(largest[std::size_t(ch)], CEILING)
+            << name.toStdString() << " " << order[ch].toStdString();
+      }
+    }
+  }
+}
 
 // Each second of the music file has its own pitch: 300, 500, 700, 900 Hz.
 TEST_F(ReplacementSound, StartsTheMusicLaterAndFadesItIn) {

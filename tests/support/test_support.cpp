@@ -60,6 +60,12 @@ void run_ffmpeg(const QStringList &args) {
   run_tool("ffmpeg", QStringList{"-y", "-hide_banner", "-loglevel", "error", "-nostdin"} + args);
 }
 
+QString speak(const QString &path, const QString &text, const QString &voice) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  run_tool("espeak-ng", {"-v", voice, "-w", path, text});
+  return path;
+}
+
 QString make_video(const QString &path, const VideoSpec &spec) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   const QString secs = QString::number(spec.seconds);

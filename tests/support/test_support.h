@@ -37,6 +37,11 @@ private:
 // its error text when it fails.
 void run_ffmpeg(const QStringList &args);
 
+// Writes `text` spoken by espeak-ng with `voice` ("en", "cmn", ...) to a
+// WAV file at path (mono, 22050 Hz): real speech, with its syllables, pauses
+// and sharp consonants. Returns path.
+QString speak(const QString &path, const QString &text, const QString &voice = "en");
+
 struct VideoSpec {
   double seconds = 2.0;
   bool audio = true; // a sine tone as the audio track

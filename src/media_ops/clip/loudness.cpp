@@ -1,28 +1,29 @@
 #include "media_ops/clip/loudness.h"
 
 #include "media_ops/clip/clip_error.h"
+#include "media_ops/clip/dc_offset.h"
 #include "media_ops/clip/filter_graph.h"
+#include "media_ops/clip/media_file.h"
+#include "media_ops/clip/mixing.h"
+#include "media_ops/clip/peak_limiter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace avbatch::clip {
-
-using detail::filter_number;
 
 namespace {
 
 // What ebur128 reports for sound below its absolute gate.
 constexpr double silence_lufs = -70;
-// The limiter works at this many times the rate, so that it sees the peaks
-// between the samples that a player's reconstruction will make.
-constexpr int oversampling = 4;
-// The limiter holds its ceiling this far below the asked one: going back
-// down to the output rate and the lossy encoders after it add a little to
-// the peaks.
+// The limiter holds its peaks this far under the ceiling asked for: the
+// lossy encoders after it add a little to them.
 constexpr double limiter_margin_db = 0.5;
 
 // The measured peak is known to a thousandth of full scale: a peak this
@@ -30,8 +31,17 @@ constexpr double limiter_margin_db = 0.5;
 constexpr double peak_slack_db = 0.1;
 // How often the gain is corrected for what the limiter took, and when it is
 // near enough not to be.
-constexpr int max_corrections = 2;
+constexpr int max_corrections = 4;
 constexpr double close_enough_lu = 0.1;
+// The gain is raised at most this far beyond the plain gain to make up for
+// what the limiter takes: past that a louder target is out of reach, and
+// driving the limiter harder would only distort.
+constexpr double most_limiting_db = 12;
+
+// How often a file is written before its true peak is taken as it is, and
+// how much further under the excess the next try sets the ceiling.
+constexpr int max_encodings = 4;
+constexpr double retry_margin_db = 0.2;
 
 double number_of(const std::string &text) {
   try {
@@ -41,77 +51,90 @@ double number_of(const std::string &text) {
   }
 }
 
-// The source `gain_db` louder through the true-peak limiter.
-std::unique_ptr<SampleStream> open_limited(const ClipPtr &source, double gain_db, int rate,
-                                           int channels) {
-  const double ceiling = std::pow(10.0, (true_peak_ceiling_dbtp - limiter_margin_db) / 20);
-  const QString graph = QStringLiteral("[in0]volume=volume=%1dB:precision=float,aresample=%2,"
-                                       "alimiter=limit=%3:level=0:latency=1:attack=5:release=100,"
-                                       "aresample=%4[out]")
-                            .arg(filter_number(gain_db))
-                            .arg(rate * oversampling)
-                            .arg(filter_number(ceiling))
-                            .arg(rate);
-  return detail::open_filtered({source}, graph, rate, channels, source->name());
-}
-
-// A clip that plays a source through open_limited, so that it can be measured.
-class LimitedClip final : public AudioClip {
+// The loudness of one source at each rate and channel count it was read
+// at, shared by the clips that normalise it under different ceilings, so
+// that trying again does not measure it again.
+class SourceLoudness {
 public:
-  LimitedClip(ClipPtr source, double gain_db) : source_(std::move(source)), gain_db_(gain_db) {}
-  double duration() const override { return source_->duration(); }
-  int channels() const override { return source_->channels(); }
-  int sample_rate() const override { return source_->sample_rate(); }
-  QString name() const override { return source_->name(); }
-  std::unique_ptr<SampleStream> open(int rate, int channels) const override {
-    return open_limited(source_, gain_db_, rate, channels);
+  explicit SourceLoudness(ClipPtr source) : source_(std::move(source)) {}
+  const ClipPtr &source() const { return source_; }
+  Loudness at(int rate, int channels) {
+    std::lock_guard lock(mutex_);
+    const auto key = std::pair(rate, channels);
+    if (const auto found = known_.find(key); found != known_.end())
+      return found->second;
+    const Loudness measured = measure_loudness(source_, rate, channels);
+    known_.emplace(key, measured);
+    return measured;
   }
 
 private:
-  ClipPtr source_;
-  double gain_db_;
+  const ClipPtr source_;
+  std::mutex mutex_;
+  std::map<std::pair<int, int>, Loudness> known_;
 };
 
 class NormalizedClip final : public AudioClip {
 public:
-  NormalizedClip(ClipPtr source, double target) : source_(std::move(source)), target_(target) {}
-  double duration() const override { return source_->duration(); }
-  int channels() const override { return source_->channels(); }
-  int sample_rate() const override { return source_->sample_rate(); }
-  QString name() const override { return source_->name(); }
+  NormalizedClip(std::shared_ptr<SourceLoudness> source, double target, double ceiling_dbtp)
+      : source_(std::move(source)), target_(target), limit_dbtp_(ceiling_dbtp - limiter_margin_db) {
+  }
+  double duration() const override { return source().duration(); }
+  int channels() const override { return source().channels(); }
+  int sample_rate() const override { return source().sample_rate(); }
+  std::uint64_t channel_mask() const override { return source().channel_mask(); }
+  QString name() const override { return source().name(); }
 
   std::unique_ptr<SampleStream> open(int rate, int channels) const override {
-    const Loudness measured = measure_loudness(source_, rate, channels);
+    const ClipPtr &sound = source_->source();
+    const Loudness measured = source_->at(rate, channels);
     // Silence has no loudness to bring anywhere.
     if (!(measured.integrated_lufs > silence_lufs))
-      return source_->open(rate, channels);
-    double gain_db = target_ - measured.integrated_lufs;
+      return sound->open(rate, channels);
+    const double plain_gain_db = target_ - measured.integrated_lufs;
     // A sound whose peaks stay under the ceiling after the gain gives the
     // limiter nothing to do: it gets the gain alone.
-    if (measured.true_peak_dbtp + gain_db <=
-        true_peak_ceiling_dbtp - limiter_margin_db - peak_slack_db)
-      return detail::open_filtered({source_},
-                                   QStringLiteral("[in0]volume=volume=%1dB:precision=float[out]")
-                                       .arg(filter_number(gain_db)),
-                                   rate, channels, name());
+    if (measured.true_peak_dbtp + plain_gain_db <= limit_dbtp_ - peak_slack_db)
+      return gain(sound, plain_gain_db)->open(rate, channels);
     // Where the limiter has peaks to hold down it takes some loudness with
     // them, the more the louder those peaks are: then the limited sound is
-    // measured and the gain corrected by what it lacks (raising the gain
-    // gives the limiter more to do, hence a second look).
+    // measured and the gain corrected by what it lacks. Raising the gain
+    // gives the limiter more to do, so each further step is scaled by how
+    // much the last one brought.
+    double gain_db = plain_gain_db;
+    double last_gain_db = 0, last_lufs = 0;
     for (int i = 0; i < max_corrections; ++i) {
-      const auto limited = std::make_shared<LimitedClip>(source_, gain_db);
-      const double lacking = target_ - measure_loudness(limited, rate, channels).integrated_lufs;
+      const double lufs = measure_loudness(limited(gain_db), rate, channels).integrated_lufs;
+      const double lacking = target_ - lufs;
       if (std::abs(lacking) < close_enough_lu)
         break;
-      gain_db += lacking;
+      double yield = 1; // loudness gained per decibel of gain
+      if (i > 0 && gain_db != last_gain_db)
+        yield = std::clamp((lufs - last_lufs) / (gain_db - last_gain_db), 0.1, 1.0);
+      last_gain_db = gain_db;
+      last_lufs = lufs;
+      gain_db = std::min(gain_db + lacking / yield, plain_gain_db + most_limiting_db);
+      if (gain_db == last_gain_db)
+        break;
     }
-    return open_limited(source_, gain_db, rate, channels);
+    return limited(gain_db)->open(rate, channels);
   }
 
 private:
-  ClipPtr source_;
+  const AudioClip &source() const { return *source_->source(); }
+  ClipPtr limited(double gain_db) const {
+    return limit_true_peak(gain(source_->source(), gain_db), limit_dbtp_);
+  }
+
+  std::shared_ptr<SourceLoudness> source_;
   double target_;
+  double limit_dbtp_;
 };
+
+void require_number(double value, const char *what) {
+  if (!std::isfinite(value))
+    throw ClipError(QStringLiteral("%1无效：%2").arg(QString::fromUtf8(what)).arg(value));
+}
 
 } // namespace
 
@@ -147,12 +170,47 @@ Loudness measure_loudness(const ClipPtr &clip, int sample_rate, int channels) {
   return result;
 }
 
-ClipPtr normalize_loudness(ClipPtr clip, double target_lufs) {
+ClipPtr normalize_loudness(ClipPtr clip, double target_lufs, double ceiling_dbtp) {
   if (!clip)
     throw ClipError(QStringLiteral("没有可用的音频。"));
-  if (!std::isfinite(target_lufs))
-    throw ClipError(QStringLiteral("目标响度无效：%1").arg(target_lufs));
-  return std::make_shared<NormalizedClip>(std::move(clip), target_lufs);
+  require_number(target_lufs, "目标响度");
+  require_number(ceiling_dbtp, "峰值上限");
+  // An offset would count towards the peaks and not at all towards the
+  // loudness, and the gain would carry it along.
+  return std::make_shared<NormalizedClip>(
+      std::make_shared<SourceLoudness>(remove_dc_offset(std::move(clip))), target_lufs,
+      ceiling_dbtp);
+}
+
+Loudness encode_under_ceiling(const std::function<ClipPtr(double ceiling_dbtp)> &sound_under,
+                              const QString &path, const EncodeOptions &options) {
+  double ceiling = true_peak_ceiling_dbtp;
+  for (int encoding = 1;; ++encoding) {
+    encode_in_place(sound_under(ceiling), path, options);
+    const ClipPtr written = open_audio(path);
+    Loudness reached = measure_loudness(written, written->sample_rate(), written->channels());
+    const double excess = reached.true_peak_dbtp - true_peak_ceiling_dbtp;
+    reached.target_met = !(excess > 0);
+    if (reached.target_met || encoding == max_encodings)
+      return reached;
+    ceiling -= excess + retry_margin_db;
+  }
+}
+
+Loudness encode_at_loudness(const ClipPtr &clip, double target_lufs, const QString &path,
+                            const EncodeOptions &options) {
+  if (!clip)
+    throw ClipError(QStringLiteral("没有可用的音频。"));
+  require_number(target_lufs, "目标响度");
+  const auto source = std::make_shared<SourceLoudness>(remove_dc_offset(clip));
+  Loudness reached = encode_under_ceiling(
+      [&](double ceiling) {
+        return std::make_shared<NormalizedClip>(source, target_lufs, ceiling);
+      },
+      path, options);
+  reached.target_met =
+      reached.target_met && std::abs(reached.integrated_lufs - target_lufs) <= target_tolerance_lu;
+  return reached;
 }
 
 } // namespace avbatch::clip

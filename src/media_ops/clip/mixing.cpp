@@ -2,6 +2,7 @@
 
 #include "media_ops/clip/clip_error.h"
 #include "media_ops/clip/filter_graph.h"
+#include "media_ops/clip/peak_limiter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +39,7 @@ ClipPtr gain(ClipPtr clip, double db) {
       length);
 }
 
-ClipPtr mix(std::vector<ClipPtr> clips) {
+ClipPtr mix(std::vector<ClipPtr> clips, double ceiling_dbtp) {
   if (clips.empty())
     throw ClipError(QStringLiteral("没有可混合的音频。"));
   double longest = 0;
@@ -48,16 +49,10 @@ ClipPtr mix(std::vector<ClipPtr> clips) {
     longest = std::max(longest, clips[i]->duration());
     labels += QStringLiteral("[in%1]").arg(i);
   }
-  // The limiter looks ahead and its delay is taken back out (latency), so
-  // the mix stays in time with the picture; its own level control stays off,
-  // so quiet sums pass unchanged.
-  const QString graph =
-      QStringLiteral("%1amix=inputs=%2:duration=longest:normalize=0,"
-                     "alimiter=limit=%3:level=0:latency=1:attack=5:release=50[out]")
-          .arg(labels)
-          .arg(clips.size())
-          .arg(filter_number(std::pow(10.0, mix_ceiling_db / 20)));
-  return filtered(std::move(clips), graph, longest);
+  const QString graph = QStringLiteral("%1amix=inputs=%2:duration=longest:normalize=0[out]")
+                            .arg(labels)
+                            .arg(clips.size());
+  return limit_true_peak(filtered(std::move(clips), graph, longest), ceiling_dbtp);
 }
 
 ClipPtr duck(ClipPtr music, ClipPtr voice, double depth_db) {

@@ -15,12 +15,12 @@ namespace avbatch::clip {
 ClipPtr gain(ClipPtr clip, double db);
 
 // The clips heard together, each at its own level (summed, not averaged),
-// as long as the longest of them. The sum is limited to peaks of
-// mix_ceiling_db: it is pulled down where it would pass that level, never
-// clipped or wrapped round. Throws ClipError for an empty list or a null
-// clip.
-ClipPtr mix(std::vector<ClipPtr> clips);
+// as long as the longest of them. The sum's true peaks are held at or below
+// `ceiling_dbtp` by limit_true_peak: pulled down where they would pass it,
+// never clipped or wrapped round. Throws ClipError for an empty list or a
+// null clip.
 inline constexpr double mix_ceiling_db = -1.0;
+ClipPtr mix(std::vector<ClipPtr> clips, double ceiling_dbtp = mix_ceiling_db);
 
 // `music` lowered by `depth_db` decibels while `voice` is heard, and as it is
 // while `voice` is silent: the music dips within about 0.1 s of the voice
