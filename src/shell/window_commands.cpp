@@ -42,7 +42,7 @@ void MainWindow::extract() {
   const ExtractSettings settings{.out_dir = out_dir_text(),
                                  .format = read_audio_format(format_text()),
                                  .bitrate = bitrate_text(),
-                                 .samplerate = sample_rate_text(),
+                                 .sample_rate = read_samplerate(sample_rate_text()),
                                  .loudness_lufs = sound_options_.loudness_lufs,
                                  .finished = finished_outputs()};
   run_batch(jobs_of(plan_extract_command(videos, settings)));
@@ -103,7 +103,7 @@ FinishedOutputs MainWindow::finished_outputs() const {
 
 ReplaceSettings MainWindow::replace_settings() const {
   return {.out_dir = out_dir_text(),
-          .fade_out = fade_out_text(),
+          .fade_out_sec = read_fade_out(fade_out_text()),
           .mode = read_video_mode(video_mode_text()),
           .random = random_assignment(),
           .cyclic = cyclic_assignment(),

@@ -25,8 +25,11 @@ TEST(FrontEndDefaults, AFreshWindowAndTheBareCommandLineReadTheSameOptions) {
   MainWindow app(false, std::make_unique<test::FakeSeam>());
 
   const cli::CliOptions extract = cli_defaults({"extract"});
-  const ExtractOptions window_extract = read_extract_options(
-      {{}, read_audio_format(app.format_text()), app.bitrate_text(), app.sample_rate_text()});
+  const ExtractOptions window_extract =
+      read_extract_options({{},
+                            read_audio_format(app.format_text()),
+                            app.bitrate_text(),
+                            read_samplerate(app.sample_rate_text())});
   const ExtractOptions cli_extract =
       read_extract_options({{}, extract.format, extract.bitrate, extract.sample_rate});
   EXPECT_EQ(window_extract.format, cli_extract.format);
@@ -34,7 +37,7 @@ TEST(FrontEndDefaults, AFreshWindowAndTheBareCommandLineReadTheSameOptions) {
   EXPECT_EQ(window_extract.sample_rate, cli_extract.sample_rate);
   // The texts themselves too, as the user sees them.
   EXPECT_EQ(app.bitrate_text(), extract.bitrate);
-  EXPECT_EQ(app.sample_rate_text(), extract.sample_rate);
+  EXPECT_EQ(app.sample_rate_text(), QString::number(extract.sample_rate));
 
   const cli::CliOptions mute = cli_defaults({"mute"});
   EXPECT_EQ(read_video_mode(app.video_mode_text()), mute.mode);
@@ -42,15 +45,15 @@ TEST(FrontEndDefaults, AFreshWindowAndTheBareCommandLineReadTheSameOptions) {
   const cli::CliOptions replace = cli_defaults({"replace", "--audio", "a.mp3"});
   const ReplaceOptions window_replace =
       read_replace_options({{},
-                            app.fade_out_text(),
+                            read_fade_out(app.fade_out_text()),
                             read_video_mode(app.video_mode_text()),
                             app.random_assignment(),
                             app.cyclic_assignment()});
   const ReplaceOptions cli_replace =
-      read_replace_options({{}, replace.fade, replace.mode, replace.random, replace.cycle});
+      read_replace_options({{}, replace.fade_out_sec, replace.mode, replace.random, replace.cycle});
   EXPECT_EQ(window_replace.mode, cli_replace.mode);
   EXPECT_EQ(window_replace.fade_out_sec, cli_replace.fade_out_sec);
-  EXPECT_EQ(app.fade_out_text(), replace.fade);
+  EXPECT_EQ(app.fade_out_text(), QString::number(replace.fade_out_sec));
   EXPECT_EQ(app.random_assignment(), replace.random);
   EXPECT_EQ(app.cyclic_assignment(), replace.cycle);
   EXPECT_EQ(app.worker_limit(), replace.workers);
