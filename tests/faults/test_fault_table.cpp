@@ -276,13 +276,13 @@ TEST_P(FaultTable, EveryJobIsToldOnceAndNothingElseIsTouched) {
     planned << MediaPath(input(row.file));
   if (replacing(cmd))
     planned = sorted_by_name(planned);
-  ASSERT_EQ(w.finished.size(), std::size_t(rows().size()));
+  ASSERT_EQ(w.reports.size(), std::size_t(rows().size()));
   EXPECT_EQ(w.app.status_text(), QStringLiteral("完成"));
   EXPECT_EQ(child<QProgressBar>(w.app, "progressBar")->value(), rows().size());
 
   QString shown; // what the log must show: each job's text, in report order
   QMap<QString, const FinishedJob *> by_file;
-  for (const FinishedJob &job : w.finished) {
+  for (const FinishedJob &job : w.reports) {
     shown += job.result.log_text + '\n';
     const QString file = planned.value(qsizetype(job.index)).name();
     EXPECT_FALSE(by_file.contains(file)) << "reported twice: " << file.toStdString();

@@ -1,7 +1,4 @@
-#include "seam_support.h"
-#include "shell/main_window.h"
-#include "shell/widgets_support.h"
-#include "test_support.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,21 +16,14 @@
 namespace avbatch {
 namespace {
 
-using test::FakeSeam;
 using test::wait_until;
 
-struct Runner {
-  FakeSeam *seam = new FakeSeam;
-  MainWindow app{false, std::unique_ptr<UiSeam>(seam)};
-  test::TempDir tmp;
-
+struct Runner : test::TestWindow {
   // A completed batch creates and opens the output folder: keep it out of
   // the current folder.
-  Runner() { app.set_out_dir_text(tmp.file("output")); }
+  Runner() { set_out_dir(tmp.file("output")); }
 
-  bool ended() {
-    return wait_until([&] { return !app.batch_running(); });
-  }
+  // Every line of the log, each job's text ending in a line break.
   QStringList log_lines() const {
     QString text = child<QPlainTextEdit>(app, "logView")->toPlainText();
     EXPECT_TRUE(text.isEmpty() || text.endsWith('\n'));

@@ -1,12 +1,8 @@
 #include "batch/pairing.h"
 #include "media_files/natural_order.h"
-#include "media_ops/ffmpeg_tool.h"
-#include "seam_support.h"
-#include "shell/main_window.h"
 #include "shell/sound_options_dialog.h"
 #include "shell/sound_settings.h"
-#include "shell/widgets_support.h"
-#include "test_support.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,38 +24,14 @@
 namespace avbatch {
 namespace {
 
-class Commands : public ::testing::Test {
+class Commands : public test::WindowTest {
 protected:
-  test::FakeSeam *seam = new test::FakeSeam;
-  MainWindow app{false, std::unique_ptr<UiSeam>(seam)};
-  test::TempDir tmp;
-  std::optional<QString> old_bin = ffmpeg_bin();
-
-  // The tool is put in place here rather than found by the commands' search,
-  // whose probe has a time limit that a heavily loaded machine can exceed
-  // (the search is tested with the tool location).
-  void SetUp() override {
-    if (!ffmpeg_bin())
-      set_ffmpeg_bin(QStandardPaths::findExecutable("ffmpeg"));
-  }
-  void TearDown() override { set_ffmpeg_bin(old_bin); }
-
   QString video(const QString &rel, bool audio = true) {
     test::VideoSpec spec;
     spec.seconds = 1;
     spec.audio = audio;
     return test::make_video(tmp.file(rel), spec);
   }
-  // A guard against a hang, not a time limit: a loaded machine may take long.
-  bool finished() {
-    for (const auto &box : seam->boxes)
-      ADD_FAILURE() << "box: " << box.text.toStdString();
-    return test::wait_until([&] { return !app.batch_running(); }, 180000);
-  }
-  QStringList log_lines() const {
-    return child<QPlainTextEdit>(app, "logView")->toPlainText().split('\n', Qt::SkipEmptyParts);
-  }
-
   // The pitch of a steady tone from its zero crossings, measured in the
   // middle of the file, where no fade reaches.
   double pitch_hz(const QString &file) {

@@ -3,10 +3,8 @@
 
 #include "batch/settings.h"
 #include "cli/cli_options.h"
-#include "seam_support.h"
-#include "shell/main_window.h"
 #include "shell/sound_settings.h"
-#include "shell/widgets_support.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +20,8 @@ cli::CliOptions cli_defaults(const QStringList &command) {
 
 TEST(FrontEndDefaults, AFreshWindowAndTheBareCommandLineReadTheSameOptions) {
   window_settings()->clear();
-  MainWindow app(false, std::make_unique<test::FakeSeam>());
+  const test::TestWindow window;
+  const MainWindow &app = window.app;
 
   const cli::CliOptions extract = cli_defaults({"extract"});
   const ExtractOptions window_extract =

@@ -1,7 +1,4 @@
-#include "seam_support.h"
-#include "shell/main_window.h"
-#include "shell/widgets_support.h"
-#include "test_support.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,11 +23,9 @@ namespace {
 
 using test::rows;
 
-class InputLists : public ::testing::Test {
+class InputLists : public test::WindowTest {
 protected:
-  test::FakeSeam *seam = new test::FakeSeam;
-  MainWindow app{true, std::unique_ptr<UiSeam>(seam)};
-  test::TempDir tmp;
+  InputLists() : WindowTest(test::Drops::On) {}
 
   QString touch(const QString &rel) {
     test::write_file(tmp.file(rel), "x");
@@ -208,11 +203,10 @@ TEST_F(InputLists, OnlyTheListsAndTheOutputEntryTakeDrops) {
   drop(child<QPlainTextEdit>(app, "logView")->viewport(), {v});
   EXPECT_EQ(child<QPlainTextEdit>(app, "logView")->toPlainText(), before);
 
-  auto *seam2 = new test::FakeSeam;
-  MainWindow without(false, std::unique_ptr<UiSeam>(seam2));
-  EXPECT_FALSE(child<QListWidget>(without, "videoList")->viewport()->acceptDrops());
-  EXPECT_FALSE(child<QListWidget>(without, "audioList")->viewport()->acceptDrops());
-  EXPECT_FALSE(child<QLineEdit>(without, "outputFolderEdit")->acceptDrops());
+  const test::TestWindow without(test::Drops::Off);
+  EXPECT_FALSE(child<QListWidget>(without.app, "videoList")->viewport()->acceptDrops());
+  EXPECT_FALSE(child<QListWidget>(without.app, "audioList")->viewport()->acceptDrops());
+  EXPECT_FALSE(child<QLineEdit>(without.app, "outputFolderEdit")->acceptDrops());
 }
 
 } // namespace

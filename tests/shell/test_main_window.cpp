@@ -1,9 +1,6 @@
-#include "seam_support.h"
-#include "shell/main_window.h"
 #include "shell/program_identity.h"
 #include "shell/widget_makers.h"
-#include "shell/widgets_support.h"
-#include "test_support.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,18 +24,9 @@
 namespace avbatch {
 namespace {
 
-using test::FakeSeam;
-
-struct Window {
-  FakeSeam *seam = new FakeSeam;
-  MainWindow app{true, std::unique_ptr<UiSeam>(seam)};
-
-  Window() {
-    app.show();
-    QApplication::processEvents();
-  }
-  // Top-left corner of w in the window's coordinates.
-  QRect geom(const QWidget *w) const { return QRect(w->mapTo(&app, QPoint(0, 0)), w->size()); }
+// The window as the program shows it, taking drops.
+struct Window : test::TestWindow {
+  Window() : TestWindow(test::Drops::On) { show(); }
 };
 
 TEST(MainWindow, StartsWithItsTitleSizeAndDefaultSettings) {
@@ -136,9 +124,8 @@ TEST(MainWindow, EveryRowIsThereInOrder) {
 }
 
 TEST(MainWindow, HintSaysWhenDragAndDropIsMissing) {
-  FakeSeam *seam = new FakeSeam;
-  MainWindow app(false, std::unique_ptr<UiSeam>(seam));
-  EXPECT_EQ(child<QLabel>(app, "dndHint")->text(),
+  const test::TestWindow w(test::Drops::Off);
+  EXPECT_EQ(child<QLabel>(w.app, "dndHint")->text(),
             QStringLiteral("未安装 Qt 拖放（仍可用按钮添加）"));
 }
 

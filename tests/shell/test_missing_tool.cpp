@@ -1,8 +1,4 @@
-#include "media_ops/ffmpeg_tool.h"
-#include "seam_support.h"
-#include "shell/main_window.h"
-#include "shell/widgets_support.h"
-#include "test_support.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -38,39 +34,36 @@ protected:
 
 TEST_F(NoTool, WindowOpensAndEveryCommandShowsTheMissingToolBoxAndStartsNothing) {
   locate_ffmpeg_at_startup();
-  auto *seam = new test::FakeSeam;
-  MainWindow app(false, std::unique_ptr<UiSeam>(seam));
-  app.show();
-  QApplication::processEvents();
-  EXPECT_TRUE(seam->boxes.isEmpty()); // nothing at start-up
-  child<QListWidget>(app, "videoList")->addItem("/some/video.mp4");
+  test::TestWindow w;
+  w.show();
+  EXPECT_TRUE(w.seam->boxes.isEmpty()); // nothing at start-up
+  child<QListWidget>(w.app, "videoList")->addItem("/some/video.mp4");
 
   for (QPushButton *b :
-       {child<QPushButton>(app, "extractButton"), child<QPushButton>(app, "muteButton"),
-        child<QPushButton>(app, "replaceButton")}) {
+       {child<QPushButton>(w.app, "extractButton"), child<QPushButton>(w.app, "muteButton"),
+        child<QPushButton>(w.app, "replaceButton")}) {
     b->click();
     QApplication::processEvents();
   }
-  ASSERT_EQ(seam->boxes.size(), 3);
-  for (const auto &box : seam->boxes) {
+  ASSERT_EQ(w.seam->boxes.size(), 3);
+  for (const auto &box : w.seam->boxes) {
     EXPECT_EQ(box.kind, "error");
     EXPECT_EQ(box.title, QStringLiteral("缺少 FFmpeg"));
     EXPECT_EQ(box.text, missing_ffmpeg_message());
     EXPECT_TRUE(box.text.startsWith(QStringLiteral("未检测到 FFmpeg，无法进行音视频处理。\n\n")));
   }
-  EXPECT_EQ(app.status_text(), QStringLiteral("就绪"));
-  EXPECT_FALSE(app.batch_running());
+  EXPECT_EQ(w.app.status_text(), QStringLiteral("就绪"));
+  EXPECT_FALSE(w.app.batch_running());
   EXPECT_FALSE(qEnvironmentVariableIsSet("FFMPEG_EXE"));
 }
 
 TEST_F(NoTool, AToolPutOnThePathLaterIsFoundByTheNextCommand) {
   locate_ffmpeg_at_startup();
-  auto *seam = new test::FakeSeam;
-  MainWindow app(false, std::unique_ptr<UiSeam>(seam));
-  EXPECT_FALSE(app.ensure_ffmpeg());
+  test::TestWindow w;
+  EXPECT_FALSE(w.app.ensure_ffmpeg());
   const QString tool = test::write_script(empty_.file("ffmpeg"), "exit 0");
-  EXPECT_TRUE(app.ensure_ffmpeg());
-  EXPECT_EQ(seam->boxes.size(), 1);
+  EXPECT_TRUE(w.app.ensure_ffmpeg());
+  EXPECT_EQ(w.seam->boxes.size(), 1);
   EXPECT_EQ(ffmpeg_bin().value_or(QString()), tool);
   EXPECT_EQ(qgetenv("FFMPEG_EXE"), tool.toLocal8Bit());
 }

@@ -1,9 +1,5 @@
-#include "media_ops/ffmpeg_tool.h"
-#include "seam_support.h"
-#include "shell/main_window.h"
-#include "shell/widgets_support.h"
-#include "test_support.h"
 #include "version.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,19 +25,10 @@ namespace {
 
 using test::rows;
 
-class WindowHelp : public ::testing::Test {
+class WindowHelp : public test::WindowTest {
 protected:
-  test::FakeSeam *seam = new test::FakeSeam;
-  MainWindow app{true, std::unique_ptr<UiSeam>(seam)};
-  test::TempDir tmp;
-  std::optional<QString> old_bin = ffmpeg_bin();
-
-  void SetUp() override {
-    app.show();
-    app.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&app));
-  }
-  void TearDown() override { set_ffmpeg_bin(old_bin); }
+  WindowHelp() : WindowTest(test::Drops::On) {}
+  void SetUp() override { ASSERT_TRUE(show_active()); }
 
   // Presses keys where the keyboard focus is, as the user would.
   void press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
