@@ -8,9 +8,9 @@
 
 #include "batch/batch.h"
 #include "batch/job.h"
-#include "batch/settings.h"
 #include "media_ops/sound_options.h"
 #include "shell/ui_seam.h"
+#include "shell/window_settings.h"
 
 #include <QPointer>
 #include <QString>
@@ -42,22 +42,11 @@ public:
   // Shows the window and runs the event loop until it is closed.
   int run();
 
-  // The settings, as the fields hold them.
-  QString out_dir_text() const;
-  void set_out_dir_text(const QString &text);
-  QString format_text() const;
-  QString bitrate_text() const;
-  QString sample_rate_text() const;
-  QString video_mode_text() const;
-  QString fade_out_text() const;
-  bool cyclic_assignment() const;
-  bool random_assignment() const;
-  bool opens_folder_when_done() const;
-  bool skips_finished() const;
-  QString status_text() const;
-  // The sound options of the "声音选项…" dialog, as the window remembers
-  // them between runs.
-  SoundOptions sound_options() const { return sound_options_; }
+  // The settings as the fields hold them now, read into typed values (a
+  // sample rate or fade-out that is not a number as its default), with the
+  // sound options of the "声音选项…" dialog as the window remembers them
+  // between runs. A command reads them once, when it runs.
+  WindowSettings settings() const;
 
   // The three commands and Stop. Each command makes sure the FFmpeg tool is
   // there, reads the lists and settings once, plans one job per video and
@@ -111,11 +100,7 @@ private:
 
   // The first steps of every command: the tool must be there, and at least
   // one video; otherwise the user is told and nothing is returned.
-  QList<MediaPath> videos_for_command();
-  // "跳过已完成" as the planner takes it.
-  FinishedOutputs finished_outputs() const;
-  // The replacement's settings as the fields hold them.
-  ReplaceSettings replace_settings() const;
+  QList<MediaPath> videos_for_command(const WindowSettings &s);
   // The batch has ended: the status, the counts, one desktop notice when
   // the window is not the active one, the folder opened when asked for.
   void finish_batch(const BatchCounts &counts, bool stopped);

@@ -26,67 +26,67 @@ bool MainWindow::ensure_ffmpeg() {
   return false;
 }
 
-QList<MediaPath> MainWindow::videos_for_command() {
-  if (!ensure_ffmpeg())
-    return {};
-  QList<MediaPath> videos = collect_videos(videos_->rows(), read_out_dir(out_dir_text()));
+QList<MediaPath> MainWindow::videos_for_command(const WindowSettings &s) {
+  QList<MediaPath> videos = collect_videos(videos_->rows(), s.out_dir);
   if (videos.isEmpty())
     seam_->show_warning(this, QStringLiteral("提示"), NO_VIDEOS);
   return videos;
 }
 
 void MainWindow::extract() {
-  const QList<MediaPath> videos = videos_for_command();
+  if (!ensure_ffmpeg())
+    return;
+  const WindowSettings s = settings();
+  const QList<MediaPath> videos = videos_for_command(s);
   if (videos.isEmpty())
     return;
-  const ExtractSettings settings{.out_dir = out_dir_text(),
-                                 .format = read_audio_format(format_text()),
-                                 .bitrate = bitrate_text(),
-                                 .sample_rate = read_samplerate(sample_rate_text()),
-                                 .loudness_lufs = sound_options_.loudness_lufs,
-                                 .finished = finished_outputs()};
-  run_batch(jobs_of(plan_extract_command(videos, settings)));
+  run_batch(jobs_of(plan_extract_command(videos, s.extract())));
 }
 
 void MainWindow::make_silent_copies() {
-  const QList<MediaPath> videos = videos_for_command();
+  if (!ensure_ffmpeg())
+    return;
+  const WindowSettings s = settings();
+  const QList<MediaPath> videos = videos_for_command(s);
   if (videos.isEmpty())
     return;
-  run_batch(jobs_of(plan_mute_command(
-      videos, {out_dir_text(), read_video_mode(video_mode_text()), finished_outputs()})));
+  run_batch(jobs_of(plan_mute_command(videos, s.mute())));
 }
 
 void MainWindow::replace_audio() {
-  const QList<MediaPath> videos = videos_for_command();
+  if (!ensure_ffmpeg())
+    return;
+  const WindowSettings s = settings();
+  const QList<MediaPath> videos = videos_for_command(s);
   if (videos.isEmpty())
     return;
-  const QList<MediaPath> audios = collect_audios(audios_->rows(), read_out_dir(out_dir_text()));
+  const QList<MediaPath> audios = collect_audios(audios_->rows(), s.out_dir);
   if (audios.isEmpty()) {
     seam_->show_warning(this, QStringLiteral("提示"), NO_AUDIOS);
     return;
   }
-  run_batch(jobs_of(plan_replace_command(videos, audios, replace_settings(), pairing_rng())));
+  run_batch(jobs_of(plan_replace_command(videos, audios, s.replace(), pairing_rng())));
 }
 
 // Plans as replace_audio does, without the tool: planning needs none, and
 // the tool is looked for when the plan is started.
 void MainWindow::preview_pairing() {
-  const QList<MediaPath> videos = collect_videos(videos_->rows(), read_out_dir(out_dir_text()));
+  const WindowSettings s = settings();
+  const QList<MediaPath> videos = collect_videos(videos_->rows(), s.out_dir);
   if (videos.isEmpty()) {
     seam_->show_warning(this, QStringLiteral("提示"), NO_VIDEOS);
     return;
   }
-  const QList<MediaPath> audios = collect_audios(audios_->rows(), read_out_dir(out_dir_text()));
+  const QList<MediaPath> audios = collect_audios(audios_->rows(), s.out_dir);
   if (audios.isEmpty()) {
     seam_->show_warning(this, QStringLiteral("提示"), NO_AUDIOS);
     return;
   }
-  const ReplaceSettings settings = replace_settings();
   if (pairing_preview_)
     pairing_preview_->close(); // one preview at a time: the newest plan
-  auto *dialog = new PairingPreview(
-      preview_replace_command(videos, audios, settings, pairing_rng()),
-      {int(videos.size()), int(audios.size()), settings.random, settings.cyclic}, this);
+  auto *dialog =
+      new PairingPreview(preview_replace_command(videos, audios, s.replace(), pairing_rng()),
+                         {int(videos.size()), int(audios.size()), s.random, s.cyclic}, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &PairingPreview::start_requested, this, [this, dialog] {
     if (ensure_ffmpeg())
@@ -95,20 +95,6 @@ void MainWindow::preview_pairing() {
   pairing_preview_ = dialog;
   // Not modal: the window stays usable while the plan is looked at.
   dialog->show();
-}
-
-FinishedOutputs MainWindow::finished_outputs() const {
-  return skips_finished() ? FinishedOutputs::Skip : FinishedOutputs::Redo;
-}
-
-ReplaceSettings MainWindow::replace_settings() const {
-  return {.out_dir = out_dir_text(),
-          .fade_out_sec = read_fade_out(fade_out_text()),
-          .mode = read_video_mode(video_mode_text()),
-          .random = random_assignment(),
-          .cyclic = cyclic_assignment(),
-          .sound = sound_options_,
-          .finished = finished_outputs()};
 }
 
 } // namespace avbatch

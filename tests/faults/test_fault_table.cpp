@@ -257,7 +257,7 @@ TEST_P(FaultTable, EveryJobIsToldOnceAndNothingElseIsTouched) {
   for (const Row &row : rows())
     child<QListWidget>(w.app, "videoList")->addItem(input(row.file));
   child<QListWidget>(w.app, "audioList")->addItems(audio_paths);
-  w.app.set_out_dir_text(out);
+  w.set_out_dir(out);
   child<QComboBox>(w.app, "videoModeCombo")->setCurrentIndex(compat(cmd) ? 1 : 0);
   if (extracting(cmd))
     w.app.extract();
@@ -277,7 +277,7 @@ TEST_P(FaultTable, EveryJobIsToldOnceAndNothingElseIsTouched) {
   if (replacing(cmd))
     planned = sorted_by_name(planned);
   ASSERT_EQ(w.reports.size(), std::size_t(rows().size()));
-  EXPECT_EQ(w.app.status_text(), QStringLiteral("完成"));
+  EXPECT_EQ(w.status(), QStringLiteral("完成"));
   EXPECT_EQ(child<QProgressBar>(w.app, "progressBar")->value(), rows().size());
 
   QString shown; // what the log must show: each job's text, in report order

@@ -52,7 +52,7 @@ TEST_F(NoTool, WindowOpensAndEveryCommandShowsTheMissingToolBoxAndStartsNothing)
     EXPECT_EQ(box.text, missing_ffmpeg_message());
     EXPECT_TRUE(box.text.startsWith(QStringLiteral("未检测到 FFmpeg，无法进行音视频处理。\n\n")));
   }
-  EXPECT_EQ(w.app.status_text(), QStringLiteral("就绪"));
+  EXPECT_EQ(w.status(), QStringLiteral("就绪"));
   EXPECT_FALSE(w.app.batch_running());
   EXPECT_FALSE(qEnvironmentVariableIsSet("FFMPEG_EXE"));
 }

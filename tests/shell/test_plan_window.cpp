@@ -40,7 +40,7 @@ protected:
 TEST_F(PlanWindow, TheNewControlsStandAtTheFreeRightEndsOfTheirRows) {
   // "跳过已完成" right after "完成后自动打开" on the output row, off.
   EXPECT_EQ(skip_finished()->text(), QStringLiteral("跳过已完成"));
-  EXPECT_FALSE(app.skips_finished());
+  EXPECT_FALSE(skip_finished()->isChecked());
   const QRect auto_open = geom(child<QCheckBox>(app, "openWhenDoneCheck"));
   const QRect skip = geom(skip_finished());
   EXPECT_GT(skip.left(), auto_open.right());
@@ -85,7 +85,7 @@ TEST_F(PlanWindow, StartRunsExactlyThePairsShown) {
     spec.height = 96;
     videos()->addItem(test::make_video(tmp.file(QStringLiteral("v/%1.mp4").arg(i)), spec));
   }
-  app.set_out_dir_text(tmp.file("out"));
+  set_out_dir(tmp.file("out"));
   child<QCheckBox>(app, "randomCheck")->setChecked(true);
 
   preview_button()->click();
@@ -119,7 +119,7 @@ TEST_F(PlanWindow, RunAgainWithTheBoxTickedSkipsTheFinishedOutputs) {
     spec.height = 96;
     videos()->addItem(test::make_video(tmp.file(QString("v/") + name), spec));
   }
-  app.set_out_dir_text(tmp.file("out"));
+  set_out_dir(tmp.file("out"));
   child<QCheckBox>(app, "openWhenDoneCheck")->setChecked(false);
   app.make_silent_copies();
   ASSERT_TRUE(finished());

@@ -178,7 +178,7 @@ TEST_F(SoundOptionsButton, SitsAtTheRightEndOfTheAudioHeading) {
 TEST_F(SoundOptionsButton, AcceptedValuesAreKeptAndRemembered) {
   {
     const auto w = window();
-    EXPECT_EQ(w->app.sound_options(), SoundOptions{});
+    EXPECT_EQ(w->app.settings().sound, SoundOptions{});
     SoundOptionsDialog *dialog = open_dialog(w->app);
     child<QCheckBox>(*dialog, "keepOriginalCheck")->setChecked(true);
     child<QComboBox>(*dialog, "duckingCombo")->setCurrentIndex(2);
@@ -188,19 +188,19 @@ TEST_F(SoundOptionsButton, AcceptedValuesAreKeptAndRemembered) {
     QApplication::processEvents();
     const SoundOptions chosen{
         .keep_original = true, .ducking = Ducking::Medium, .loudness_lufs = -14, .fade_in_sec = 2};
-    EXPECT_EQ(w->app.sound_options(), chosen);
+    EXPECT_EQ(w->app.settings().sound, chosen);
 
     dialog = open_dialog(w->app);
     EXPECT_EQ(dialog->options(), chosen) << "the dialog shows the window's values";
     child<QCheckBox>(*dialog, "keepOriginalCheck")->setChecked(false);
     dialog->reject();
     QApplication::processEvents();
-    EXPECT_EQ(w->app.sound_options(), chosen) << "cancelled";
+    EXPECT_EQ(w->app.settings().sound, chosen) << "cancelled";
   }
-  EXPECT_EQ(window()->app.sound_options(), (SoundOptions{.keep_original = true,
-                                                         .ducking = Ducking::Medium,
-                                                         .loudness_lufs = -14,
-                                                         .fade_in_sec = 2}));
+  EXPECT_EQ(window()->app.settings().sound, (SoundOptions{.keep_original = true,
+                                                          .ducking = Ducking::Medium,
+                                                          .loudness_lufs = -14,
+                                                          .fade_in_sec = 2}));
 }
 
 } // namespace
