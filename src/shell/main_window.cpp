@@ -13,6 +13,7 @@
 #include "shell/progress_log_panel.h"
 #include "shell/sound_options_dialog.h"
 #include "shell/sound_settings.h"
+#include "shell/tool_search.h"
 #include "shell/widget_makers.h"
 
 #include <QApplication>
@@ -63,6 +64,7 @@ MainWindow::MainWindow(bool use_dnd, std::unique_ptr<UiSeam> seam)
   setStyleSheet(window_style_sheet());
 
   batch_ = new Batch(this);
+  tool_search_ = new ToolSearch(this);
   connect(batch_, &Batch::job_finished, this, [this](const FinishedJob &job) {
     progress_->show_job(job, batch_->counts().finished());
   });

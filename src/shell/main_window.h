@@ -16,6 +16,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,7 @@ class InputListPanel;
 class OutputRow;
 class PairingPreview;
 class ProgressLogPanel;
+class ToolSearch;
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -49,8 +51,9 @@ public:
   WindowSettings settings() const;
 
   // The three commands and Stop. Each command makes sure the FFmpeg tool is
-  // there, reads the lists and settings once, plans one job per video and
-  // starts the batch; a missing tool or input is told in a box instead.
+  // there (waiting, with the window answering, for a search that runs),
+  // reads the lists and settings once, plans one job per video and starts
+  // the batch; a missing tool or input is told in a box instead.
   void extract();
   void make_silent_copies();
   void replace_audio();
@@ -60,9 +63,17 @@ public:
   // the jobs it shows. One preview at a time: a new one replaces the last.
   void preview_pairing();
 
-  // True when the FFmpeg tool is located (searching again while it is not);
-  // otherwise shows the missing-tool message and gives false.
-  bool ensure_ffmpeg();
+  // Looks for the FFmpeg tool off the window's thread, as the program does
+  // at start-up. Nothing is shown when none is found: a command says so when
+  // it needs the tool.
+  void search_tool();
+  // Whether a search for the tool runs (this one or a command's).
+  bool tool_search_running() const;
+  // Runs `then` once the FFmpeg tool is located: at once when it is;
+  // otherwise after a search off the window's thread (the one running, or a
+  // new one), the window answering meanwhile. When none is found, the
+  // missing-tool message is shown instead.
+  void ensure_ffmpeg(std::function<void()> then);
 
   // Starts a batch of `jobs` on up to worker_limit() threads and returns at
   // once. Refused, with a notice, while an earlier batch still has live
@@ -108,6 +119,7 @@ private:
   bool use_dnd_;
   std::unique_ptr<UiSeam> seam_;
   Batch *batch_ = nullptr;
+  ToolSearch *tool_search_ = nullptr;
   // The choice to open the folder, as it was when the batch started.
   bool open_when_done_ = false;
 

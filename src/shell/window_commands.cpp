@@ -1,6 +1,7 @@
 // The window's three commands: each makes sure the FFmpeg tool is there,
 // reads the lists and settings once, plans one job per video and starts the
-// batch.
+// batch. A command pressed while the tool is searched for goes on when the
+// search ends; the window answers meanwhile.
 
 #include "batch/command_plans.h"
 #include "batch/replace_preview.h"
@@ -9,6 +10,7 @@
 #include "shell/input_list_panel.h"
 #include "shell/main_window.h"
 #include "shell/pairing_preview.h"
+#include "shell/tool_search.h"
 
 namespace avbatch {
 
@@ -19,11 +21,21 @@ const QString NO_AUDIOS = QStringLiteral("请添加至少一个音频文件。")
 
 } // namespace
 
-bool MainWindow::ensure_ffmpeg() {
-  if (ensure_ffmpeg_located())
-    return true;
-  seam_->show_error(this, QString::fromUtf8(MISSING_FFMPEG_TITLE), missing_ffmpeg_message());
-  return false;
+void MainWindow::search_tool() {
+  tool_search_->start();
+}
+
+bool MainWindow::tool_search_running() const {
+  return tool_search_->running();
+}
+
+void MainWindow::ensure_ffmpeg(std::function<void()> then) {
+  tool_search_->when_done([this, then = std::move(then)](bool located) {
+    if (located)
+      then();
+    else
+      seam_->show_error(this, QString::fromUtf8(MISSING_FFMPEG_TITLE), missing_ffmpeg_message());
+  });
 }
 
 QList<MediaPath> MainWindow::videos_for_command(const WindowSettings &s) {
@@ -34,38 +46,36 @@ QList<MediaPath> MainWindow::videos_for_command(const WindowSettings &s) {
 }
 
 void MainWindow::extract() {
-  if (!ensure_ffmpeg())
-    return;
-  const WindowSettings s = settings();
-  const QList<MediaPath> videos = videos_for_command(s);
-  if (videos.isEmpty())
-    return;
-  run_batch(jobs_of(plan_extract_command(videos, s.extract())));
+  ensure_ffmpeg([this] {
+    const WindowSettings s = settings();
+    const QList<MediaPath> videos = videos_for_command(s);
+    if (!videos.isEmpty())
+      run_batch(jobs_of(plan_extract_command(videos, s.extract())));
+  });
 }
 
 void MainWindow::make_silent_copies() {
-  if (!ensure_ffmpeg())
-    return;
-  const WindowSettings s = settings();
-  const QList<MediaPath> videos = videos_for_command(s);
-  if (videos.isEmpty())
-    return;
-  run_batch(jobs_of(plan_mute_command(videos, s.mute())));
+  ensure_ffmpeg([this] {
+    const WindowSettings s = settings();
+    const QList<MediaPath> videos = videos_for_command(s);
+    if (!videos.isEmpty())
+      run_batch(jobs_of(plan_mute_command(videos, s.mute())));
+  });
 }
 
 void MainWindow::replace_audio() {
-  if (!ensure_ffmpeg())
-    return;
-  const WindowSettings s = settings();
-  const QList<MediaPath> videos = videos_for_command(s);
-  if (videos.isEmpty())
-    return;
-  const QList<MediaPath> audios = collect_audios(audios_->rows(), s.out_dir);
-  if (audios.isEmpty()) {
-    seam_->show_warning(this, QStringLiteral("提示"), NO_AUDIOS);
-    return;
-  }
-  run_batch(jobs_of(plan_replace_command(videos, audios, s.replace(), pairing_rng())));
+  ensure_ffmpeg([this] {
+    const WindowSettings s = settings();
+    const QList<MediaPath> videos = videos_for_command(s);
+    if (videos.isEmpty())
+      return;
+    const QList<MediaPath> audios = collect_audios(audios_->rows(), s.out_dir);
+    if (audios.isEmpty()) {
+      seam_->show_warning(this, QStringLiteral("提示"), NO_AUDIOS);
+      return;
+    }
+    run_batch(jobs_of(plan_replace_command(videos, audios, s.replace(), pairing_rng())));
+  });
 }
 
 // Plans as replace_audio does, without the tool: planning needs none, and
@@ -88,9 +98,9 @@ void MainWindow::preview_pairing() {
       new PairingPreview(preview_replace_command(videos, audios, s.replace(), pairing_rng()),
                          {int(videos.size()), int(audios.size()), s.random, s.cyclic}, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // The plan is copied: the dialog is gone when a search for the tool ends.
   connect(dialog, &PairingPreview::start_requested, this, [this, dialog] {
-    if (ensure_ffmpeg())
-      run_batch(jobs_of(dialog->jobs()));
+    ensure_ffmpeg([this, jobs = dialog->jobs()] { run_batch(jobs_of(jobs)); });
   });
   pairing_preview_ = dialog;
   // Not modal: the window stays usable while the plan is looked at.

@@ -61,10 +61,11 @@ public:
     return child<QPlainTextEdit>(app, "logView")->toPlainText().split('\n', Qt::SkipEmptyParts);
   }
 
-  // Waits until no batch runs; false after `ms`, a guard against a hang
-  // rather than a time limit (a loaded machine may take long).
+  // Waits until no search for the tool and no batch runs (a command
+  // pressed during a search goes on when it ends); false after `ms`, a guard
+  // against a hang rather than a time limit (a loaded machine may take long).
   bool ended(int ms = 180000) {
-    return wait_until([&] { return !app.batch_running(); }, ms);
+    return wait_until([&] { return !app.tool_search_running() && !app.batch_running(); }, ms);
   }
   // ended(), the test failed for every box the window showed: a command
   // that was meant to run showed none.
