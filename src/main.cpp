@@ -1,4 +1,3 @@
-#include "media_ops/ffmpeg_tool.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
 #include "shell/window_program.h"
@@ -21,12 +20,13 @@ int main(int argc, char **argv) {
   QApplication qt(argc, argv);
   avbatch::install_chinese_translations(qt);
 
-  // The tool is looked for before the window exists; nothing is shown when
-  // it is missing (a command says so when it needs it). The audio clip
-  // layer is linked in and needs no loading.
-  avbatch::locate_ffmpeg_at_startup();
   const bool use_dnd = avbatch::detect_drag_and_drop();
   auto *window = new avbatch::MainWindow(use_dnd);
+  // The tool is looked for off the window's thread while the window opens;
+  // nothing is shown when it is missing (a command says so when it needs
+  // it, after waiting for the search if it still runs). The audio clip layer
+  // is linked in and needs no loading.
+  window->search_tool();
   // Closing the window, or a termination signal, ends the program at once,
   // also while jobs run: the tools are killed and the temporary files
   // removed; the window and the workers' shared state are left for the

@@ -45,8 +45,7 @@ VideoMode read_video_mode(const QString &label) {
 }
 
 ExtractOptions read_extract_options(const ExtractSettings &s) {
-  return {s.format, s.bitrate.trimmed(), read_samplerate(s.samplerate), s.loudness_lufs,
-          s.measure_loudness};
+  return {s.format, s.bitrate.trimmed(), s.sample_rate, s.loudness_lufs, s.measure_loudness};
 }
 
 MuteOptions read_mute_options(const MuteSettings &s) {
@@ -54,7 +53,7 @@ MuteOptions read_mute_options(const MuteSettings &s) {
 }
 
 ReplaceOptions read_replace_options(const ReplaceSettings &s) {
-  return {s.mode, read_fade_out(s.fade_out), s.sound, s.measure_loudness};
+  return {s.mode, s.fade_out_sec, s.sound, s.measure_loudness};
 }
 
 } // namespace avbatch

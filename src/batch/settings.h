@@ -1,9 +1,11 @@
 #pragma once
 
-// The front ends keep their settings as text (the window's fields, the
-// command line's option values); a command reads them once, when it plans a
-// batch, into the typed options the jobs take. A number that does not parse
-// falls back to its default without a word.
+// The settings of the three commands as the planner takes them. The front
+// ends read their texts (the window's fields, the command line's option
+// values) into these once, where the text is read: the window with the
+// functions below, where a number that does not parse falls back to its
+// default without a word; the command line against the ranges of
+// media_ops/setting_ranges.h.
 
 #include "batch/planning.h"
 #include "media_files/media_path.h"
@@ -33,19 +35,17 @@ double read_fade_out(const QString &text);
 // begins with "兼容", otherwise fidelity.
 VideoMode read_video_mode(const QString &label);
 
-// The settings of each command as texts, as the front ends hold them. The
-// format and the video output mode, chosen from a fixed list, are read where
-// they are chosen (read_audio_format, read_video_mode, or the command line's
-// --format and --mode); so are the sound options (the window's dialog, the
-// command line's sound options). `measure_loudness`: the jobs that bring
-// their output to a loudness measure the written file into their results
-// (the command line's --json reports it). `finished`: "跳过已完成",
-// --skip-existing.
+// The settings of each command. The output folder is its text (an empty
+// text names the current folder: read_out_dir); the bitrate is the text
+// given, checked in ffmpeg's notation by each job. `measure_loudness`: the
+// jobs that bring their output to a loudness measure the written file into
+// their results (the command line's --json reports it). `finished`:
+// "跳过已完成", --skip-existing.
 struct ExtractSettings {
   QString out_dir;
   AudioFormat format = DEFAULT_AUDIO_FORMAT;
-  QString bitrate;
-  QString samplerate;
+  QString bitrate = QString::fromUtf8(DEFAULT_BITRATE);
+  int sample_rate = DEFAULT_SAMPLE_RATE;
   std::optional<double> loudness_lufs = std::nullopt;
   bool measure_loudness = false;
   FinishedOutputs finished = FinishedOutputs::Redo;
@@ -59,7 +59,7 @@ struct MuteSettings {
 
 struct ReplaceSettings {
   QString out_dir;
-  QString fade_out;
+  double fade_out_sec = DEFAULT_FADE_OUT_SEC;
   VideoMode mode = DEFAULT_VIDEO_MODE;
   bool random = false;
   bool cyclic = false;
@@ -68,7 +68,7 @@ struct ReplaceSettings {
   FinishedOutputs finished = FinishedOutputs::Redo;
 };
 
-// The texts read into the options of the jobs (the bitrate trimmed).
+// The options of the jobs (the bitrate trimmed).
 ExtractOptions read_extract_options(const ExtractSettings &s);
 MuteOptions read_mute_options(const MuteSettings &s);
 ReplaceOptions read_replace_options(const ReplaceSettings &s);

@@ -2,6 +2,7 @@
 
 #include "batch/batch.h"
 #include "batch/settings.h"
+#include "cli/number_args.h"
 #include "cli/sound_args.h"
 #include "media_ops/extract_audio.h"
 #include "version.h"
@@ -299,6 +300,7 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
           info->name);
   }
 
+  std::optional<double> number;
   switch (info->command) {
   case Command::Run:
     if (o.inputs.size() != 1)
@@ -326,8 +328,9 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
             info->name);
       }
     }
-    o.sample_rate = parser.isSet("sample-rate") ? parser.value("sample-rate")
-                                                : QString::number(DEFAULT_SAMPLE_RATE);
+    if (auto e = read_number(parser, "sample-rate", SAMPLE_RATE_HZ_RANGE, number))
+      return usage_error(*e, info->name);
+    o.sample_rate = number ? int(*number) : DEFAULT_SAMPLE_RATE;
     break;
   case Command::Replace:
     o.audios = parser.values("audio");
@@ -346,7 +349,9 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
       return usage_error(QStringLiteral("--random 与 --shard 同用时必须给出 --seed，"
                                         "各台机器才能得到同样的配对"),
                          info->name);
-    o.fade = parser.isSet("fade") ? parser.value("fade") : QString::number(DEFAULT_FADE_OUT_SEC);
+    if (auto e = read_number(parser, "fade", FADE_OUT_SEC_RANGE, number))
+      return usage_error(*e, info->name);
+    o.fade_out_sec = number.value_or(DEFAULT_FADE_OUT_SEC);
     [[fallthrough]];
   case Command::Mute: {
     const QString mode = parser.value("mode").trimmed().toLower();

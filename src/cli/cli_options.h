@@ -35,12 +35,12 @@ struct CliOptions {
   QStringList audios; // replace: --audio, files and folders
   QString plan_file;  // run: the plan file written by --plan --json
   std::optional<QString> out_dir;
-  // The settings the window holds as texts, read as the window reads its
-  // fields; those it offers as a list of choices, as their values.
+  // The numbers in the ranges of media_ops/setting_ranges.h; the bitrate as
+  // given (it is checked in ffmpeg's notation when read).
   AudioFormat format = DEFAULT_AUDIO_FORMAT;
   QString bitrate;
-  QString sample_rate;
-  QString fade;
+  int sample_rate = DEFAULT_SAMPLE_RATE;
+  double fade_out_sec = DEFAULT_FADE_OUT_SEC;
   VideoMode mode = DEFAULT_VIDEO_MODE;
   bool cycle = false;
   bool random = false;

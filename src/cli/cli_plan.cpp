@@ -70,7 +70,7 @@ CliPlan make_plan(const CliOptions &o) {
                                      {.out_dir = out_dir,
                                       .format = o.format,
                                       .bitrate = o.bitrate,
-                                      .samplerate = o.sample_rate,
+                                      .sample_rate = o.sample_rate,
                                       .loudness_lufs = o.sound.loudness_lufs,
                                       .measure_loudness = o.json,
                                       .finished = finished},
@@ -91,7 +91,7 @@ CliPlan make_plan(const CliOptions &o) {
       return plan;
     }
     const ReplaceSettings settings{.out_dir = out_dir,
-                                   .fade_out = o.fade,
+                                   .fade_out_sec = o.fade_out_sec,
                                    .mode = o.mode,
                                    .random = o.random,
                                    .cyclic = o.cycle,

@@ -1,18 +1,12 @@
 #include "cli/sound_args.h"
 
-#include <QCommandLineParser>
+#include "cli/number_args.h"
 
-#include <cmath>
+#include <QCommandLineParser>
 
 namespace avbatch::cli {
 
 namespace {
-
-// Gains a user may give, in dB.
-constexpr double MIN_GAIN_DB = -60;
-constexpr double MAX_GAIN_DB = 24;
-// Fade-in and start point, in seconds: up to a day.
-constexpr double MAX_SECONDS = 86400;
 
 QCommandLineOption loudness_option() {
   return QCommandLineOption(
@@ -20,23 +14,6 @@ QCommandLineOption loudness_option() {
       QStringLiteral("把结果的整体响度统一到 LUFS 值（如 -14 短视频平台、\n-16、-23 广播），"
                      "真峰值限制在 -1 dBTP 以下"),
       "LUFS");
-}
-
-// The number an option gives, when it lies in [low, high].
-std::optional<double> number_in(const QString &text, double low, double high) {
-  bool ok = false;
-  const double value = text.trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(value) || value < low || value > high)
-    return std::nullopt;
-  return value;
-}
-
-QString range_error(const QString &option, double low, double high, const QString &given) {
-  return QStringLiteral("--%1 应为 %2 到 %3 之间的数：%4")
-      .arg(option)
-      .arg(low)
-      .arg(high)
-      .arg(given);
 }
 
 } // namespace
@@ -65,20 +42,12 @@ QList<QCommandLineOption> sound_options_for(Command c) {
 }
 
 std::optional<QString> read_sound_options(const QCommandLineParser &parser, SoundOptions &sound) {
+  // Not isSet(), which warns about the options a command does not take.
   const QStringList known = parser.optionNames();
-  auto given = [&](const QString &name) { return known.contains(name); };
-  auto read = [&](const QString &name, double low, double high,
-                  std::optional<double> &into) -> std::optional<QString> {
-    if (!given(name))
-      return std::nullopt;
-    into = number_in(parser.value(name), low, high);
-    if (!into)
-      return range_error(name, low, high, parser.value(name));
-    return std::nullopt;
-  };
+  auto given = [&](const char *name) { return known.contains(QLatin1String(name)); };
 
   std::optional<double> value;
-  if (auto e = read("loudness", MIN_LOUDNESS_LUFS, MAX_LOUDNESS_LUFS, value))
+  if (auto e = read_number(parser, "loudness", LOUDNESS_LUFS_RANGE, value))
     return e;
   sound.loudness_lufs = value;
 
@@ -87,11 +56,11 @@ std::optional<QString> read_sound_options(const QCommandLineParser &parser, Soun
     if (given(needs_own) && !sound.keep_original)
       return QStringLiteral("--%1 只在保留原声（--keep-original）时有效").arg(needs_own);
   value.reset();
-  if (auto e = read("original-gain", MIN_GAIN_DB, MAX_GAIN_DB, value))
+  if (auto e = read_number(parser, "original-gain", ORIGINAL_GAIN_DB_RANGE, value))
     return e;
   sound.original_gain_db = value.value_or(0.0);
   value.reset();
-  if (auto e = read("music-gain", MIN_GAIN_DB, MAX_GAIN_DB, value))
+  if (auto e = read_number(parser, "music-gain", MUSIC_GAIN_DB_RANGE, value))
     return e;
   sound.music_gain_db = value;
   if (given("duck")) {
@@ -102,11 +71,11 @@ std::optional<QString> read_sound_options(const QCommandLineParser &parser, Soun
     sound.ducking = *d;
   }
   value.reset();
-  if (auto e = read("fade-in", 0, MAX_SECONDS, value))
+  if (auto e = read_number(parser, "fade-in", FADE_IN_SEC_RANGE, value))
     return e;
   sound.fade_in_sec = value.value_or(0.0);
   value.reset();
-  if (auto e = read("start", 0, MAX_SECONDS, value))
+  if (auto e = read_number(parser, "start", START_SEC_RANGE, value))
     return e;
   sound.start_sec = value.value_or(0.0);
   return std::nullopt;

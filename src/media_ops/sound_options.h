@@ -25,12 +25,9 @@ std::optional<Ducking> ducking_from_name(const QString &name);
 inline constexpr double DEFAULT_MUSIC_GAIN_UNDER_ORIGINAL_DB = -12;
 
 // The loudness targets offered by name, in LUFS: short-video platforms,
-// a quieter one, broadcast.
+// a quieter one, broadcast. Any target in LOUDNESS_LUFS_RANGE
+// (setting_ranges.h) may be given.
 inline constexpr double LOUDNESS_TARGETS_LUFS[] = {-14, -16, -23};
-
-// Targets a user may give: from quiet broadcast to loud masters.
-inline constexpr double MIN_LOUDNESS_LUFS = -70;
-inline constexpr double MAX_LOUDNESS_LUFS = -5;
 
 struct SoundOptions {
   // Mix the video's own sound with the music instead of dropping it.

@@ -14,6 +14,7 @@
 #include "shell/progress_log_panel.h"
 #include "shell/sound_options_dialog.h"
 #include "shell/sound_settings.h"
+#include "shell/tool_search.h"
 #include "shell/widget_makers.h"
 
 #include <QApplication>
@@ -64,6 +65,7 @@ MainWindow::MainWindow(bool use_dnd, std::unique_ptr<UiSeam> seam)
   setStyleSheet(window_style_sheet());
 
   batch_ = new Batch(this);
+  tool_search_ = new ToolSearch(this);
   connect(batch_, &Batch::job_finished, this, [this](const FinishedJob &job) {
     progress_->show_job(job, batch_->counts().finished());
   });
@@ -117,7 +119,7 @@ void MainWindow::create_video_list() {
       QStringLiteral("把所选文件夹及其子文件夹中的全部视频按文件名顺序加入列表（Ctrl+Shift+O）");
   spec.clear_tip = QStringLiteral("清空视频列表（不删除文件）");
   videos_ = new InputListPanel(
-      spec, *seam_, this, [this] { return read_out_dir(out_dir_text()); }, this);
+      spec, *seam_, this, [this] { return read_out_dir(output_row_->folder_text()); }, this);
   connect(videos_, &InputListPanel::inputs_chosen, output_row_, &OutputRow::suggest_for);
 }
 
@@ -237,7 +239,7 @@ void MainWindow::create_audio_list() {
   spec.add_folder_tip = QStringLiteral("把所选文件夹及其子文件夹中的全部音频按文件名顺序加入列表");
   spec.clear_tip = QStringLiteral("清空音频列表（不删除文件）");
   audios_ = new InputListPanel(
-      spec, *seam_, this, [this] { return read_out_dir(out_dir_text()); }, this);
+      spec, *seam_, this, [this] { return read_out_dir(output_row_->folder_text()); }, this);
   // At the right end of the audio buttons row: the plan of the replacement.
   QPushButton *preview_button =
       make_button(QStringLiteral("预览配对…"), QStringLiteral("previewPairingButton"));
@@ -364,41 +366,18 @@ void MainWindow::create_shortcuts() {
 
 // --------------------------------------------------------------- settings
 
-QString MainWindow::out_dir_text() const {
-  return output_row_->folder_text();
-}
-void MainWindow::set_out_dir_text(const QString &text) {
-  output_row_->set_folder_text(text);
-}
-QString MainWindow::format_text() const {
-  return format_combo_->currentText();
-}
-QString MainWindow::bitrate_text() const {
-  return bitrate_edit_->text();
-}
-QString MainWindow::sample_rate_text() const {
-  return sample_rate_edit_->text();
-}
-QString MainWindow::video_mode_text() const {
-  return video_mode_combo_->currentText();
-}
-QString MainWindow::fade_out_text() const {
-  return fade_out_edit_->text();
-}
-bool MainWindow::cyclic_assignment() const {
-  return loop_check_->isChecked();
-}
-bool MainWindow::random_assignment() const {
-  return random_check_->isChecked();
-}
-bool MainWindow::opens_folder_when_done() const {
-  return output_row_->opens_when_done();
-}
-bool MainWindow::skips_finished() const {
-  return output_row_->skips_finished();
-}
-QString MainWindow::status_text() const {
-  return progress_->status_text();
+WindowSettings MainWindow::settings() const {
+  return {.out_dir = read_out_dir(output_row_->folder_text()),
+          .format = read_audio_format(format_combo_->currentText()),
+          .bitrate = bitrate_edit_->text(),
+          .sample_rate = read_samplerate(sample_rate_edit_->text()),
+          .mode = read_video_mode(video_mode_combo_->currentText()),
+          .fade_out_sec = read_fade_out(fade_out_edit_->text()),
+          .cyclic = loop_check_->isChecked(),
+          .random = random_check_->isChecked(),
+          .open_when_done = output_row_->opens_when_done(),
+          .finished = output_row_->skips_finished() ? FinishedOutputs::Skip : FinishedOutputs::Redo,
+          .sound = sound_options_};
 }
 
 // ------------------------------------------------------------------ batch
@@ -415,7 +394,7 @@ bool MainWindow::run_batch(std::vector<Job> jobs) {
                        "文件结束）后再开始新的任务。"));
     return false;
   }
-  open_when_done_ = opens_folder_when_done();
+  open_when_done_ = output_row_->opens_when_done();
   progress_->begin(static_cast<int>(jobs.size()));
   batch_->start(std::move(jobs));
   return true;

@@ -8,14 +8,15 @@
 
 #include "batch/batch.h"
 #include "batch/job.h"
-#include "batch/settings.h"
 #include "media_ops/sound_options.h"
 #include "shell/ui_seam.h"
+#include "shell/window_settings.h"
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,7 @@ class InputListPanel;
 class OutputRow;
 class PairingPreview;
 class ProgressLogPanel;
+class ToolSearch;
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -42,26 +44,16 @@ public:
   // Shows the window and runs the event loop until it is closed.
   int run();
 
-  // The settings, as the fields hold them.
-  QString out_dir_text() const;
-  void set_out_dir_text(const QString &text);
-  QString format_text() const;
-  QString bitrate_text() const;
-  QString sample_rate_text() const;
-  QString video_mode_text() const;
-  QString fade_out_text() const;
-  bool cyclic_assignment() const;
-  bool random_assignment() const;
-  bool opens_folder_when_done() const;
-  bool skips_finished() const;
-  QString status_text() const;
-  // The sound options of the "声音选项…" dialog, as the window remembers
-  // them between runs.
-  SoundOptions sound_options() const { return sound_options_; }
+  // The settings as the fields hold them now, read into typed values (a
+  // sample rate or fade-out that is not a number as its default), with the
+  // sound options of the "声音选项…" dialog as the window remembers them
+  // between runs. A command reads them once, when it runs.
+  WindowSettings settings() const;
 
   // The three commands and Stop. Each command makes sure the FFmpeg tool is
-  // there, reads the lists and settings once, plans one job per video and
-  // starts the batch; a missing tool or input is told in a box instead.
+  // there (waiting, with the window answering, for a search that runs),
+  // reads the lists and settings once, plans one job per video and starts
+  // the batch; a missing tool or input is told in a box instead.
   void extract();
   void make_silent_copies();
   void replace_audio();
@@ -71,9 +63,17 @@ public:
   // the jobs it shows. One preview at a time: a new one replaces the last.
   void preview_pairing();
 
-  // True when the FFmpeg tool is located (searching again while it is not);
-  // otherwise shows the missing-tool message and gives false.
-  bool ensure_ffmpeg();
+  // Looks for the FFmpeg tool off the window's thread, as the program does
+  // at start-up. Nothing is shown when none is found: a command says so when
+  // it needs the tool.
+  void search_tool();
+  // Whether a search for the tool runs (this one or a command's).
+  bool tool_search_running() const;
+  // Runs `then` once the FFmpeg tool is located: at once when it is;
+  // otherwise after a search off the window's thread (the one running, or a
+  // new one), the window answering meanwhile. When none is found, the
+  // missing-tool message is shown instead.
+  void ensure_ffmpeg(std::function<void()> then);
 
   // Starts a batch of `jobs` on up to worker_limit() threads and returns at
   // once. Refused, with a notice, while an earlier batch still has live
@@ -111,11 +111,7 @@ private:
 
   // The first steps of every command: the tool must be there, and at least
   // one video; otherwise the user is told and nothing is returned.
-  QList<MediaPath> videos_for_command();
-  // "跳过已完成" as the planner takes it.
-  FinishedOutputs finished_outputs() const;
-  // The replacement's settings as the fields hold them.
-  ReplaceSettings replace_settings() const;
+  QList<MediaPath> videos_for_command(const WindowSettings &s);
   // The batch has ended: the status, the counts, one desktop notice when
   // the window is not the active one, the folder opened when asked for.
   void finish_batch(const BatchCounts &counts, bool stopped);
@@ -123,6 +119,7 @@ private:
   bool use_dnd_;
   std::unique_ptr<UiSeam> seam_;
   Batch *batch_ = nullptr;
+  ToolSearch *tool_search_ = nullptr;
   // The choice to open the folder, as it was when the batch started.
   bool open_when_done_ = false;
 

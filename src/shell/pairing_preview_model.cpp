@@ -3,31 +3,19 @@
 #include <QBrush>
 #include <QColor>
 #include <QHash>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <atomic>
-#include <deque>
-#include <mutex>
 #include <optional>
-#include <thread>
-#include <utility>
 
 namespace avbatch {
 
 namespace {
 
-// How often the table takes the lengths read so far.
-constexpr int PUMP_INTERVAL_MS = 100;
-
 const QString UNPAIRED = QStringLiteral("未配对，不处理");
 const QString READING = QStringLiteral("正在读取时长…");
 
 } // namespace
-
-struct PairingPreviewModel::Reader {
-  std::atomic<bool> cancelled{false};
-  std::mutex mutex;
-  std::deque<std::pair<int, QString>> done; // row, bed text
-};
 
 PairingPreviewModel::PairingPreviewModel(const ReplacePreview &preview, QObject *parent)
     : QAbstractTableModel(parent) {
@@ -76,61 +64,52 @@ PairingPreviewModel::PairingPreviewModel(const ReplacePreview &preview, QObject 
     ++unpaired_;
   }
   pending_ = int(preview.jobs.size());
-  pump_.setInterval(PUMP_INTERVAL_MS);
-  connect(&pump_, &QTimer::timeout, this, &PairingPreviewModel::take_read_lengths);
   if (pending_ > 0)
     start_reader(preview);
 }
 
 PairingPreviewModel::~PairingPreviewModel() {
-  if (reader_)
-    reader_->cancelled.store(true);
+  // The reader stops at its next row.
+  reader_.cancel();
 }
 
 void PairingPreviewModel::start_reader(const ReplacePreview &preview) {
-  reader_ = std::make_shared<Reader>();
   std::vector<std::pair<MediaPath, MediaPath>> pairs;
   pairs.reserve(preview.jobs.size());
   for (const PlannedJob &job : preview.jobs)
     pairs.emplace_back(job.source(), job.audio().value_or(MediaPath()));
-  // Detached: like the batch's workers, it never keeps the program alive,
-  // and it stops at the next row once the table is gone.
-  std::thread([reader = reader_, pairs = std::move(pairs), rules = preview.rules] {
-    QHash<QString, std::optional<double>> audio_lengths; // most jobs share a few files
-    for (std::size_t i = 0; i < pairs.size() && !reader->cancelled.load(); ++i) {
-      const auto &[video, audio] = pairs[i];
-      auto known = audio_lengths.constFind(audio.text());
-      if (known == audio_lengths.constEnd())
-        known = audio_lengths.insert(audio.text(), audio_seconds(audio));
-      QString text = bed_text(video_seconds(video), *known, rules);
-      std::lock_guard lock(reader->mutex);
-      reader->done.emplace_back(int(i), std::move(text));
-    }
-  }).detach();
-  pump_.start();
+  connect(&reader_, &QFutureWatcherBase::resultsReadyAt, this,
+          &PairingPreviewModel::take_read_lengths);
+  reader_.setFuture(QtConcurrent::run(
+      [](QPromise<std::pair<int, QString>> &promise,
+         const std::vector<std::pair<MediaPath, MediaPath>> &pairs, const clip::BedRules &rules) {
+        QHash<QString, std::optional<double>> audio_lengths; // most jobs share a few files
+        for (std::size_t i = 0; i < pairs.size() && !promise.isCanceled(); ++i) {
+          const auto &[video, audio] = pairs[i];
+          auto known = audio_lengths.constFind(audio.text());
+          if (known == audio_lengths.constEnd())
+            known = audio_lengths.insert(audio.text(), audio_seconds(audio));
+          promise.addResult(std::pair(int(i), bed_text(video_seconds(video), *known, rules)));
+        }
+      },
+      std::move(pairs), preview.rules));
 }
 
-void PairingPreviewModel::take_read_lengths() {
-  std::deque<std::pair<int, QString>> done;
-  {
-    std::lock_guard lock(reader_->mutex);
-    done.swap(reader_->done);
-  }
-  if (done.empty())
-    return;
+void PairingPreviewModel::take_read_lengths(int begin, int end) {
   int first = int(rows_.size());
   int last = -1;
-  for (auto &[row, text] : done) {
+  for (int k = begin; k < end; ++k) {
+    auto [row, text] = reader_.resultAt(k);
     rows_[std::size_t(row)].bed = std::move(text);
     first = std::min(first, row);
     last = std::max(last, row);
   }
-  pending_ -= int(done.size());
+  if (last < 0)
+    return;
+  pending_ -= end - begin;
   emit dataChanged(index(first, BedColumn), index(last, BedColumn), {Qt::DisplayRole});
-  if (pending_ <= 0) {
-    pump_.stop();
+  if (pending_ <= 0)
     emit all_lengths_read();
-  }
 }
 
 int PairingPreviewModel::rowCount(const QModelIndex &parent) const {

@@ -1,17 +1,19 @@
 #pragma once
 
 // The rows of the pairing preview: one per job of the plan, then one per
-// video left without an audio file. The bed column is filled by a thread of
-// its own that reads the files' lengths, so the table shows at once however
-// many videos there are and the window answers while it fills.
+// video left without an audio file. The bed column is filled off the
+// window's thread (QtConcurrent::run), which reads the files' lengths and
+// hands each row's text to a QFutureWatcher on the window's thread as it
+// goes, so the table shows at once however many videos there are and the
+// window answers while it fills.
 
 #include "batch/replace_preview.h"
 
 #include <QAbstractTableModel>
+#include <QFutureWatcher>
 #include <QString>
-#include <QTimer>
 
-#include <memory>
+#include <utility>
 #include <vector>
 
 namespace avbatch {
@@ -60,17 +62,16 @@ private:
     QString note; // why the output is marked
     Mark mark = Mark::None;
   };
-  struct Reader; // shared with the thread that reads the lengths
-
   void start_reader(const ReplacePreview &preview);
-  void take_read_lengths();
+  // The bed texts the reader handed over, results [begin, end).
+  void take_read_lengths(int begin, int end);
 
   std::vector<Row> rows_;
   int renamed_ = 0;
   int unpaired_ = 0;
   int pending_ = 0;
-  std::shared_ptr<Reader> reader_;
-  QTimer pump_;
+  // Row and bed text, one result per job.
+  QFutureWatcher<std::pair<int, QString>> reader_;
 };
 
 } // namespace avbatch

@@ -48,10 +48,6 @@ ProgressLogPanel::ProgressLogPanel(QWidget *parent) : QFrame(parent) {
   v->addWidget(log_, 1);
 }
 
-QString ProgressLogPanel::status_text() const {
-  return status_->text();
-}
-
 void ProgressLogPanel::begin(int total) {
   bar_->setRange(0, std::max(total, 1)); // a range of 0..0 would show a busy bar
   bar_->setValue(0);

@@ -20,8 +20,6 @@ class ProgressLogPanel : public QFrame {
 public:
   explicit ProgressLogPanel(QWidget *parent = nullptr);
 
-  QString status_text() const;
-
   // A batch of `total` jobs begins: an empty log, the bar at zero.
   void begin(int total);
   // A job of the batch finished, `finished` of them so far. Its log text is

@@ -1,5 +1,7 @@
 #include "shell/sound_options_dialog.h"
 
+#include "media_ops/setting_ranges.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -20,12 +22,12 @@ namespace {
 constexpr Ducking DUCKING_ORDER[] = {Ducking::Off, Ducking::Light, Ducking::Medium,
                                      Ducking::Strong};
 
-QDoubleSpinBox *make_spin(double low, double high, double step, const QString &suffix,
+QDoubleSpinBox *make_spin(const SettingRange &range, const QString &suffix,
                           const char *object_name) {
   auto *spin = new QDoubleSpinBox;
-  spin->setRange(low, high);
-  spin->setSingleStep(step);
-  spin->setDecimals(1);
+  spin->setDecimals(range.decimals); // before the range, which it rounds
+  spin->setRange(range.min, range.max);
+  spin->setSingleStep(range.step);
   spin->setSuffix(suffix);
   spin->setObjectName(QLatin1String(object_name));
   return spin;
@@ -47,10 +49,10 @@ void SoundOptionsDialog::create_controls() {
   keep_original_->setToolTip(
       QStringLiteral("把视频自己的声音（如讲话）和音乐混在一起，而不是用音乐替换它。"
                      "视频没有声音时只加音乐。"));
-  original_gain_ = make_spin(-30, 12, 1, QStringLiteral(" dB"), "originalGainSpin");
+  original_gain_ = make_spin(ORIGINAL_GAIN_DB_RANGE, QStringLiteral(" dB"), "originalGainSpin");
   original_gain_->setToolTip(
       QStringLiteral("保留原声时原声的音量调整，0 dB 为原样；混合结果会自动限幅，不会爆音。"));
-  music_gain_ = make_spin(-40, 12, 1, QStringLiteral(" dB"), "musicGainSpin");
+  music_gain_ = make_spin(MUSIC_GAIN_DB_RANGE, QStringLiteral(" dB"), "musicGainSpin");
   music_gain_->setToolTip(QStringLiteral("音乐的音量调整。未改动时：保留原声为 −12 dB，"
                                          "否则为 0 dB（原样）。"));
   ducking_ = new QComboBox;
@@ -66,9 +68,9 @@ void SoundOptionsDialog::create_controls() {
   loudness_->setToolTip(
       QStringLiteral("把每个结果的整体响度统一到所选值（EBU R128），峰值限制在 −1 dBTP 以下。"
                      "对替换的结果和提取的 MP3/WAV 都有效。"));
-  fade_in_ = make_spin(0, 60, 0.5, QStringLiteral(" 秒"), "fadeInSpin");
+  fade_in_ = make_spin(FADE_IN_SEC_RANGE, QStringLiteral(" 秒"), "fadeInSpin");
   fade_in_->setToolTip(QStringLiteral("音乐开头从无声渐强到正常音量所用的秒数；0 为不淡入。"));
-  start_ = make_spin(0, 3600, 1, QStringLiteral(" 秒"), "musicStartSpin");
+  start_ = make_spin(START_SEC_RANGE, QStringLiteral(" 秒"), "musicStartSpin");
   start_->setToolTip(QStringLiteral("每个音频第一次播放时从第几秒开始（跳过前奏）；"
                                     "循环时再从头播放。"));
 

@@ -1,8 +1,8 @@
 #include "shell/sound_settings.h"
 
-#include <QSettings>
+#include "media_ops/setting_ranges.h"
 
-#include <cmath>
+#include <QSettings>
 
 namespace avbatch {
 
@@ -10,12 +10,14 @@ namespace {
 
 const QString GROUP = QStringLiteral("sound");
 
-std::optional<double> number_at(const QSettings &settings, const QString &key) {
+// The number stored under `key` when it lies in `range`.
+std::optional<double> number_at(const QSettings &settings, const QString &key,
+                                const SettingRange &range) {
   if (!settings.contains(key))
     return std::nullopt;
   bool ok = false;
   const double value = settings.value(key).toDouble(&ok);
-  if (!ok || !std::isfinite(value))
+  if (!ok || !range.contains(value))
     return std::nullopt;
   return value;
 }
@@ -31,15 +33,13 @@ SoundOptions load_sound_options(QSettings &settings) {
   SoundOptions o;
   settings.beginGroup(GROUP);
   o.keep_original = settings.value("keep_original", false).toBool();
-  o.original_gain_db = number_at(settings, "original_gain_db").value_or(0.0);
-  o.music_gain_db = number_at(settings, "music_gain_db");
+  o.original_gain_db =
+      number_at(settings, "original_gain_db", ORIGINAL_GAIN_DB_RANGE).value_or(0.0);
+  o.music_gain_db = number_at(settings, "music_gain_db", MUSIC_GAIN_DB_RANGE);
   o.ducking = ducking_from_name(settings.value("ducking").toString()).value_or(Ducking::Off);
-  o.loudness_lufs = number_at(settings, "loudness_lufs");
-  if (o.loudness_lufs &&
-      (*o.loudness_lufs < MIN_LOUDNESS_LUFS || *o.loudness_lufs > MAX_LOUDNESS_LUFS))
-    o.loudness_lufs.reset();
-  o.fade_in_sec = std::max(0.0, number_at(settings, "fade_in_sec").value_or(0.0));
-  o.start_sec = std::max(0.0, number_at(settings, "start_sec").value_or(0.0));
+  o.loudness_lufs = number_at(settings, "loudness_lufs", LOUDNESS_LUFS_RANGE);
+  o.fade_in_sec = number_at(settings, "fade_in_sec", FADE_IN_SEC_RANGE).value_or(0.0);
+  o.start_sec = number_at(settings, "start_sec", START_SEC_RANGE).value_or(0.0);
   settings.endGroup();
   return o;
 }

@@ -16,8 +16,9 @@ namespace avbatch {
 // ~/.config/avbatch/avbatch.conf).
 std::unique_ptr<QSettings> window_settings();
 
-// The options stored in `settings` (group "sound"); a value that is missing
-// or cannot be read is the option's default.
+// The options stored in `settings` (group "sound"); a value that is missing,
+// cannot be read or lies outside its range (media_ops/setting_ranges.h) is
+// the option's default.
 SoundOptions load_sound_options(QSettings &settings);
 
 // Stores `options` in `settings` (group "sound"); a music gain left to its

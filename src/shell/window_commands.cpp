@@ -1,6 +1,7 @@
 // The window's three commands: each makes sure the FFmpeg tool is there,
 // reads the lists and settings once, plans one job per video and starts the
-// batch.
+// batch. A command pressed while the tool is searched for goes on when the
+// search ends; the window answers meanwhile.
 
 #include "batch/command_plans.h"
 #include "batch/replace_preview.h"
@@ -10,6 +11,7 @@
 #include "shell/main_window.h"
 #include "shell/pairing_preview.h"
 #include "shell/progress_log_panel.h"
+#include "shell/tool_search.h"
 
 namespace avbatch {
 
@@ -20,98 +22,92 @@ const QString NO_AUDIOS = QStringLiteral("请添加至少一个音频文件。")
 
 } // namespace
 
-bool MainWindow::ensure_ffmpeg() {
-  if (ensure_ffmpeg_located()) {
-    progress_->set_lead_note(ffmpeg_search_notice());
-    return true;
-  }
-  seam_->show_error(this, QString::fromUtf8(MISSING_FFMPEG_TITLE), missing_ffmpeg_message());
-  return false;
+void MainWindow::search_tool() {
+  tool_search_->start();
 }
 
-QList<MediaPath> MainWindow::videos_for_command() {
-  if (!ensure_ffmpeg())
-    return {};
-  QList<MediaPath> videos = collect_videos(videos_->rows(), read_out_dir(out_dir_text()));
+bool MainWindow::tool_search_running() const {
+  return tool_search_->running();
+}
+
+void MainWindow::ensure_ffmpeg(std::function<void()> then) {
+  tool_search_->when_done([this, then = std::move(then)](bool located) {
+    if (located) {
+      // What the search had to say of the tool it chose heads the log.
+      progress_->set_lead_note(ffmpeg_search_notice());
+      then();
+    } else
+      seam_->show_error(this, QString::fromUtf8(MISSING_FFMPEG_TITLE), missing_ffmpeg_message());
+  });
+}
+
+QList<MediaPath> MainWindow::videos_for_command(const WindowSettings &s) {
+  QList<MediaPath> videos = collect_videos(videos_->rows(), s.out_dir);
   if (videos.isEmpty())
     seam_->show_warning(this, QStringLiteral("提示"), NO_VIDEOS);
   return videos;
 }
 
 void MainWindow::extract() {
-  const QList<MediaPath> videos = videos_for_command();
-  if (videos.isEmpty())
-    return;
-  const ExtractSettings settings{.out_dir = out_dir_text(),
-                                 .format = read_audio_format(format_text()),
-                                 .bitrate = bitrate_text(),
-                                 .samplerate = sample_rate_text(),
-                                 .loudness_lufs = sound_options_.loudness_lufs,
-                                 .finished = finished_outputs()};
-  run_batch(jobs_of(plan_extract_command(videos, settings)));
+  ensure_ffmpeg([this] {
+    const WindowSettings s = settings();
+    const QList<MediaPath> videos = videos_for_command(s);
+    if (!videos.isEmpty())
+      run_batch(jobs_of(plan_extract_command(videos, s.extract())));
+  });
 }
 
 void MainWindow::make_silent_copies() {
-  const QList<MediaPath> videos = videos_for_command();
-  if (videos.isEmpty())
-    return;
-  run_batch(jobs_of(plan_mute_command(
-      videos, {out_dir_text(), read_video_mode(video_mode_text()), finished_outputs()})));
+  ensure_ffmpeg([this] {
+    const WindowSettings s = settings();
+    const QList<MediaPath> videos = videos_for_command(s);
+    if (!videos.isEmpty())
+      run_batch(jobs_of(plan_mute_command(videos, s.mute())));
+  });
 }
 
 void MainWindow::replace_audio() {
-  const QList<MediaPath> videos = videos_for_command();
-  if (videos.isEmpty())
-    return;
-  const QList<MediaPath> audios = collect_audios(audios_->rows(), read_out_dir(out_dir_text()));
-  if (audios.isEmpty()) {
-    seam_->show_warning(this, QStringLiteral("提示"), NO_AUDIOS);
-    return;
-  }
-  run_batch(jobs_of(plan_replace_command(videos, audios, replace_settings(), pairing_rng())));
+  ensure_ffmpeg([this] {
+    const WindowSettings s = settings();
+    const QList<MediaPath> videos = videos_for_command(s);
+    if (videos.isEmpty())
+      return;
+    const QList<MediaPath> audios = collect_audios(audios_->rows(), s.out_dir);
+    if (audios.isEmpty()) {
+      seam_->show_warning(this, QStringLiteral("提示"), NO_AUDIOS);
+      return;
+    }
+    run_batch(jobs_of(plan_replace_command(videos, audios, s.replace(), pairing_rng())));
+  });
 }
 
 // Plans as replace_audio does, without the tool: planning needs none, and
 // the tool is looked for when the plan is started.
 void MainWindow::preview_pairing() {
-  const QList<MediaPath> videos = collect_videos(videos_->rows(), read_out_dir(out_dir_text()));
+  const WindowSettings s = settings();
+  const QList<MediaPath> videos = collect_videos(videos_->rows(), s.out_dir);
   if (videos.isEmpty()) {
     seam_->show_warning(this, QStringLiteral("提示"), NO_VIDEOS);
     return;
   }
-  const QList<MediaPath> audios = collect_audios(audios_->rows(), read_out_dir(out_dir_text()));
+  const QList<MediaPath> audios = collect_audios(audios_->rows(), s.out_dir);
   if (audios.isEmpty()) {
     seam_->show_warning(this, QStringLiteral("提示"), NO_AUDIOS);
     return;
   }
-  const ReplaceSettings settings = replace_settings();
   if (pairing_preview_)
     pairing_preview_->close(); // one preview at a time: the newest plan
-  auto *dialog = new PairingPreview(
-      preview_replace_command(videos, audios, settings, pairing_rng()),
-      {int(videos.size()), int(audios.size()), settings.random, settings.cyclic}, this);
+  auto *dialog =
+      new PairingPreview(preview_replace_command(videos, audios, s.replace(), pairing_rng()),
+                         {int(videos.size()), int(audios.size()), s.random, s.cyclic}, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // The plan is copied: the dialog is gone when a search for the tool ends.
   connect(dialog, &PairingPreview::start_requested, this, [this, dialog] {
-    if (ensure_ffmpeg())
-      run_batch(jobs_of(dialog->jobs()));
+    ensure_ffmpeg([this, jobs = dialog->jobs()] { run_batch(jobs_of(jobs)); });
   });
   pairing_preview_ = dialog;
   // Not modal: the window stays usable while the plan is looked at.
   dialog->show();
-}
-
-FinishedOutputs MainWindow::finished_outputs() const {
-  return skips_finished() ? FinishedOutputs::Skip : FinishedOutputs::Redo;
-}
-
-ReplaceSettings MainWindow::replace_settings() const {
-  return {.out_dir = out_dir_text(),
-          .fade_out = fade_out_text(),
-          .mode = read_video_mode(video_mode_text()),
-          .random = random_assignment(),
-          .cyclic = cyclic_assignment(),
-          .sound = sound_options_,
-          .finished = finished_outputs()};
 }
 
 } // namespace avbatch

@@ -42,7 +42,7 @@ TEST(ReplacePreview, PairingInOrderLeavesTheVideosBeyondTheLastAudioOut) {
   const auto videos = stand_ins(tmp, {"v/ep10.mp4", "v/ep2.mp4", "v/ep1.mp4", "v/ep3.mp4"});
   const auto audios = stand_ins(tmp, {"a/b.mp3", "a/a.mp3"});
   std::mt19937_64 rng(1);
-  const ReplaceSettings in_order{tmp.file("out"), "1.5", VideoMode::Fidelity, false, false};
+  const ReplaceSettings in_order{tmp.file("out"), 1.5, VideoMode::Fidelity, false, false};
   const ReplacePreview p = preview_replace_command(videos, audios, in_order, rng);
   ASSERT_EQ(p.jobs.size(), 2u);
   EXPECT_EQ(p.jobs[0].source().name(), "ep1.mp4");
@@ -51,7 +51,7 @@ TEST(ReplacePreview, PairingInOrderLeavesTheVideosBeyondTheLastAudioOut) {
   EXPECT_DOUBLE_EQ(p.rules.fade_out_sec, 1.5);
 
   for (const bool random : {false, true}) {
-    const ReplaceSettings every{tmp.file("out"), "2", VideoMode::Fidelity, random, !random};
+    const ReplaceSettings every{tmp.file("out"), 2, VideoMode::Fidelity, random, !random};
     const ReplacePreview all = preview_replace_command(videos, audios, every, rng);
     EXPECT_EQ(all.jobs.size(), 4u) << "random " << random;
     EXPECT_TRUE(all.left_out.isEmpty()) << "random " << random;
@@ -66,7 +66,7 @@ TEST(ReplacePreview, WantedNamesShowWhatTookAnOutputsName) {
   const auto audios = stand_ins(tmp, {"a/a.mp3"});
   write_file(tmp.file("out/y.mp4"), "an earlier file");
   std::mt19937_64 rng(1);
-  const ReplaceSettings s{tmp.file("out"), "1.5", VideoMode::Fidelity, false, true};
+  const ReplaceSettings s{tmp.file("out"), 1.5, VideoMode::Fidelity, false, true};
   const ReplacePreview p = preview_replace_command(videos, audios, s, rng);
   ASSERT_EQ(p.jobs.size(), 3u);
   QStringList planned, wanted;

@@ -48,22 +48,19 @@ TEST(Settings, OutputFolderAndFormatAreTrimmed) {
   EXPECT_EQ(read_audio_format("ogg"), AudioFormat::Mp3);
 }
 
-// Each command's texts become the options its jobs take, with the same
-// fall-backs as the fields one by one.
+// Each command's settings become the options its jobs take, the bitrate
+// trimmed.
 TEST(Settings, CommandSettingsBecomeTheJobsOptions) {
-  const ExtractOptions extract =
-      read_extract_options({"/out", AudioFormat::Wav, " 320k ", "48000"});
+  const ExtractOptions extract = read_extract_options({"/out", AudioFormat::Wav, " 320k ", 48000});
   EXPECT_EQ(extract.format, AudioFormat::Wav);
   EXPECT_EQ(extract.bitrate, "320k");
   EXPECT_EQ(extract.sample_rate, 48000);
-  EXPECT_EQ(read_extract_options({"", AudioFormat::Mp3, "", "x"}).sample_rate, 44100);
 
   EXPECT_EQ(read_mute_options({"", VideoMode::Compat}).mode, VideoMode::Compat);
 
-  const ReplaceOptions replace = read_replace_options({"", "2.5", VideoMode::Compat, false, false});
+  const ReplaceOptions replace = read_replace_options({"", 2.5, VideoMode::Compat, false, false});
   EXPECT_EQ(replace.mode, VideoMode::Compat);
   EXPECT_EQ(replace.fade_out_sec, 2.5);
-  EXPECT_EQ(read_replace_options({"", "abc", VideoMode::Fidelity, false, false}).fade_out_sec, 1.5);
 }
 
 } // namespace

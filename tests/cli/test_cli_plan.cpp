@@ -72,8 +72,8 @@ TEST_F(CliPlan, TheSameInputsGiveTheJobsTheWindowPlans) {
   const QString suggested = QDir(tmp.file("in")).canonicalPath() + "/output";
   // The window's start values.
   const QString bitrate = QString::fromUtf8(DEFAULT_BITRATE);
-  const QString rate = QString::number(DEFAULT_SAMPLE_RATE);
-  const QString fade = QString::number(DEFAULT_FADE_OUT_SEC);
+  const int rate = DEFAULT_SAMPLE_RATE;
+  const double fade = DEFAULT_FADE_OUT_SEC;
   std::mt19937_64 any_rng(1);
   std::mt19937_64 seeded(7);
 

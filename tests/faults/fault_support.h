@@ -5,9 +5,7 @@
 // output folder are as they were, no tool runs on, and no temporary file is
 // left behind.
 
-#include "shell/main_window.h"
-#include "shell/seam_support.h"
-#include "shell/widgets_support.h"
+#include "shell/window_fixture.h"
 
 #include "batch/batch.h"
 #include "support/test_support.h"
@@ -63,22 +61,17 @@ QList<LogEntry> log_entries(const QString &log);
 
 inline const QString STOP_TEXT = QString::fromUtf8(avbatch::STOP_NOTICE);
 
-// A window with a dialog seam that records instead of showing, and the
-// reports of its batches.
-struct Window {
-  FakeSeam *seam = new FakeSeam;
-  MainWindow app{false, std::unique_ptr<UiSeam>(seam)};
-  std::vector<FinishedJob> finished; // every job reported, in report order
+// The window of the window's tests, the tool in place, and the reports of
+// its batches.
+struct Window : TestWindow {
+  ToolInPlace tool;
+  std::vector<FinishedJob> reports; // every job reported, in report order
 
   Window() {
     QObject::connect(&app.batch(), &Batch::job_finished,
-                     [this](const FinishedJob &job) { finished.push_back(job); });
+                     [this](const FinishedJob &job) { reports.push_back(job); });
   }
 
-  // Waits until the running batch has ended; false after `ms`.
-  bool ended(int ms = 90000) {
-    return wait_until([&] { return !app.batch_running(); }, ms);
-  }
   QList<LogEntry> entries() const;
 };
 

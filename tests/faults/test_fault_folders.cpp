@@ -48,7 +48,7 @@ void expect_every_job_fails(const QStringList &videos, const QString &tone, cons
     child<QListWidget>(w.app, "videoList")->addItems(videos);
     child<QListWidget>(w.app, "audioList")->addItem(tone);
     child<QCheckBox>(w.app, "loopCheck")->setChecked(true);
-    w.app.set_out_dir_text(out);
+    w.set_out_dir(out);
     (w.app.*c.run)();
     ASSERT_TRUE(w.seam->boxes.isEmpty());
     ASSERT_TRUE(w.ended());
@@ -67,7 +67,7 @@ void expect_every_job_fails(const QStringList &videos, const QString &tone, cons
       EXPECT_GE(found, 1) << name.toStdString() << "\n"
                           << child<QPlainTextEdit>(w.app, "logView")->toPlainText().toStdString();
     }
-    EXPECT_EQ(w.app.status_text(), QStringLiteral("完成"));
+    EXPECT_EQ(w.status(), QStringLiteral("完成"));
     EXPECT_EQ(running_tool_count(), 0);
     EXPECT_EQ(live_children(), QStringList{});
   }
@@ -131,7 +131,7 @@ TEST(FaultFolders, AnOutputFolderInsideTheInputFolder) {
     const auto before = snapshot(tmp.path());
     Window w;
     child<QListWidget>(w.app, "videoList")->addItem(tmp.file("in"));
-    w.app.set_out_dir_text(out);
+    w.set_out_dir(out);
     w.app.make_silent_copies();
     ASSERT_TRUE(w.ended());
     QStringList logged;

@@ -96,7 +96,7 @@ TEST_P(FaultStop, OnlyTheJobsThatRanAreLoggedAndWritten) {
   for (int i = 1; i <= VIDEOS; ++i)
     child<QListWidget>(w.app, "videoList")
         ->addItem(tmp->file(QStringLiteral("in/clip%1.mp4").arg(i)));
-  w.app.set_out_dir_text(out);
+  w.set_out_dir(out);
   child<QComboBox>(w.app, "videoModeCombo")
       ->setCurrentIndex(1); // compat: jobs long enough to catch
   if (m.before_command)
@@ -121,11 +121,11 @@ TEST_P(FaultStop, OnlyTheJobsThatRanAreLoggedAndWritten) {
     EXPECT_TRUE(noticed);
     EXPECT_LT(ran, VIDEOS);
     EXPECT_LE(ran, std::string(m.label) == "before_the_first_job_ends" ? m.workers : VIDEOS - 1);
-    EXPECT_EQ(w.app.status_text(), QStringLiteral("已停止（已完成 %1 个，剩余跳过）").arg(ran));
+    EXPECT_EQ(w.status(), QStringLiteral("已停止（已完成 %1 个，剩余跳过）").arg(ran));
   } else {
     EXPECT_FALSE(noticed);
     EXPECT_EQ(ran, VIDEOS);
-    EXPECT_EQ(w.app.status_text(), QStringLiteral("完成"));
+    EXPECT_EQ(w.status(), QStringLiteral("完成"));
   }
   // Each job that ran wrote its own output; the others wrote nothing.
   QStringList written;
@@ -195,7 +195,7 @@ TEST(FaultChild, CloseWhileToolsRun) {
         ->addItem(dir.filePath(QStringLiteral("in/clip%1.mp4").arg(i)));
   child<QListWidget>(w.app, "audioList")->addItem(dir.filePath("in/tone.mp3"));
   child<QCheckBox>(w.app, "loopCheck")->setChecked(true);
-  w.app.set_out_dir_text(dir.filePath("out"));
+  w.set_out_dir(dir.filePath("out"));
   child<QComboBox>(w.app, "videoModeCombo")->setCurrentIndex(1);
   int tools_at_close = 0;
   // Closed once a tool has run for half a second: by then it has opened its

@@ -258,7 +258,7 @@ TEST_P(FaultTable, EveryJobIsToldOnceAndNothingElseIsTouched) {
   for (const Row &row : rows())
     child<QListWidget>(w.app, "videoList")->addItem(input(row.file));
   child<QListWidget>(w.app, "audioList")->addItems(audio_paths);
-  w.app.set_out_dir_text(out);
+  w.set_out_dir(out);
   child<QComboBox>(w.app, "videoModeCombo")->setCurrentIndex(compat(cmd) ? 1 : 0);
   if (extracting(cmd))
     w.app.extract();
@@ -277,13 +277,13 @@ TEST_P(FaultTable, EveryJobIsToldOnceAndNothingElseIsTouched) {
     planned << MediaPath(input(row.file));
   if (replacing(cmd))
     planned = sorted_by_name(planned);
-  ASSERT_EQ(w.finished.size(), std::size_t(rows().size()));
-  EXPECT_EQ(w.app.status_text(), QStringLiteral("完成"));
+  ASSERT_EQ(w.reports.size(), std::size_t(rows().size()));
+  EXPECT_EQ(w.status(), QStringLiteral("完成"));
   EXPECT_EQ(child<QProgressBar>(w.app, "progressBar")->value(), rows().size());
 
   QString shown; // what the log must show: each job's text, in report order
   QMap<QString, const FinishedJob *> by_file;
-  for (const FinishedJob &job : w.finished) {
+  for (const FinishedJob &job : w.reports) {
     shown += window_log_text(job.result) + '\n';
     const QString file = planned.value(qsizetype(job.index)).name();
     EXPECT_FALSE(by_file.contains(file)) << "reported twice: " << file.toStdString();

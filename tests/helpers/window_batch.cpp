@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSettings>
 #include <QTimer>
@@ -32,7 +33,7 @@ int main(int argc, char **argv) {
   // where there are none: the user's own settings play no part.
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, args[1]);
   auto *app = new avbatch::MainWindow(false, std::make_unique<avbatch::test::FakeSeam>());
-  app->set_out_dir_text(args[1]);
+  child<QLineEdit>(*app, "outputFolderEdit")->setText(args[1]);
   child<QListWidget>(*app, "audioList")->addItem(args[2]);
   child<QCheckBox>(*app, "loopCheck")->setChecked(true); // the one audio file serves every video
   child<QListWidget>(*app, "videoList")->addItems(args.mid(3));

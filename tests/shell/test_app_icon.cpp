@@ -1,7 +1,5 @@
-#include "seam_support.h"
 #include "shell/app_icon.h"
-#include "shell/main_window.h"
-#include "shell/widgets_support.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QImage>
@@ -30,9 +28,9 @@ TEST(AppIcon, IsTheBuiltInDrawing) {
 
 TEST(AppIcon, EveryWindowOfTheProgramCarriesIt) {
   QApplication::setWindowIcon(QIcon());
-  MainWindow app(false, std::make_unique<test::FakeSeam>());
+  const test::TestWindow w;
   expect_program_icon(QApplication::windowIcon());
-  expect_program_icon(app.windowIcon());
+  expect_program_icon(w.app.windowIcon());
 }
 
 } // namespace

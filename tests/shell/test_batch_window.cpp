@@ -1,7 +1,4 @@
-#include "seam_support.h"
-#include "shell/main_window.h"
-#include "shell/widgets_support.h"
-#include "test_support.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,21 +16,14 @@
 namespace avbatch {
 namespace {
 
-using test::FakeSeam;
 using test::wait_until;
 
-struct Runner {
-  FakeSeam *seam = new FakeSeam;
-  MainWindow app{false, std::unique_ptr<UiSeam>(seam)};
-  test::TempDir tmp;
-
+struct Runner : test::TestWindow {
   // A completed batch creates and opens the output folder: keep it out of
   // the current folder.
-  Runner() { app.set_out_dir_text(tmp.file("output")); }
+  Runner() { set_out_dir(tmp.file("output")); }
 
-  bool ended() {
-    return wait_until([&] { return !app.batch_running(); });
-  }
+  // Every line of the log, each job's text ending in a line break.
   QStringList log_lines() const {
     QString text = child<QPlainTextEdit>(app, "logView")->toPlainText();
     EXPECT_TRUE(text.isEmpty() || text.endsWith('\n'));
@@ -89,7 +79,7 @@ TEST(BatchWindow, TenJobsRunOnAtMostFourWorkersWithOneLogLineEach) {
   for (int i = 0; i < 10; ++i)
     jobs.push_back(g.job(QStringLiteral("提取完成：%1.mp3").arg(i), 20, 4));
   ASSERT_TRUE(r.app.run_batch(jobs));
-  EXPECT_EQ(r.app.status_text(), QStringLiteral("开始处理 10 个任务…"));
+  EXPECT_EQ(r.status(), QStringLiteral("开始处理 10 个任务…"));
   EXPECT_EQ(child<QProgressBar>(r.app, "progressBar")->maximum(), 10);
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(g.peak.load(), 4);
@@ -99,7 +89,7 @@ TEST(BatchWindow, TenJobsRunOnAtMostFourWorkersWithOneLogLineEach) {
   for (int i = 0; i < 10; ++i)
     EXPECT_EQ(lines[i], QStringLiteral("提取完成：%1.mp3").arg(i));
   EXPECT_EQ(child<QProgressBar>(r.app, "progressBar")->value(), 10);
-  EXPECT_EQ(r.app.status_text(), QStringLiteral("完成"));
+  EXPECT_EQ(r.status(), QStringLiteral("完成"));
   // Auto-open was ticked: the output folder is shown once at the end.
   EXPECT_EQ(r.seam->opened.size(), 1);
 }
@@ -113,7 +103,7 @@ TEST(BatchWindow, OneJobStartsOneWorkerAndMultiLineTextsStayWhole) {
             "静音失败（兼容重编码出错）：a.mp4\nline 1\nline 2\n");
   EXPECT_EQ(child<QProgressBar>(r.app, "progressBar")->value(), 1);
   EXPECT_EQ(child<QProgressBar>(r.app, "progressBar")->maximum(), 1);
-  EXPECT_EQ(r.app.status_text(), QStringLiteral("完成"));
+  EXPECT_EQ(r.status(), QStringLiteral("完成"));
 }
 
 TEST(BatchWindow, AThrowingJobIsLoggedAndTheBatchGoesOn) {
@@ -132,7 +122,7 @@ TEST(BatchWindow, AThrowingJobIsLoggedAndTheBatchGoesOn) {
       QStringList({QStringLiteral("提取完成：a.mp3"), QStringLiteral("出错：无法打开文件：b.mp4"),
                    QStringLiteral("出错："), QStringLiteral("提取完成：c.mp3")}));
   EXPECT_EQ(child<QProgressBar>(r.app, "progressBar")->value(), 4);
-  EXPECT_EQ(r.app.status_text(), QStringLiteral("完成"));
+  EXPECT_EQ(r.status(), QStringLiteral("完成"));
 }
 
 TEST(BatchWindow, StopWithWaitingJobsSkipsThemAndOpensNothing) {
@@ -147,7 +137,7 @@ TEST(BatchWindow, StopWithWaitingJobsSkipsThemAndOpensNothing) {
   g.release = true;
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(g.started.load(), 4); // the running four finish, nothing else starts
-  EXPECT_EQ(r.app.status_text(), QStringLiteral("已停止（已完成 4 个，剩余跳过）"));
+  EXPECT_EQ(r.status(), QStringLiteral("已停止（已完成 4 个，剩余跳过）"));
   QStringList lines = r.log_lines();
   ASSERT_EQ(lines.size(), 5);
   EXPECT_EQ(lines.last(), QStringLiteral("用户触发停止：剩余任务已跳过。"));
@@ -166,7 +156,7 @@ TEST(BatchWindow, StopAfterTheLastJobWasHandedOutEndsAsDone) {
   r.app.stop();
   g.release = true;
   ASSERT_TRUE(r.ended());
-  EXPECT_EQ(r.app.status_text(), QStringLiteral("完成"));
+  EXPECT_EQ(r.status(), QStringLiteral("完成"));
   EXPECT_EQ(r.log_lines().size(), 3);
   EXPECT_EQ(r.seam->opened.size(), 1);
 }
@@ -175,11 +165,11 @@ TEST(BatchWindow, StopWhileIdleChangesNothingAndTheNextBatchRunsInFull) {
   Runner r;
   r.app.stop();
   QApplication::processEvents();
-  EXPECT_EQ(r.app.status_text(), QStringLiteral("就绪"));
+  EXPECT_EQ(r.status(), QStringLiteral("就绪"));
   Gauge g;
   r.app.run_batch({g.job("a", 1), g.job("b", 1)});
   ASSERT_TRUE(r.ended());
-  EXPECT_EQ(r.app.status_text(), QStringLiteral("完成"));
+  EXPECT_EQ(r.status(), QStringLiteral("完成"));
   EXPECT_EQ(r.log_lines().size(), 2);
 }
 
@@ -220,12 +210,12 @@ TEST(BatchWindow, ACommandDuringABatchIsRefusedWithANotice) {
   EXPECT_FALSE(r.app.run_batch({g.job("second", 1)}));
   ASSERT_EQ(r.seam->boxes.size(), 1);
   EXPECT_EQ(r.seam->boxes[0].title, QStringLiteral("提示"));
-  EXPECT_EQ(r.app.status_text(), QStringLiteral("开始处理 1 个任务…"));
+  EXPECT_EQ(r.status(), QStringLiteral("开始处理 1 个任务…"));
   release = true;
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(g.started.load(), 0);
   EXPECT_EQ(r.log_lines(), QStringList{"first"});
-  EXPECT_EQ(r.app.status_text(), QStringLiteral("完成"));
+  EXPECT_EQ(r.status(), QStringLiteral("完成"));
 }
 
 // A long batch of quick jobs: the lines of the results that finished while

@@ -1,12 +1,8 @@
 #include "batch/pairing.h"
 #include "media_files/natural_order.h"
-#include "media_ops/ffmpeg_tool.h"
-#include "seam_support.h"
-#include "shell/main_window.h"
 #include "shell/sound_options_dialog.h"
 #include "shell/sound_settings.h"
-#include "shell/widgets_support.h"
-#include "test_support.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,38 +24,14 @@
 namespace avbatch {
 namespace {
 
-class Commands : public ::testing::Test {
+class Commands : public test::WindowTest {
 protected:
-  test::FakeSeam *seam = new test::FakeSeam;
-  MainWindow app{false, std::unique_ptr<UiSeam>(seam)};
-  test::TempDir tmp;
-  std::optional<QString> old_bin = ffmpeg_bin();
-
-  // The tool is put in place here rather than found by the commands' search,
-  // whose probe has a time limit that a heavily loaded machine can exceed
-  // (the search is tested with the tool location).
-  void SetUp() override {
-    if (!ffmpeg_bin())
-      set_ffmpeg_bin(QStandardPaths::findExecutable("ffmpeg"));
-  }
-  void TearDown() override { set_ffmpeg_bin(old_bin); }
-
   QString video(const QString &rel, bool audio = true) {
     test::VideoSpec spec;
     spec.seconds = 1;
     spec.audio = audio;
     return test::make_video(tmp.file(rel), spec);
   }
-  // A guard against a hang, not a time limit: a loaded machine may take long.
-  bool finished() {
-    for (const auto &box : seam->boxes)
-      ADD_FAILURE() << "box: " << box.text.toStdString();
-    return test::wait_until([&] { return !app.batch_running(); }, 180000);
-  }
-  QStringList log_lines() const {
-    return child<QPlainTextEdit>(app, "logView")->toPlainText().split('\n', Qt::SkipEmptyParts);
-  }
-
   // The pitch of a steady tone from its zero crossings, measured in the
   // middle of the file, where no fade reaches.
   double pitch_hz(const QString &file) {
@@ -93,7 +65,7 @@ TEST_F(Commands, NoUsableVideoGivesTheWarningAndStartsNothing) {
       EXPECT_EQ(box.title, QStringLiteral("提示"));
       EXPECT_EQ(box.text, QStringLiteral("请先添加视频文件。"));
     }
-    EXPECT_EQ(app.status_text(), QStringLiteral("就绪"));
+    EXPECT_EQ(status(), QStringLiteral("就绪"));
     EXPECT_FALSE(app.batch_running());
   }
 }
@@ -101,17 +73,17 @@ TEST_F(Commands, NoUsableVideoGivesTheWarningAndStartsNothing) {
 TEST_F(Commands, ExtractionFollowsTheListOrderOncePerVideoWithTrimmedSettings) {
   const QString b = video("in/b.mkv"), a = video("in/a.mp4");
   child<QListWidget>(app, "videoList")->addItems({b, a, b});
-  app.set_out_dir_text("  " + tmp.file("out") + "  ");
+  set_out_dir("  " + tmp.file("out") + "  ");
   child<QComboBox>(app, "formatCombo")->setCurrentIndex(1); // wav
   child<QLineEdit>(app, "sampleRateEdit")->setText(" 22050 ");
   app.set_worker_limit(1); // log order is job order
   app.extract();
-  EXPECT_EQ(app.status_text(), QStringLiteral("开始处理 2 个任务…"));
+  EXPECT_EQ(status(), QStringLiteral("开始处理 2 个任务…"));
   child<QComboBox>(app, "formatCombo")->setCurrentIndex(0); // changing settings now changes nothing
   ASSERT_TRUE(finished());
   EXPECT_EQ(log_lines(),
             QStringList({QStringLiteral("提取完成：b.wav"), QStringLiteral("提取完成：a.wav")}));
-  EXPECT_EQ(app.status_text(), QStringLiteral("完成"));
+  EXPECT_EQ(status(), QStringLiteral("完成"));
   for (const char *name : {"a.wav", "b.wav"}) {
     const auto streams = test::probe_streams(tmp.file(QString("out/") + name), "audio");
     ASSERT_EQ(streams.size(), 1) << name;
@@ -123,7 +95,7 @@ TEST_F(Commands, ExtractionFollowsTheListOrderOncePerVideoWithTrimmedSettings) {
 TEST_F(Commands, TwoVideosWithOneStemNeverShareAnOutputFile) {
   const QString one = video("x/Clip.mp4"), two = video("y/Clip.mkv");
   child<QListWidget>(app, "videoList")->addItems({one, two});
-  app.set_out_dir_text(tmp.file("out"));
+  set_out_dir(tmp.file("out"));
   app.extract();
   ASSERT_TRUE(finished());
   EXPECT_TRUE(QFileInfo(tmp.file("out/Clip.mp3")).isFile());
@@ -135,7 +107,7 @@ TEST_F(Commands, SilentCopiesInCompatModeFromTheLabel) {
   const QString v = video("in/talk.mkv");
   child<QListWidget>(app, "videoList")
       ->addItem(tmp.file("in")); // a folder row stands for its videos
-  app.set_out_dir_text(tmp.file("out"));
+  set_out_dir(tmp.file("out"));
   child<QComboBox>(app, "videoModeCombo")->setCurrentIndex(1); // 兼容模式（重编码）
   app.make_silent_copies();
   ASSERT_TRUE(finished());
@@ -164,11 +136,11 @@ TEST_F(Commands, ReplacementPairsInNaturalOrderAndLeavesExtraVideosOut) {
   const QString a1 = test::make_tone(tmp.file("a/song1.wav"), 2.0);
   child<QListWidget>(app, "videoList")->addItems({v10, v2, v1});
   child<QListWidget>(app, "audioList")->addItems({a2, a1});
-  app.set_out_dir_text(tmp.file("out"));
+  set_out_dir(tmp.file("out"));
   child<QLineEdit>(app, "fadeOutEdit")->setText("abc"); // falls back to 1.5 s
   app.set_worker_limit(1);
   app.replace_audio();
-  EXPECT_EQ(app.status_text(), QStringLiteral("开始处理 2 个任务…"));
+  EXPECT_EQ(status(), QStringLiteral("开始处理 2 个任务…"));
   ASSERT_TRUE(finished());
   EXPECT_EQ(log_lines(), QStringList({QStringLiteral("替换完成（优先保真）：ep1.mp4"),
                                       QStringLiteral("替换完成（优先保真）：ep2.mp4")}));
@@ -214,11 +186,11 @@ TEST_F(Commands, CyclicPairingTickedInTheWindowReusesTheAudioFilesInNaturalOrder
       break;
   }
   pairing_rng().seed(seed);
-  app.set_out_dir_text(tmp.file("out"));
+  set_out_dir(tmp.file("out"));
   child<QCheckBox>(app, "loopCheck")->click();
-  ASSERT_TRUE(app.cyclic_assignment());
+  ASSERT_TRUE(child<QCheckBox>(app, "loopCheck")->isChecked());
   child<QPushButton>(app, "replaceButton")->click();
-  EXPECT_EQ(app.status_text(), QStringLiteral("开始处理 4 个任务…"));
+  EXPECT_EQ(status(), QStringLiteral("开始处理 4 个任务…"));
   ASSERT_TRUE(finished());
   EXPECT_EQ(log_lines().size(), 4);
   const struct {
@@ -256,7 +228,7 @@ TEST_F(Commands, RandomPairingTickedInTheWindowWinsOverCyclicAndDrawsFromTheProc
       break;
   }
   pairing_rng().seed(seed);
-  app.set_out_dir_text(tmp.file("out"));
+  set_out_dir(tmp.file("out"));
   child<QCheckBox>(app, "loopCheck")->click();
   child<QCheckBox>(app, "randomCheck")->click();
   child<QPushButton>(app, "replaceButton")->click();
@@ -288,7 +260,7 @@ TEST_F(Commands, FadeAndVideoOutputModeFromTheWindowReachTheJobs) {
   int run = 0;
   for (const auto &c : cases) {
     const QString out_dir = tmp.file(QString("out%1").arg(run++));
-    app.set_out_dir_text(out_dir);
+    set_out_dir(out_dir);
     child<QLineEdit>(app, "fadeOutEdit")->setText(c.fade);
     child<QComboBox>(app, "videoModeCombo")->setCurrentIndex(c.mode);
     child<QPushButton>(app, "replaceButton")->click();
@@ -323,14 +295,14 @@ TEST_F(Commands, SoundOptionsFromTheDialogReachTheJobs) {
   QApplication::processEvents();
   window_settings()->clear();
 
-  app.set_out_dir_text(tmp.file("extracted"));
+  set_out_dir(tmp.file("extracted"));
   child<QComboBox>(app, "formatCombo")->setCurrentText("wav");
   child<QPushButton>(app, "extractButton")->click();
   ASSERT_TRUE(finished());
   EXPECT_EQ(log_lines(), QStringList{QStringLiteral("提取完成：clip.wav")});
   EXPECT_NEAR(test::ffmpeg_loudness(tmp.file("extracted/clip.wav")).integrated_lufs, -16, 0.5);
 
-  app.set_out_dir_text(tmp.file("replaced"));
+  set_out_dir(tmp.file("replaced"));
   child<QLineEdit>(app, "fadeOutEdit")->setText("0");
   child<QPushButton>(app, "replaceButton")->click();
   ASSERT_TRUE(finished());

@@ -1,13 +1,11 @@
 // The window and avbatch-cli start from the same settings: what a fresh
 // window would plan is what the command line plans without options.
 
-#include "batch/settings.h"
 #include "cli/cli_options.h"
-#include "seam_support.h"
-#include "shell/main_window.h"
 #include "shell/sound_settings.h"
-#include "shell/widgets_support.h"
+#include "window_fixture.h"
 
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace avbatch {
@@ -22,42 +20,33 @@ cli::CliOptions cli_defaults(const QStringList &command) {
 
 TEST(FrontEndDefaults, AFreshWindowAndTheBareCommandLineReadTheSameOptions) {
   window_settings()->clear();
-  MainWindow app(false, std::make_unique<test::FakeSeam>());
+  const test::TestWindow window;
+  const WindowSettings fresh = window.app.settings();
+  auto text_of = [&](const char *edit) { return child<QLineEdit>(window.app, edit)->text(); };
 
   const cli::CliOptions extract = cli_defaults({"extract"});
-  const ExtractOptions window_extract = read_extract_options(
-      {{}, read_audio_format(app.format_text()), app.bitrate_text(), app.sample_rate_text()});
-  const ExtractOptions cli_extract =
-      read_extract_options({{}, extract.format, extract.bitrate, extract.sample_rate});
-  EXPECT_EQ(window_extract.format, cli_extract.format);
-  EXPECT_EQ(window_extract.bitrate, cli_extract.bitrate);
-  EXPECT_EQ(window_extract.sample_rate, cli_extract.sample_rate);
+  EXPECT_EQ(fresh.format, extract.format);
+  EXPECT_EQ(fresh.bitrate, extract.bitrate);
+  EXPECT_EQ(fresh.sample_rate, extract.sample_rate);
   // The texts themselves too, as the user sees them.
-  EXPECT_EQ(app.bitrate_text(), extract.bitrate);
-  EXPECT_EQ(app.sample_rate_text(), extract.sample_rate);
+  EXPECT_EQ(text_of("bitrateEdit"), extract.bitrate);
+  EXPECT_EQ(text_of("sampleRateEdit"), QString::number(extract.sample_rate));
 
   const cli::CliOptions mute = cli_defaults({"mute"});
-  EXPECT_EQ(read_video_mode(app.video_mode_text()), mute.mode);
+  EXPECT_EQ(fresh.mode, mute.mode);
+  EXPECT_EQ(fresh.finished == FinishedOutputs::Skip, mute.skip_existing);
 
   const cli::CliOptions replace = cli_defaults({"replace", "--audio", "a.mp3"});
-  const ReplaceOptions window_replace =
-      read_replace_options({{},
-                            app.fade_out_text(),
-                            read_video_mode(app.video_mode_text()),
-                            app.random_assignment(),
-                            app.cyclic_assignment()});
-  const ReplaceOptions cli_replace =
-      read_replace_options({{}, replace.fade, replace.mode, replace.random, replace.cycle});
-  EXPECT_EQ(window_replace.mode, cli_replace.mode);
-  EXPECT_EQ(window_replace.fade_out_sec, cli_replace.fade_out_sec);
-  EXPECT_EQ(app.fade_out_text(), replace.fade);
-  EXPECT_EQ(app.random_assignment(), replace.random);
-  EXPECT_EQ(app.cyclic_assignment(), replace.cycle);
-  EXPECT_EQ(app.worker_limit(), replace.workers);
+  EXPECT_EQ(fresh.mode, replace.mode);
+  EXPECT_EQ(fresh.fade_out_sec, replace.fade_out_sec);
+  EXPECT_EQ(text_of("fadeOutEdit"), QString::number(replace.fade_out_sec));
+  EXPECT_EQ(fresh.random, replace.random);
+  EXPECT_EQ(fresh.cyclic, replace.cycle);
+  EXPECT_EQ(window.app.worker_limit(), replace.workers);
 
   // The sound options, with nothing remembered.
-  EXPECT_EQ(app.sound_options(), replace.sound);
-  EXPECT_EQ(app.sound_options().loudness_lufs, extract.sound.loudness_lufs);
+  EXPECT_EQ(fresh.sound, replace.sound);
+  EXPECT_EQ(fresh.sound.loudness_lufs, extract.sound.loudness_lufs);
 }
 
 } // namespace

@@ -1,7 +1,4 @@
-#include "seam_support.h"
-#include "shell/main_window.h"
-#include "shell/widgets_support.h"
-#include "test_support.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,11 +23,9 @@ namespace {
 
 using test::rows;
 
-class InputLists : public ::testing::Test {
+class InputLists : public test::WindowTest {
 protected:
-  test::FakeSeam *seam = new test::FakeSeam;
-  MainWindow app{true, std::unique_ptr<UiSeam>(seam)};
-  test::TempDir tmp;
+  InputLists() : WindowTest(test::Drops::On) {}
 
   QString touch(const QString &rel) {
     test::write_file(tmp.file(rel), "x");
@@ -55,12 +50,12 @@ protected:
 TEST_F(InputLists, AddFilesKeepsTheChoosersOrderAndSuggestsTheOutputFolder) {
   const QString b = touch("in/b10.mp4"), a = touch("in/a2.mp4"), up = touch("in/CLIP.MP4");
   const QString notes = touch("in/notes.txt");
-  app.set_out_dir_text("/chosen/before");
+  set_out_dir("/chosen/before");
   seam->next_files.enqueue({notes, b, a, up, b});
   child<QPushButton>(app, "addVideoFilesButton")->click();
   EXPECT_EQ(rows(child<QListWidget>(app, "videoList")), QStringList({b, a, up, b}));
   // From the first chosen file, video or not.
-  EXPECT_EQ(app.out_dir_text(), tmp.file("in/output"));
+  EXPECT_EQ(out_dir(), tmp.file("in/output"));
   EXPECT_EQ(seam->chooser_titles.last(), QStringLiteral("选择视频文件"));
 
   seam->next_files.enqueue({}); // cancelled
@@ -80,7 +75,7 @@ TEST_F(InputLists, AddFolderSortsByNameAcrossSubfoldersSkippingTheOutputFolder) 
   EXPECT_EQ(rows(child<QListWidget>(app, "videoList")),
             QStringList({tmp.file("v/y/A1.mp4"), tmp.file("v/a2.MKV"), tmp.file("v/outputs/a4.mp4"),
                          tmp.file("v/x/a10.mp4")}));
-  EXPECT_EQ(app.out_dir_text(), tmp.file("v/output"));
+  EXPECT_EQ(out_dir(), tmp.file("v/output"));
   EXPECT_TRUE(seam->boxes.isEmpty());
 }
 
@@ -134,7 +129,7 @@ TEST_F(InputLists, FolderWalksSkipTheOutputFolderAndNameTheFilesWhoseNamesCannot
   // Audio folders skip the output folder that is set too.
   const QString s = touch("aud/s.mp3");
   touch("aud/out/s.mp3");
-  app.set_out_dir_text(tmp.file("aud/out"));
+  set_out_dir(tmp.file("aud/out"));
   seam->next_folders.enqueue(tmp.file("aud"));
   child<QPushButton>(app, "addAudioFolderButton")->click();
   EXPECT_EQ(rows(child<QListWidget>(app, "audioList")), QStringList({s}));
@@ -147,16 +142,16 @@ TEST_F(InputLists, FolderWalksSkipTheOutputFolderAndNameTheFilesWhoseNamesCannot
 TEST_F(InputLists, AudioButtonsNeverTouchTheOutputFolder) {
   const QString s1 = touch("a/s10.mp3"), s2 = touch("a/sub/s9.FLAC");
   touch("a/clip.mp4");
-  app.set_out_dir_text("/kept");
+  set_out_dir("/kept");
   seam->next_files.enqueue({s1, tmp.file("a/clip.mp4")});
   child<QPushButton>(app, "addAudioFilesButton")->click();
   seam->next_folders.enqueue(tmp.file("a"));
   child<QPushButton>(app, "addAudioFolderButton")->click();
   EXPECT_EQ(rows(child<QListWidget>(app, "audioList")), QStringList({s1, s2, s1}));
-  EXPECT_EQ(app.out_dir_text(), "/kept");
+  EXPECT_EQ(out_dir(), "/kept");
   child<QPushButton>(app, "clearAudiosButton")->click();
   EXPECT_EQ(child<QListWidget>(app, "audioList")->count(), 0);
-  EXPECT_EQ(app.out_dir_text(), "/kept");
+  EXPECT_EQ(out_dir(), "/kept");
 }
 
 TEST_F(InputLists, DropOnTheVideoListAddsEachVideoOnceInNaturalOrder) {
@@ -164,39 +159,39 @@ TEST_F(InputLists, DropOnTheVideoListAddsEachVideoOnceInNaturalOrder) {
   touch("d/readme.txt");
   EXPECT_TRUE(drop(child<QListWidget>(app, "videoList")->viewport(), {f10, tmp.file("d"), f10}));
   EXPECT_EQ(rows(child<QListWidget>(app, "videoList")), QStringList({f2, f10}));
-  EXPECT_EQ(app.out_dir_text(), tmp.file("d/output"));
+  EXPECT_EQ(out_dir(), tmp.file("d/output"));
 }
 
 TEST_F(InputLists, DropOfOnlyAudioOnTheVideoListSetsTheFolderButAddsNoRow) {
   const QString song = touch("m/song.mp3");
   drop(child<QListWidget>(app, "videoList")->viewport(), {tmp.file("missing.mp4"), song});
   EXPECT_EQ(child<QListWidget>(app, "videoList")->count(), 0);
-  EXPECT_EQ(app.out_dir_text(), tmp.file("m/output"));
+  EXPECT_EQ(out_dir(), tmp.file("m/output"));
 
-  app.set_out_dir_text("/kept");
+  set_out_dir("/kept");
   drop(child<QListWidget>(app, "videoList")->viewport(), {tmp.file("missing.mp4")});
-  EXPECT_EQ(app.out_dir_text(), "/kept");
+  EXPECT_EQ(out_dir(), "/kept");
 }
 
 TEST_F(InputLists, DropOnTheAudioList) {
   const QString b = touch("s/b.wav"), a = touch("s/a.mp3");
   touch("s/v.mp4");
-  app.set_out_dir_text("/kept");
+  set_out_dir("/kept");
   drop(child<QListWidget>(app, "audioList")->viewport(), {b, tmp.file("s")});
   EXPECT_EQ(rows(child<QListWidget>(app, "audioList")), QStringList({a, b}));
-  EXPECT_EQ(app.out_dir_text(), "/kept");
+  EXPECT_EQ(out_dir(), "/kept");
 }
 
 TEST_F(InputLists, DropOnTheOutputFolderEntryTakesTheFolderOrTheFilesFolder) {
   const QString file = touch("o/inner/clip.mp4");
   QFile::link(tmp.file("o/inner"), tmp.file("o/link"));
   drop(child<QLineEdit>(app, "outputFolderEdit"), {file});
-  EXPECT_EQ(app.out_dir_text(), tmp.file("o/inner"));
+  EXPECT_EQ(out_dir(), tmp.file("o/inner"));
   drop(child<QLineEdit>(app, "outputFolderEdit"),
        {tmp.file("o/link")}); // links resolved, no "output" added
-  EXPECT_EQ(app.out_dir_text(), tmp.file("o/inner"));
+  EXPECT_EQ(out_dir(), tmp.file("o/inner"));
   drop(child<QLineEdit>(app, "outputFolderEdit"), {tmp.file("nothing")});
-  EXPECT_EQ(app.out_dir_text(), tmp.file("o/inner"));
+  EXPECT_EQ(out_dir(), tmp.file("o/inner"));
 }
 
 TEST_F(InputLists, OnlyTheListsAndTheOutputEntryTakeDrops) {
@@ -208,11 +203,10 @@ TEST_F(InputLists, OnlyTheListsAndTheOutputEntryTakeDrops) {
   drop(child<QPlainTextEdit>(app, "logView")->viewport(), {v});
   EXPECT_EQ(child<QPlainTextEdit>(app, "logView")->toPlainText(), before);
 
-  auto *seam2 = new test::FakeSeam;
-  MainWindow without(false, std::unique_ptr<UiSeam>(seam2));
-  EXPECT_FALSE(child<QListWidget>(without, "videoList")->viewport()->acceptDrops());
-  EXPECT_FALSE(child<QListWidget>(without, "audioList")->viewport()->acceptDrops());
-  EXPECT_FALSE(child<QLineEdit>(without, "outputFolderEdit")->acceptDrops());
+  const test::TestWindow without(test::Drops::Off);
+  EXPECT_FALSE(child<QListWidget>(without.app, "videoList")->viewport()->acceptDrops());
+  EXPECT_FALSE(child<QListWidget>(without.app, "audioList")->viewport()->acceptDrops());
+  EXPECT_FALSE(child<QLineEdit>(without.app, "outputFolderEdit")->acceptDrops());
 }
 
 } // namespace

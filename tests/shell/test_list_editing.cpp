@@ -1,7 +1,4 @@
-#include "seam_support.h"
-#include "shell/main_window.h"
-#include "shell/widgets_support.h"
-#include "test_support.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,17 +14,10 @@ namespace {
 
 using test::rows;
 
-class ListEditing : public ::testing::Test {
+class ListEditing : public test::WindowTest {
 protected:
-  test::FakeSeam *seam = new test::FakeSeam;
-  MainWindow app{true, std::unique_ptr<UiSeam>(seam)};
-  test::TempDir tmp;
-
-  void SetUp() override {
-    app.show();
-    app.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&app));
-  }
+  ListEditing() : WindowTest(test::Drops::On) {}
+  void SetUp() override { ASSERT_TRUE(show_active()); }
 
   QPoint centre_of_row(QListWidget *list, int row) {
     return list->visualItemRect(list->item(row)).center();

@@ -1,9 +1,6 @@
-#include "seam_support.h"
-#include "shell/main_window.h"
 #include "shell/program_identity.h"
 #include "shell/widget_makers.h"
-#include "shell/widgets_support.h"
-#include "test_support.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,18 +24,9 @@
 namespace avbatch {
 namespace {
 
-using test::FakeSeam;
-
-struct Window {
-  FakeSeam *seam = new FakeSeam;
-  MainWindow app{true, std::unique_ptr<UiSeam>(seam)};
-
-  Window() {
-    app.show();
-    QApplication::processEvents();
-  }
-  // Top-left corner of w in the window's coordinates.
-  QRect geom(const QWidget *w) const { return QRect(w->mapTo(&app, QPoint(0, 0)), w->size()); }
+// The window as the program shows it, taking drops.
+struct Window : test::TestWindow {
+  Window() : TestWindow(test::Drops::On) { show(); }
 };
 
 TEST(MainWindow, StartsWithItsTitleSizeAndDefaultSettings) {
@@ -50,16 +38,18 @@ TEST(MainWindow, StartsWithItsTitleSizeAndDefaultSettings) {
             QString::fromUtf8(PROGRAM_NAME) + "  " + QString::fromUtf8(WEB_ADDRESS));
   EXPECT_EQ(w.app.size(), QSize(880, 810));
 
-  EXPECT_EQ(w.app.out_dir_text(), QDir(cwd).filePath("output"));
-  EXPECT_EQ(w.app.format_text(), "mp3");
-  EXPECT_EQ(w.app.bitrate_text(), "192k");
-  EXPECT_EQ(w.app.sample_rate_text(), "44100");
-  EXPECT_EQ(w.app.fade_out_text(), "1.5");
-  EXPECT_FALSE(w.app.cyclic_assignment());
-  EXPECT_FALSE(w.app.random_assignment());
-  EXPECT_TRUE(w.app.opens_folder_when_done());
-  EXPECT_EQ(w.app.video_mode_text(), QStringLiteral("优先保真（推荐）"));
-  EXPECT_EQ(w.app.status_text(), QStringLiteral("就绪"));
+  EXPECT_EQ(w.out_dir(), QDir(cwd).filePath("output"));
+  EXPECT_EQ(child<QComboBox>(w.app, "formatCombo")->currentText(), "mp3");
+  EXPECT_EQ(child<QLineEdit>(w.app, "bitrateEdit")->text(), "192k");
+  EXPECT_EQ(child<QLineEdit>(w.app, "sampleRateEdit")->text(), "44100");
+  EXPECT_EQ(child<QLineEdit>(w.app, "fadeOutEdit")->text(), "1.5");
+  EXPECT_FALSE(child<QCheckBox>(w.app, "loopCheck")->isChecked());
+  EXPECT_FALSE(child<QCheckBox>(w.app, "randomCheck")->isChecked());
+  EXPECT_TRUE(child<QCheckBox>(w.app, "openWhenDoneCheck")->isChecked());
+  EXPECT_FALSE(child<QCheckBox>(w.app, "skipFinishedCheck")->isChecked());
+  EXPECT_EQ(child<QComboBox>(w.app, "videoModeCombo")->currentText(),
+            QStringLiteral("优先保真（推荐）"));
+  EXPECT_EQ(w.status(), QStringLiteral("就绪"));
   EXPECT_EQ(child<QProgressBar>(w.app, "progressBar")->value(), 0);
   EXPECT_TRUE(child<QPlainTextEdit>(w.app, "logView")->toPlainText().isEmpty());
   EXPECT_FALSE(child<QPlainTextEdit>(w.app, "logView")->isReadOnly());
@@ -81,13 +71,58 @@ TEST(MainWindow, StartsWithItsTitleSizeAndDefaultSettings) {
             QAbstractItemView::ExtendedSelection);
 }
 
+// A command reads the fields once into typed settings, with the texts'
+// fall-backs: a sample rate or fade-out that is not a number is its default,
+// the output folder is trimmed, and the choices are what their labels say.
+TEST(MainWindow, ItsFieldsBecomeTypedSettingsWithTheirFallBacks) {
+  Window w;
+  const struct {
+    const char *why;
+    const char *rate;
+    const char *fade;
+    int sample_rate;
+    double fade_out_sec;
+  } cases[] = {
+      {"numbers between blanks", " 22050 ", " 0.5 ", 22050, 0.5},
+      {"no numbers", "abc", "x", 44100, 1.5},
+      {"empty", "", "", 44100, 1.5},
+      {"a zero rate, no fade", "0", "0", 44100, 0},
+      {"a fractional rate, a negative fade", "44.1", "-2", 44100, -2},
+  };
+  for (const auto &c : cases) {
+    child<QLineEdit>(w.app, "sampleRateEdit")->setText(c.rate);
+    child<QLineEdit>(w.app, "fadeOutEdit")->setText(c.fade);
+    const WindowSettings s = w.app.settings();
+    EXPECT_EQ(s.sample_rate, c.sample_rate) << c.why;
+    EXPECT_EQ(s.fade_out_sec, c.fade_out_sec) << c.why;
+  }
+
+  w.set_out_dir("  /data/out  ");
+  child<QComboBox>(w.app, "formatCombo")->setCurrentIndex(1);
+  child<QLineEdit>(w.app, "bitrateEdit")->setText(" 320k ");
+  child<QComboBox>(w.app, "videoModeCombo")->setCurrentIndex(1);
+  child<QCheckBox>(w.app, "loopCheck")->setChecked(true);
+  child<QCheckBox>(w.app, "randomCheck")->setChecked(true);
+  child<QCheckBox>(w.app, "openWhenDoneCheck")->setChecked(false);
+  child<QCheckBox>(w.app, "skipFinishedCheck")->setChecked(true);
+  const WindowSettings s = w.app.settings();
+  EXPECT_EQ(s.out_dir, MediaPath("/data/out"));
+  EXPECT_EQ(s.format, AudioFormat::Wav);
+  EXPECT_EQ(s.bitrate, " 320k "); // as typed: each job reads it
+  EXPECT_EQ(s.mode, VideoMode::Compat);
+  EXPECT_TRUE(s.cyclic);
+  EXPECT_TRUE(s.random);
+  EXPECT_FALSE(s.open_when_done);
+  EXPECT_EQ(s.finished, FinishedOutputs::Skip);
+}
+
 TEST(MainWindow, OutputFolderIsNotCreatedAtStart) {
   test::TempDir tmp;
   const QString old = QDir::currentPath();
   QDir::setCurrent(tmp.path());
   {
     Window w;
-    EXPECT_EQ(w.app.out_dir_text(), QDir(tmp.path()).filePath("output"));
+    EXPECT_EQ(w.out_dir(), QDir(tmp.path()).filePath("output"));
   }
   EXPECT_FALSE(QFileInfo::exists(tmp.file("output")));
   QDir::setCurrent(old);
@@ -136,9 +171,8 @@ TEST(MainWindow, EveryRowIsThereInOrder) {
 }
 
 TEST(MainWindow, HintSaysWhenDragAndDropIsMissing) {
-  FakeSeam *seam = new FakeSeam;
-  MainWindow app(false, std::unique_ptr<UiSeam>(seam));
-  EXPECT_EQ(child<QLabel>(app, "dndHint")->text(),
+  const test::TestWindow w(test::Drops::Off);
+  EXPECT_EQ(child<QLabel>(w.app, "dndHint")->text(),
             QStringLiteral("未安装 Qt 拖放（仍可用按钮添加）"));
 }
 
@@ -205,7 +239,7 @@ TEST(MainWindow, ComboboxTextFieldsAreAsWideAsTheirCharacterCounts) {
 TEST(MainWindow, ListsAndLogShowNoScrollBarsAndTheLogStillFollowsItsEnd) {
   test::TempDir tmp;
   Window w;
-  w.app.set_out_dir_text(tmp.file("out")); // opened when the batch ends
+  w.set_out_dir(tmp.file("out")); // opened when the batch ends
   const QString long_row = QString("/very/long/folder/name").repeated(20) + "/clip.mp4";
   for (int i = 0; i < 30; ++i) {
     child<QListWidget>(w.app, "videoList")->addItem(long_row);
@@ -232,13 +266,13 @@ TEST(MainWindow, ListsAndLogShowNoScrollBarsAndTheLogStillFollowsItsEnd) {
 
 TEST(MainWindow, BrowseReplacesTheFolderOnlyWhenOneIsChosen) {
   Window w;
-  w.app.set_out_dir_text("/kept");
+  w.set_out_dir("/kept");
   w.seam->next_folders.enqueue(""); // cancelled
   child<QPushButton>(w.app, "browseButton")->click();
-  EXPECT_EQ(w.app.out_dir_text(), "/kept");
+  EXPECT_EQ(w.out_dir(), "/kept");
   w.seam->next_folders.enqueue("/chosen/place");
   child<QPushButton>(w.app, "browseButton")->click();
-  EXPECT_EQ(w.app.out_dir_text(), "/chosen/place"); // no "output" added
+  EXPECT_EQ(w.out_dir(), "/chosen/place"); // no "output" added
   EXPECT_EQ(w.seam->chooser_titles.value(0), QStringLiteral("选择输出目录"));
 }
 
@@ -246,7 +280,7 @@ TEST(MainWindow, OpenFolderCreatesItWithItsParentsThenShowsIt) {
   test::TempDir tmp;
   Window w;
   const QString target = tmp.file("a/b/c");
-  w.app.set_out_dir_text("  " + target + " ");
+  w.set_out_dir("  " + target + " ");
   w.app.open_out_dir();
   EXPECT_TRUE(QFileInfo(target).isDir());
   EXPECT_EQ(w.seam->opened, QStringList{target});
@@ -254,14 +288,14 @@ TEST(MainWindow, OpenFolderCreatesItWithItsParentsThenShowsIt) {
   // An empty text stands for the current folder.
   const QString old = QDir::currentPath();
   QDir::setCurrent(tmp.path());
-  w.app.set_out_dir_text("   ");
+  w.set_out_dir("   ");
   w.app.open_out_dir();
   QDir::setCurrent(old);
   EXPECT_EQ(w.seam->opened.value(1), QDir(tmp.path()).absolutePath());
 
   // A file in the way: silent, nothing opened.
   test::write_file(tmp.file("file"), "x");
-  w.app.set_out_dir_text(tmp.file("file/sub"));
+  w.set_out_dir(tmp.file("file/sub"));
   w.app.open_out_dir();
   EXPECT_EQ(w.seam->opened.size(), 2);
   EXPECT_TRUE(w.seam->boxes.isEmpty());
@@ -356,11 +390,11 @@ TEST(MainWindow, ClearEmptiesOnlyTheGivenList) {
   Window w;
   child<QListWidget>(w.app, "videoList")->addItems({"a.mp4", "b.mp4"});
   child<QListWidget>(w.app, "audioList")->addItems({"a.mp3"});
-  w.app.set_out_dir_text("/x");
+  w.set_out_dir("/x");
   child<QPushButton>(w.app, "clearVideosButton")->click();
   EXPECT_EQ(child<QListWidget>(w.app, "videoList")->count(), 0);
   EXPECT_EQ(child<QListWidget>(w.app, "audioList")->count(), 1);
-  EXPECT_EQ(w.app.out_dir_text(), "/x");
+  EXPECT_EQ(w.out_dir(), "/x");
 }
 
 } // namespace

@@ -55,7 +55,7 @@ protected:
                                          const QList<MediaPath> &audios, bool random, bool cyclic,
                                          std::uint64_t seed = 1) {
     std::mt19937_64 rng(seed);
-    const ReplaceSettings s{tmp.file("out"), "1.5", VideoMode::Fidelity, random, cyclic};
+    const ReplaceSettings s{tmp.file("out"), 1.5, VideoMode::Fidelity, random, cyclic};
     auto d = std::make_unique<PairingPreview>(
         preview_replace_command(videos, audios, s, rng),
         PairingPreviewSource{int(videos.size()), int(audios.size()), random, cyclic});
@@ -107,7 +107,7 @@ TEST_F(PreviewDialog, SeededRandomPairingShowsThePlannersDrawRowByRow) {
   const auto audios = stand_ins({"a/1.mp3", "a/2.mp3", "a/3.mp3"});
   for (const std::uint64_t seed : {7u, 2024u}) {
     std::mt19937_64 rng(seed);
-    const ReplaceSettings s{tmp.file("out"), "1.5", VideoMode::Fidelity, true, true};
+    const ReplaceSettings s{tmp.file("out"), 1.5, VideoMode::Fidelity, true, true};
     QStringList expected;
     for (const PlannedJob &job : plan_replace_command(videos, audios, s, rng))
       expected << QStringList{job.source().name(), job.audio()->name(), job.output().name()}.join(

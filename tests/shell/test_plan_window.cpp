@@ -2,12 +2,8 @@
 // where the controls stand, the plan "按此计划开始" runs, a batch run again
 // over its own results, and the counts a batch ends with.
 
-#include "media_ops/ffmpeg_tool.h"
-#include "seam_support.h"
-#include "shell/main_window.h"
 #include "shell/pairing_preview.h"
-#include "shell/widgets_support.h"
-#include "test_support.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,30 +24,10 @@
 namespace avbatch {
 namespace {
 
-class PlanWindow : public ::testing::Test {
+class PlanWindow : public test::WindowTest {
 protected:
-  test::FakeSeam *seam = new test::FakeSeam;
-  MainWindow app{false, std::unique_ptr<UiSeam>(seam)};
-  test::TempDir tmp;
-  std::optional<QString> old_bin = ffmpeg_bin();
+  void SetUp() override { show(); }
 
-  void SetUp() override {
-    if (!ffmpeg_bin())
-      set_ffmpeg_bin(QStandardPaths::findExecutable("ffmpeg"));
-    app.show();
-    QApplication::processEvents();
-  }
-  void TearDown() override { set_ffmpeg_bin(old_bin); }
-
-  QRect geom(const QWidget *w) const { return QRect(w->mapTo(&app, QPoint(0, 0)), w->size()); }
-  bool finished() {
-    for (const auto &box : seam->boxes)
-      ADD_FAILURE() << "box: " << box.text.toStdString();
-    return test::wait_until([&] { return !app.batch_running(); }, 180000);
-  }
-  QStringList log_lines() const {
-    return child<QPlainTextEdit>(app, "logView")->toPlainText().split('\n', Qt::SkipEmptyParts);
-  }
   QListWidget *videos() const { return child<QListWidget>(app, "videoList"); }
   QListWidget *audios() const { return child<QListWidget>(app, "audioList"); }
   QPushButton *preview_button() const { return child<QPushButton>(app, "previewPairingButton"); }
@@ -64,7 +40,7 @@ protected:
 TEST_F(PlanWindow, TheNewControlsStandAtTheFreeRightEndsOfTheirRows) {
   // "跳过已完成" right after "完成后自动打开" on the output row, off.
   EXPECT_EQ(skip_finished()->text(), QStringLiteral("跳过已完成"));
-  EXPECT_FALSE(app.skips_finished());
+  EXPECT_FALSE(skip_finished()->isChecked());
   const QRect auto_open = geom(child<QCheckBox>(app, "openWhenDoneCheck"));
   const QRect skip = geom(skip_finished());
   EXPECT_GT(skip.left(), auto_open.right());
@@ -109,7 +85,7 @@ TEST_F(PlanWindow, StartRunsExactlyThePairsShown) {
     spec.height = 96;
     videos()->addItem(test::make_video(tmp.file(QStringLiteral("v/%1.mp4").arg(i)), spec));
   }
-  app.set_out_dir_text(tmp.file("out"));
+  set_out_dir(tmp.file("out"));
   child<QCheckBox>(app, "randomCheck")->setChecked(true);
 
   preview_button()->click();
@@ -143,7 +119,7 @@ TEST_F(PlanWindow, RunAgainWithTheBoxTickedSkipsTheFinishedOutputs) {
     spec.height = 96;
     videos()->addItem(test::make_video(tmp.file(QString("v/") + name), spec));
   }
-  app.set_out_dir_text(tmp.file("out"));
+  set_out_dir(tmp.file("out"));
   child<QCheckBox>(app, "openWhenDoneCheck")->setChecked(false);
   app.make_silent_copies();
   ASSERT_TRUE(finished());

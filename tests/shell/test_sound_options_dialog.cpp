@@ -1,12 +1,9 @@
 // The "声音选项…" button and dialog, and the settings that remember its
 // values.
 
-#include "seam_support.h"
-#include "shell/main_window.h"
 #include "shell/sound_options_dialog.h"
 #include "shell/sound_settings.h"
-#include "shell/widgets_support.h"
-#include "test_support.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -138,11 +135,10 @@ protected:
   SoundOptionsButton() { window_settings()->clear(); }
   ~SoundOptionsButton() override { window_settings()->clear(); }
 
-  static std::unique_ptr<MainWindow> window() {
-    auto w = std::make_unique<MainWindow>(false, std::make_unique<test::FakeSeam>());
-    w->resize(880, 810);
+  static std::unique_ptr<test::TestWindow> window() {
+    auto w = std::make_unique<test::TestWindow>();
+    w->app.resize(880, 810);
     w->show();
-    QApplication::processEvents();
     return w;
   }
   // The dialog the button opened, over the window and not blocking it.
@@ -160,19 +156,16 @@ protected:
 // audio list, with its tooltip.
 TEST_F(SoundOptionsButton, SitsAtTheRightEndOfTheAudioHeading) {
   const auto w = window();
-  const QPushButton *button = child<QPushButton>(*w, "soundOptionsButton");
+  const QPushButton *button = child<QPushButton>(w->app, "soundOptionsButton");
   EXPECT_EQ(button->text(), QStringLiteral("声音选项…"));
   EXPECT_FALSE(button->toolTip().isEmpty());
   const QLabel *heading = nullptr;
-  for (const QLabel *l : w->findChildren<QLabel *>())
+  for (const QLabel *l : w->app.findChildren<QLabel *>())
     if (l->text() == QStringLiteral("音频文件（可多选/拖拽）："))
       heading = l;
   ASSERT_NE(heading, nullptr);
-  auto in_window = [&](const QWidget *x) {
-    return QRect(x->mapTo(w.get(), QPoint(0, 0)), x->size());
-  };
-  const QRect b = in_window(button), h = in_window(heading);
-  const QRect list = in_window(child<QListWidget>(*w, "audioList"));
+  const QRect b = w->geom(button), h = w->geom(heading);
+  const QRect list = w->geom(child<QListWidget>(w->app, "audioList"));
   EXPECT_LT(b.top(), h.bottom());
   EXPECT_GT(b.bottom(), h.top()) << "one row";
   EXPECT_LT(h.right(), b.left());
@@ -185,8 +178,8 @@ TEST_F(SoundOptionsButton, SitsAtTheRightEndOfTheAudioHeading) {
 TEST_F(SoundOptionsButton, AcceptedValuesAreKeptAndRemembered) {
   {
     const auto w = window();
-    EXPECT_EQ(w->sound_options(), SoundOptions{});
-    SoundOptionsDialog *dialog = open_dialog(*w);
+    EXPECT_EQ(w->app.settings().sound, SoundOptions{});
+    SoundOptionsDialog *dialog = open_dialog(w->app);
     child<QCheckBox>(*dialog, "keepOriginalCheck")->setChecked(true);
     child<QComboBox>(*dialog, "duckingCombo")->setCurrentIndex(2);
     child<QComboBox>(*dialog, "loudnessCombo")->setCurrentIndex(1);
@@ -195,19 +188,19 @@ TEST_F(SoundOptionsButton, AcceptedValuesAreKeptAndRemembered) {
     QApplication::processEvents();
     const SoundOptions chosen{
         .keep_original = true, .ducking = Ducking::Medium, .loudness_lufs = -14, .fade_in_sec = 2};
-    EXPECT_EQ(w->sound_options(), chosen);
+    EXPECT_EQ(w->app.settings().sound, chosen);
 
-    dialog = open_dialog(*w);
+    dialog = open_dialog(w->app);
     EXPECT_EQ(dialog->options(), chosen) << "the dialog shows the window's values";
     child<QCheckBox>(*dialog, "keepOriginalCheck")->setChecked(false);
     dialog->reject();
     QApplication::processEvents();
-    EXPECT_EQ(w->sound_options(), chosen) << "cancelled";
+    EXPECT_EQ(w->app.settings().sound, chosen) << "cancelled";
   }
-  EXPECT_EQ(window()->sound_options(), (SoundOptions{.keep_original = true,
-                                                     .ducking = Ducking::Medium,
-                                                     .loudness_lufs = -14,
-                                                     .fade_in_sec = 2}));
+  EXPECT_EQ(window()->app.settings().sound, (SoundOptions{.keep_original = true,
+                                                          .ducking = Ducking::Medium,
+                                                          .loudness_lufs = -14,
+                                                          .fade_in_sec = 2}));
 }
 
 } // namespace

@@ -1,9 +1,5 @@
-#include "media_ops/ffmpeg_tool.h"
-#include "seam_support.h"
-#include "shell/main_window.h"
-#include "shell/widgets_support.h"
-#include "test_support.h"
 #include "version.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,19 +25,10 @@ namespace {
 
 using test::rows;
 
-class WindowHelp : public ::testing::Test {
+class WindowHelp : public test::WindowTest {
 protected:
-  test::FakeSeam *seam = new test::FakeSeam;
-  MainWindow app{true, std::unique_ptr<UiSeam>(seam)};
-  test::TempDir tmp;
-  std::optional<QString> old_bin = ffmpeg_bin();
-
-  void SetUp() override {
-    app.show();
-    app.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&app));
-  }
-  void TearDown() override { set_ffmpeg_bin(old_bin); }
+  WindowHelp() : WindowTest(test::Drops::On) {}
+  void SetUp() override { ASSERT_TRUE(show_active()); }
 
   // Presses keys where the keyboard focus is, as the user would.
   void press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
@@ -166,7 +153,7 @@ TEST_F(WindowHelp, F1ShowsTheVersionAndTheLocatedToolsFirstVersionLine) {
   for (qsizetype i = 1; i < order.size(); ++i)
     EXPECT_GT(order[i], order[i - 1]) << i << "\n" << text.toStdString();
   // No box but this one, and the settings stay as they were.
-  EXPECT_EQ(app.status_text(), QStringLiteral("就绪"));
+  EXPECT_EQ(status(), QStringLiteral("就绪"));
 }
 
 TEST_F(WindowHelp, F1SaysWhenNoToolWasFoundAndAToolThatFailsIsNamed) {
@@ -225,7 +212,7 @@ TEST_F(WindowHelp, KeysStartTheSameChooserAsTheButtons) {
   const QString a = tmp.file("in/a.mp4"), b = tmp.file("in/sub/b.mkv");
   test::write_file(a, "x");
   test::write_file(b, "x");
-  app.set_out_dir_text("/before");
+  set_out_dir("/before");
 
   seam->next_files.enqueue({a});
   press(Qt::Key_O, Qt::ControlModifier);
@@ -240,7 +227,7 @@ TEST_F(WindowHelp, KeysStartTheSameChooserAsTheButtons) {
             QStringList({QStringLiteral("选择视频文件"), QStringLiteral("选择视频文件"),
                          QStringLiteral("选择视频文件夹"), QStringLiteral("选择视频文件夹")}));
   EXPECT_EQ(rows(child<QListWidget>(app, "videoList")), QStringList({a, a, a, b, a, b}));
-  EXPECT_EQ(app.out_dir_text(), tmp.file("in/output"));
+  EXPECT_EQ(out_dir(), tmp.file("in/output"));
   EXPECT_EQ(child<QListWidget>(app, "audioList")->count(), 0);
 }
 
@@ -340,7 +327,7 @@ TEST_F(WindowHelp, LogTextIsSelectedAndCopiedWithTheKeysAndTheMenu) {
 
   // "打开输出目录" creates the folder and shows it, as "打开目录" does.
   const QString out = tmp.file("out/here");
-  app.set_out_dir_text(out);
+  set_out_dir(out);
   menu = open_log_menu();
   ASSERT_NE(menu, nullptr);
   QAction *open = entry(menu, QStringLiteral("打开输出目录"));

@@ -1,0 +1,28 @@
+#include "shell/window_settings.h"
+
+namespace avbatch {
+
+ExtractSettings WindowSettings::extract() const {
+  return {.out_dir = out_dir.text(),
+          .format = format,
+          .bitrate = bitrate,
+          .sample_rate = sample_rate,
+          .loudness_lufs = sound.loudness_lufs,
+          .finished = finished};
+}
+
+MuteSettings WindowSettings::mute() const {
+  return {out_dir.text(), mode, finished};
+}
+
+ReplaceSettings WindowSettings::replace() const {
+  return {.out_dir = out_dir.text(),
+          .fade_out_sec = fade_out_sec,
+          .mode = mode,
+          .random = random,
+          .cyclic = cyclic,
+          .sound = sound,
+          .finished = finished};
+}
+
+} // namespace avbatch
