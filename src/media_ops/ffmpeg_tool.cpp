@@ -34,9 +34,9 @@ void publish_ffmpeg_exe(const QString &path) {
   set_path_variable(FFMPEG_EXE_VAR, path);
 }
 
-ToolSearch search_and_publish(const ToolPlaces &places) {
+ToolSearchResult search_and_publish(const ToolPlaces &places) {
   try {
-    ToolSearch search = search_ffmpeg(places);
+    ToolSearchResult search = search_ffmpeg(places);
     if (search.tool)
       publish_ffmpeg_exe(*search.tool);
     return search;
@@ -46,7 +46,7 @@ ToolSearch search_and_publish(const ToolPlaces &places) {
 }
 
 // The tool a search found, and what the user must hear of that search.
-void take_search(const ToolSearch &search) {
+void take_search(const ToolSearchResult &search) {
   std::lock_guard lock(bin_mutex);
   bin_path = search.tool;
   bin_notice = search.notice;
@@ -121,7 +121,7 @@ bool is_working_ffmpeg(const QString &p) {
   return probe_ffmpeg(p) == ProbeAnswer::Works;
 }
 
-ToolSearch search_ffmpeg(const ToolPlaces &places) {
+ToolSearchResult search_ffmpeg(const ToolPlaces &places) {
   QStringList places_in_order;
   const QString from_env = qEnvironmentVariable(FFMPEG_EXE_VAR);
   if (!from_env.isEmpty())
@@ -153,7 +153,7 @@ ToolSearch search_ffmpeg(const ToolPlaces &places) {
     if (probe_ffmpeg(unanswered[i], SLOW_PROBE_LIMIT_MS) == ProbeAnswer::Works)
       found = unanswered[i];
 
-  ToolSearch search{found, {}};
+  ToolSearchResult search{found, {}};
   // The user named a tool and gets another: never without a word.
   if (found && env_answer && *found != from_env) {
     const QString named = QDir::toNativeSeparators(from_env);
@@ -205,7 +205,7 @@ void locate_ffmpeg_at_startup(const ToolPlaces &places) {
 bool ensure_ffmpeg_located(const ToolPlaces &places) {
   if (ffmpeg_bin())
     return true;
-  const ToolSearch search = search_and_publish(places);
+  const ToolSearchResult search = search_and_publish(places);
   if (search.tool)
     take_search(search);
   return search.tool.has_value();

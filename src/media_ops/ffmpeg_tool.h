@@ -65,7 +65,7 @@ bool is_working_ffmpeg(const QString &p);
 
 // What a search for the tool gives: the tool, and what the user must be
 // told of how it was chosen.
-struct ToolSearch {
+struct ToolSearchResult {
   std::optional<QString> tool;
   // When FFMPEG_EXE names a tool that did not answer "-version" in time or
   // failed, and another was taken: one line in Chinese naming both, and why
@@ -78,7 +78,7 @@ struct ToolSearch {
 // found there; the one path found is probed), each given PROBE_LIMIT_MS.
 // When none works, the ones that did not answer in that time are tried
 // again in the same order with SLOW_PROBE_LIMIT_MS. Absent when none works.
-ToolSearch search_ffmpeg(const ToolPlaces &places = ToolPlaces::current());
+ToolSearchResult search_ffmpeg(const ToolPlaces &places = ToolPlaces::current());
 
 // search_ffmpeg's tool alone.
 std::optional<QString> resolve_ffmpeg_exe(const ToolPlaces &places = ToolPlaces::current());
@@ -89,7 +89,7 @@ std::optional<QString> ffmpeg_bin();
 // Sets the tool as if found without a notice.
 void set_ffmpeg_bin(const std::optional<QString> &path);
 
-// The notice of the search that located ffmpeg_bin() (ToolSearch::notice),
+// The notice of the search that located ffmpeg_bin() (ToolSearchResult::notice),
 // for the front ends to show; empty when there is nothing to say. Safe from
 // any thread.
 QString ffmpeg_search_notice();

@@ -197,7 +197,7 @@ TEST_F(FfmpegSearch, PassingOverTheEnvironmentsToolIsNoticed) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.rule);
     exe_var.set(c.env);
-    const ToolSearch search = search_ffmpeg(places);
+    const ToolSearchResult search = search_ffmpeg(places);
     EXPECT_EQ(search.tool, c.tool);
     EXPECT_EQ(search.notice, c.notice);
     // The one located at start-up keeps its notice for the front ends.
