@@ -52,6 +52,9 @@ int run_command(QCoreApplication &app, const CliOptions &o, Terminal &terminal) 
   for (const QString &name : plan.unreadable)
     terminal.err(PREFIX + QStringLiteral("文件名不是 UTF-8 编码，无法读取，已跳过：") + name +
                  '\n');
+  for (const QString &path : plan.too_long)
+    terminal.err(PREFIX + QStringLiteral("路径过长（超出系统允许的长度），无法读取，已跳过：") +
+                 path + '\n');
   if (!plan.error.isEmpty()) {
     terminal.err(PREFIX + plan.error + '\n');
     return EXIT_USAGE;

@@ -37,7 +37,7 @@ QStringList list_rows(const QStringList &inputs, bool videos, WalkScope &scope) 
 QStringList missing_inputs(const QStringList &inputs) {
   QStringList missing;
   for (const QString &text : inputs)
-    if (parse_drop_paths({text}).isEmpty() && !unreadable_name(text))
+    if (parse_drop_paths({text}).isEmpty() && !unreadable_name(text) && !too_long_input(text))
       missing << text;
   return missing;
 }
@@ -57,6 +57,7 @@ CliPlan make_plan(const CliOptions &o) {
   const QList<MediaPath> videos =
       collect_videos(list_rows(o.inputs, true, scope), read_out_dir(out_dir));
   plan.unreadable = scope.unreadable();
+  plan.too_long = scope.too_long();
   if (videos.isEmpty()) {
     plan.error = QStringLiteral("输入中没有找到视频文件（扩展名 .mp4 .mkv .mov .avi .m4v .wmv "
                                 ".flv .webm）");
@@ -85,6 +86,7 @@ CliPlan make_plan(const CliOptions &o) {
     const QList<MediaPath> audios =
         collect_audios(list_rows(o.audios, false, scope), read_out_dir(out_dir));
     plan.unreadable = scope.unreadable();
+    plan.too_long = scope.too_long();
     if (audios.isEmpty()) {
       plan.error = QStringLiteral("--audio 中没有找到音频文件（扩展名 .mp3 .wav .m4a .aac .flac "
                                   ".ogg .opus .wma）");

@@ -25,7 +25,8 @@ QStringList list_rows(const QStringList &inputs, bool videos, WalkScope &scope);
 
 // The inputs under which nothing exists, for a warning; those that name
 // nothing because their names cannot be read are left to
-// CliPlan::unreadable.
+// CliPlan::unreadable, those whose paths are too long for the system to
+// unusable_inputs.
 QStringList missing_inputs(const QStringList &inputs);
 
 // -o, or else the window's suggestion for the first input that exists.
@@ -37,6 +38,7 @@ struct CliPlan {
   QString error;                     // no video / no audio file: nothing planned
   QList<MediaPath> left_out;         // replace: videos in-order pairing gave no audio file
   QStringList unreadable;            // inputs left out: their names cannot be read
+  QStringList too_long;              // found in folders, left out: their paths are too long
 };
 
 // The whole plan (names as if the output folder were empty under --shard)

@@ -2,6 +2,7 @@
 
 #include "media_files/extensions.h"
 #include "media_files/path_intake.h"
+#include "media_files/path_limit.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -11,9 +12,11 @@ namespace avbatch::cli {
 
 namespace {
 
-// Whether the folder walk finds a wanted file anywhere below `folder`.
+// Whether the folder walk finds a wanted file anywhere below `folder`, or
+// something that might be one but lies too deep for the system to look at.
 bool holds_any(const MediaPath &folder, const PathFilter &wanted) {
-  return !walk_files(folder, wanted).isEmpty();
+  WalkScope scope;
+  return !walk_files(folder, wanted, &scope).isEmpty() || !scope.too_long().isEmpty();
 }
 
 } // namespace
@@ -27,8 +30,11 @@ QStringList unusable_inputs(const QStringList &inputs, bool videos) {
     if (!p)
       continue;
     const QFileInfo info(p->qt_text());
-    if (!info.exists())
-      continue; // told as missing
+    if (!info.exists()) {
+      if (exceeds_path_limit(*p))
+        notes << QStringLiteral("路径过长（超出系统允许的长度），已忽略：%1").arg(text);
+      continue; // else told as missing
+    }
     if (info.isDir()) {
       if (!holds_any(*p, wanted))
         notes << QStringLiteral("文件夹中没有%1，已忽略：%2").arg(kind, text);
@@ -39,6 +45,11 @@ QStringList unusable_inputs(const QStringList &inputs, bool videos) {
     }
   }
   return notes;
+}
+
+bool too_long_input(const QString &text) {
+  const std::optional<MediaPath> p = path_from_input(text);
+  return p && exceeds_path_limit(*p);
 }
 
 QString left_out_warning(int count) {

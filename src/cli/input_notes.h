@@ -16,9 +16,15 @@ namespace avbatch::cli {
 // a device or another thing that is no regular file, and a folder (also
 // one named like a file, "x.mp4") in which the folder walk finds no such
 // file at any depth (hidden files and the program's temporaries are not
-// counted).
-// Inputs under which nothing exists are not among them (missing_inputs).
+// counted) and nothing whose path is too long to look at (which the plan
+// names, CliPlan::too_long).
+// Also each input whose path is longer than the system allows
+// (too_long_input), which cannot be looked at. Inputs under which nothing
+// exists are not among them (missing_inputs).
 QStringList unusable_inputs(const QStringList &inputs, bool videos);
+
+// Whether the path the input `text` names is longer than the system allows.
+bool too_long_input(const QString &text);
 
 // The warning for those videos: how many got no audio file, and that
 // --cycle or --random gives every video one.

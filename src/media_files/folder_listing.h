@@ -25,9 +25,11 @@ QList<FolderEntry> list_folder(const MediaPath &folder);
 
 enum class EntryKind { Folder, File, Other };
 
-// What the entry of `folder` whose name cannot be read is, looked at by its
-// own bytes with links followed: a folder, a regular file, or anything else
-// (also when it cannot be looked at).
-EntryKind unreadable_entry_kind(const MediaPath &folder, const FolderEntry &entry);
+// What the entry of `folder` is, looked at from the folder by the entry's
+// own bytes with links followed, so that neither a name that cannot be read
+// as text nor a path longer than the system takes stands in the way: a
+// folder, a regular file, or anything else (also when it cannot be looked
+// at).
+EntryKind entry_kind(const MediaPath &folder, const FolderEntry &entry);
 
 } // namespace avbatch

@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace avbatch {
 
@@ -25,10 +27,15 @@ QList<FolderEntry> list_folder(const MediaPath &folder) {
   return entries;
 }
 
-EntryKind unreadable_entry_kind(const MediaPath &folder, const FolderEntry &entry) {
-  const QByteArray path = QFile::encodeName(folder.qt_text()) + '/' + entry.bytes;
+EntryKind entry_kind(const MediaPath &folder, const FolderEntry &entry) {
+  const int dir =
+      ::open(QFile::encodeName(folder.qt_text()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0)
+    return EntryKind::Other;
   struct stat info {};
-  if (::stat(path.constData(), &info) != 0)
+  const bool found = ::fstatat(dir, entry.bytes.constData(), &info, 0) == 0;
+  ::close(dir);
+  if (!found)
     return EntryKind::Other;
   if (S_ISDIR(info.st_mode))
     return EntryKind::Folder;

@@ -16,8 +16,9 @@ QList<FolderEntry> list_folder(const MediaPath &folder) {
   return entries;
 }
 
-// Every name reads on Windows, so no walk asks; the name serves as well.
-EntryKind unreadable_entry_kind(const MediaPath &folder, const FolderEntry &entry) {
+// Every name reads on Windows, and Qt looks at long paths in the form that
+// lifts the old limit: the name serves.
+EntryKind entry_kind(const MediaPath &folder, const FolderEntry &entry) {
   const QFileInfo info(folder.joined(entry.name).qt_text());
   if (info.isDir())
     return EntryKind::Folder;

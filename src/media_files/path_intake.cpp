@@ -2,6 +2,7 @@
 
 #include "media_files/folder_listing.h"
 #include "media_files/output_paths.h"
+#include "media_files/path_limit.h"
 #include "media_files/temp_names.h"
 
 #include <QDir>
@@ -121,18 +122,19 @@ QString readable_name(const QByteArray &raw) {
   return out;
 }
 
-// Notes an entry whose name cannot be read, when it is a file `filt` would
-// take (by its extension, which reads fine) or a folder that might hold some.
-void note_unreadable(const MediaPath &folder, const FolderEntry &entry, const PathFilter &filt,
-                     WalkScope &scope) {
-  const EntryKind kind = unreadable_entry_kind(folder, entry);
-  if (kind == EntryKind::Other)
-    return;
-  const QString shown = folder.joined(readable_name(entry.bytes)).text();
+// How an entry that cannot be taken (its name cannot be read, or its path
+// is too long for the system) is named, as `shown`, when it is a file `filt`
+// would take (by its extension, which reads fine) or a folder that might hold
+// some; nothing for anything else.
+std::optional<QString> unusable_note(const MediaPath &folder, const FolderEntry &entry,
+                                     const PathFilter &filt, const QString &shown) {
+  const EntryKind kind = entry_kind(folder, entry);
   if (kind == EntryKind::Folder)
-    scope.add_unreadable(shown + QDir::separator());
-  else if (!filt || filt(folder.joined(entry.name)))
-    scope.add_unreadable(shown);
+    return shown + QDir::separator();
+  if (kind == EntryKind::File && !is_temp_name(entry.name) &&
+      (!filt || filt(folder.joined(entry.name))))
+    return shown;
+  return std::nullopt;
 }
 
 // `resolved` is `folder` with its links followed, when the scope needs it
@@ -147,8 +149,10 @@ void walk_into(const MediaPath &folder, const std::optional<MediaPath> &resolved
     if (entry.name.startsWith(u'.'))
       continue;
     if (!entry.readable) {
-      if (scope)
-        note_unreadable(folder, entry, filt, *scope);
+      const QString shown = folder.joined(readable_name(entry.bytes)).text();
+      if (const std::optional<QString> note =
+              scope ? unusable_note(folder, entry, filt, shown) : std::nullopt)
+        scope->add_unreadable(*note);
       continue;
     }
     const MediaPath p = folder.joined(entry.name);
@@ -158,8 +162,12 @@ void walk_into(const MediaPath &folder, const std::optional<MediaPath> &resolved
       if (!scope || !scope->skips(resolved, folder, entry.name))
         subfolders.append(
             {p, resolved ? std::optional(resolved->joined(entry.name)) : std::nullopt});
-    } else if (info.isFile() && !is_temp_name(entry.name) && (!filt || filt(p))) {
-      out.append(p);
+    } else if (info.isFile()) {
+      if (!is_temp_name(entry.name) && (!filt || filt(p)))
+        out.append(p);
+    } else if (scope && !info.exists() && !info.isSymLink() && exceeds_path_limit(p)) {
+      if (const std::optional<QString> note = unusable_note(folder, entry, filt, p.text()))
+        scope->add_too_long(*note);
     }
   }
   for (const auto &[sub, resolved_sub] : subfolders)

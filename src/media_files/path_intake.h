@@ -45,6 +45,10 @@ public:
   // that are not UTF-8 as \xHH), in walk order. Also texts given as inputs
   // that name nothing because of such bytes (see unreadable_name).
   const QStringList &unreadable() const { return unreadable_; }
+  // Files and folders that a walk found and could not look at because their
+  // path is longer than the system allows (exceeds_path_limit), named as
+  // unreadable() names them, in walk order.
+  const QStringList &too_long() const { return too_long_; }
 
   // Whether a walk must not enter `folder`, the child `name` of a walked
   // folder whose resolved form is `resolved_parent`.
@@ -53,11 +57,13 @@ public:
   // Whether there is a folder to skip at all.
   bool skips_any() const { return skipped_ || skipped_fallback_; }
   void add_unreadable(const QString &text) { unreadable_ << text; }
+  void add_too_long(const QString &text) { too_long_ << text; }
 
 private:
   std::optional<MediaPath> skipped_;        // resolved when that worked
   std::optional<QString> skipped_fallback_; // else its absolute text, ".." folded
   QStringList unreadable_;
+  QStringList too_long_;
 };
 
 // The regular files below `folder`, at any depth, that `filt` accepts: first

@@ -11,9 +11,11 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <map>
 #include <random>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace avbatch {
 namespace {
@@ -237,6 +239,51 @@ TEST_F(CliPlan, HiddenFilesAndTemporariesInFoldersAreNoInputs) {
   EXPECT_EQ(outputs, (QStringList{tmp.file("out2/a.mp4"), tmp.file("out2/ep2.mp4")}));
   EXPECT_TRUE(r.err.contains(QStringLiteral("文件夹中没有视频文件，已忽略：") + tmp.file("mac")))
       << r.err.toStdString();
+}
+
+// Folders nested below `top` (made here) until the path is longer than the
+// system allows, with a video at the bottom: made a step at a time from the
+// folder above, as only that way reaches there. Gives the video's path.
+QString video_too_deep(const QString &top) {
+  QDir().mkpath(top);
+  const QByteArray name(200, 'd');
+  QString path = top;
+  int dir = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY);
+  while (dir >= 0 && path.size() < 4200) {
+    ::mkdirat(dir, name.constData(), 0700);
+    const int below = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY);
+    ::close(dir);
+    dir = below;
+    path += "/" + QString::fromLatin1(name);
+  }
+  const int video = ::openat(dir, "a.mp4", O_WRONLY | O_CREAT, 0600);
+  ::close(video);
+  ::close(dir);
+  return video >= 0 ? path + "/a.mp4" : QString();
+}
+
+// A path longer than the system allows cannot be looked at: named as too
+// long, whether given or found in a folder, never as missing or as a folder
+// without videos.
+TEST_F(CliPlan, PathsLongerThanTheSystemAllowsAreNamedAsTooLong) {
+  const QString video = video_too_deep(tmp.file("deep"));
+  ASSERT_FALSE(video.isEmpty());
+  const QString long_name = tmp.file("in/" + QString(300, 'x') + ".mp4");
+  const CliResult r =
+      run_cli({"mute", "--plan", "-o", tmp.file("res"), tmp.file("deep"), video, long_name});
+  EXPECT_EQ(r.status, 2) << "no video to plan";
+  const QString prefix = QStringLiteral("avbatch-cli：");
+  QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 4) << r.err.toStdString();
+  EXPECT_EQ(lines[0], prefix + "路径过长（超出系统允许的长度），已忽略：" + video);
+  EXPECT_EQ(lines[1], prefix + "路径过长（超出系统允许的长度），已忽略：" + long_name);
+  // The walk names the first folder it could not look at.
+  const QString found = prefix + "路径过长（超出系统允许的长度），无法读取，已跳过：";
+  EXPECT_TRUE(lines[2].startsWith(found + tmp.file("deep/"))) << lines[2].toStdString();
+  EXPECT_TRUE(lines[2].endsWith("/")) << lines[2].toStdString();
+  EXPECT_TRUE(video.startsWith(lines[2].mid(found.size()))) << lines[2].toStdString();
+  EXPECT_EQ(lines[3], prefix + "输入中没有找到视频文件（扩展名 .mp4 .mkv .mov .avi .m4v .wmv "
+                               ".flv .webm）");
 }
 
 TEST_F(CliPlan, ShardsOfARandomPairingWithOneSeedShareOnePlan) {
