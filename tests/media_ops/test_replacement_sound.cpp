@@ -225,7 +225,8 @@ const LoudSource LOUD{"loud", "clip(20*sin(2*PI*997*t),-0.33,0.33)"};
 const LoudSource DYNAMIC{"dynamic", "(0.005+0.045*gte(mod(t,3),1.5))*sin(2*PI*440*t)"
                                     "+0.5*lt(mod(t,0.75),0.001)*sin(2*PI*3000*t)"};
 // Pink noise clipped at full scale, about -5 LUFS: dense, with every peak
-// at the top.
+// at the top. AAC adds most to such peaks: -9 LUFS is within the ceiling,
+// -6 is not.
 const LoudSource PINK{"pink", nullptr,
                       "anoisesrc=color=pink:amplitude=1:seed=29:sample_rate=44100,volume=6dB,"
                       "asoftclip=type=hard,pan=stereo|c0=c0|c1=c0"};
@@ -314,6 +315,10 @@ TEST_P(LoudnessOfWrittenFiles, ReachTheTargetBelowTheTruePeakCeiling) {
   EXPECT_LE(largest, CEILING);
   ASSERT_TRUE(result.loudness.has_value());
   EXPECT_NEAR(result.loudness->integrated_lufs, reading.integrated_lufs, 0.15);
+  // Met is what the file measures, and only then is there no warning.
+  EXPECT_EQ(result.loudness->target_met,
+            std::abs(result.loudness->integrated_lufs - c.target) <= 0.5 &&
+                result.loudness->true_peak_dbtp <= -1.0);
   EXPECT_EQ(result.loudness->target_met, c.reachable);
   if (c.reachable) {
     EXPECT_NEAR(reading.integrated_lufs, c.target, 0.5);
@@ -363,6 +368,7 @@ INSTANTIATE_TEST_SUITE_P(AtTheCeiling, LoudnessOfWrittenFiles,
                          ::testing::Values(LoudnessCase{&PINK, Written::Mp4, -9},
                                            LoudnessCase{&PINK, Written::Mp3, -9},
                                            LoudnessCase{&PINK, Written::Wav, -9},
+                                           LoudnessCase{&PINK, Written::Mp4, -6, false},
                                            LoudnessCase{&LOUD, Written::Mp4, -6},
                                            LoudnessCase{&LOUD, Written::Mp3, -6},
                                            LoudnessCase{&DYNAMIC, Written::Mp4, -14},
