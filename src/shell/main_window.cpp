@@ -66,6 +66,11 @@ MainWindow::MainWindow(bool use_dnd, std::unique_ptr<UiSeam> seam)
 
   batch_ = new Batch(this);
   tool_search_ = new ToolSearch(this);
+  // What the search had to say of the tool it chose heads the log.
+  connect(tool_search_, &ToolSearch::finished, this, [this](bool located) {
+    if (located)
+      progress_->set_lead_note(ffmpeg_search_notice());
+  });
   connect(batch_, &Batch::job_finished, this, [this](const FinishedJob &job) {
     progress_->show_job(job, batch_->counts().finished());
   });
