@@ -66,9 +66,8 @@ std::optional<clip::Loudness> write_audio_bed(const QList<MediaPath> &audio_path
 // sound as it was measured; the log text ends with loudness_warning() when
 // that sound missed its loudness or ceiling, and with a loudness and
 // `options.measure_loudness` the written output is measured into the result.
-// Throws std::runtime_error
-// besides when the video or an audio file cannot be read ("未选择音频文件。"
-// for an empty list) or the encoding fails.
+// Throws std::runtime_error besides when the video or an audio file cannot
+// be read ("未选择音频文件。" for an empty list) or the encoding fails.
 JobResult replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
                             const OutputTarget &target, const ReplaceOptions &options);
 

@@ -101,8 +101,10 @@ TEST(PeakLimiter, HoldsTheTruePeakOfAllChannelsWithOneGain) {
         ASSERT_NEAR(out[c], in[c] * frame_gain, 1e-5) << l.name << ", frame " << f;
       ++linked_frames;
     }
-    if (n > 1 && std::string_view(l.ffmpeg_layout) != "stereo")
+    // (The surround layouts have more than one channel to link.)
+    if (n > 2) {
       EXPECT_GT(linked_frames, 1000u) << l.name;
+    }
     // Where no peak comes near, the sound passes as it is, in time.
     const std::size_t untouched = std::size_t(0.45 * rate) * std::size_t(n);
     for (std::size_t i = 0; i < untouched; ++i)
