@@ -230,7 +230,7 @@ TEST_F(CliPlan, HiddenFilesAndTemporariesInFoldersAreNoInputs) {
                                tmp.file("out"), tmp.file("mac")});
   ASSERT_EQ(r.status, 0) << r.err.toStdString();
   QStringList sources, outputs;
-  for (const QJsonObject &o : json_lines(r.out)) {
+  for (const QJsonObject &o : plan_lines(r.out)) {
     sources << o.value("source").toString();
     outputs << o.value("output").toString();
   }
