@@ -72,8 +72,7 @@ NameChoice no_free_name(const MediaPath &wanted, const std::runtime_error &e) {
 // The finished results of one plan's jobs, when the plan skips them.
 class FinishedSkip {
 public:
-  FinishedSkip(FinishedOutputs finished, ResultKind kind, DiskCheck disk)
-      : kind_(kind), disk_(disk) {
+  FinishedSkip(FinishedOutputs finished, DiskCheck disk) : disk_(disk) {
     if (finished == FinishedOutputs::Skip)
       lookup_ = std::make_shared<FinishedLookup>();
   }
@@ -83,15 +82,13 @@ public:
   OutputTarget apply(OutputTarget target, const MediaPath &wanted) const {
     if (!lookup_)
       return target;
-    lookup_->add_planned(target.path);
     target.finished = std::make_shared<const FinishedTarget>(
-        FinishedTarget{{kind_, wanted, disk_}, target.if_exists, lookup_});
+        FinishedTarget{{wanted, disk_}, target.if_exists, lookup_});
     target.if_exists = ExistingOutput::SkipFinished;
     return target;
   }
 
 private:
-  ResultKind kind_;
   DiskCheck disk_;
   std::shared_ptr<FinishedLookup> lookup_;
 };
@@ -102,14 +99,14 @@ std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const 
                                           const ExtractOptions &options, DiskCheck disk,
                                           FinishedOutputs finished) {
   auto claims = std::make_shared<OutputClaims>();
-  const FinishedSkip skip(finished, ResultKind::ExtractedAudio, disk);
+  const FinishedSkip skip(finished, disk);
   NamesGiven given;
   std::vector<PlannedJob> plan;
   for (const MediaPath &video : videos) {
     const MediaPath plain = build_out_name(video, out_dir, "." + audio_format_name(options.format));
     try {
       const OutputTarget target =
-          skip.apply(plan_extract_target(video, plain, claims, disk), plain);
+          skip.apply(plan_extract_target(video, plain, options, claims, disk), plain);
       plan.push_back({ExtractSpec{video, target, options}, given.choice(plain, target.path)});
       given.add(target.path, plan.size() - 1);
     } catch (const std::runtime_error &e) {
@@ -123,7 +120,7 @@ std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const Med
                                        const MuteOptions &options, DiskCheck disk,
                                        FinishedOutputs finished) {
   auto claims = std::make_shared<OutputClaims>();
-  const FinishedSkip skip(finished, ResultKind::SilentCopy, disk);
+  const FinishedSkip skip(finished, disk);
   NamesGiven given;
   std::vector<PlannedJob> plan;
   for (const MediaPath &video : videos) {
@@ -145,7 +142,7 @@ std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pai
                                           const MediaPath &out_dir, const ReplaceOptions &options,
                                           DiskCheck disk, FinishedOutputs finished) {
   auto claims = std::make_shared<OutputClaims>();
-  const FinishedSkip skip(finished, ResultKind::Replacement, disk);
+  const FinishedSkip skip(finished, disk);
   NamesGiven given;
   std::vector<PlannedJob> plan;
   for (const auto &[video, audio] : pairs) {
@@ -189,15 +186,10 @@ JobResult run_planned(const PlannedJob &job) {
 
 std::vector<PlannedJob> plan_as_given(std::vector<PlannedJob> jobs, FinishedOutputs finished) {
   auto claims = std::make_shared<OutputClaims>();
-  const FinishedSkip extracted(finished, ResultKind::ExtractedAudio, DiskCheck::AsIfEmpty);
-  const FinishedSkip silent(finished, ResultKind::SilentCopy, DiskCheck::AsIfEmpty);
-  const FinishedSkip replaced(finished, ResultKind::Replacement, DiskCheck::AsIfEmpty);
+  const FinishedSkip skip(finished, DiskCheck::AsIfEmpty);
   for (PlannedJob &job : jobs) {
     OutputTarget &target = target_of(job.spec);
     claims->try_claim(target.path);
-    const FinishedSkip &skip = std::holds_alternative<ExtractSpec>(job.spec) ? extracted
-                               : std::holds_alternative<MuteSpec>(job.spec)  ? silent
-                                                                             : replaced;
     target =
         skip.apply(OutputTarget{target.path, ExistingOutput::Skip, claims, {}, {}}, target.path);
   }

@@ -52,8 +52,9 @@ std::vector<OptionSpec> common_options() {
                       "名字已被占用的任务跳过，不覆盖")},
       {{"skip-existing"},
        {},
-       QStringLiteral("跳过已完成：输出名下已有同一源文件的完整结果时\n"
-                      "不再处理，也不另存 _1 副本（用于续跑中断的一批）")},
+       QStringLiteral("跳过已完成：输出名下已有本任务（同样的源文件和设置）\n"
+                      "未经改动的结果时不再处理，也不另存 _1 副本\n"
+                      "（用于续跑中断的一批）")},
       {{"h", "help"}, {}, QStringLiteral("显示帮助")},
       {{"version"}, {}, QStringLiteral("显示版本")},
   };

@@ -116,10 +116,34 @@ CliPlan make_plan(const CliOptions &o) {
   return plan;
 }
 
+QString plan_field(const QString &text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    if (c == u'\t')
+      out += QStringLiteral("\\t");
+    else if (c == u'\n')
+      out += QStringLiteral("\\n");
+    else if (c == u'\r')
+      out += QStringLiteral("\\r");
+#ifndef Q_OS_WIN
+    // A name character here; on Windows the separator, never in a name.
+    else if (c == u'\\')
+      out += QStringLiteral("\\\\");
+#endif
+    else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+      out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    else
+      out += c;
+  }
+  return out;
+}
+
 QString plan_line(const PlannedJob &job, std::size_t index) {
-  QStringList cols{QString::number(index + 1), job.source().text(), job.output().text()};
+  QStringList cols{QString::number(index + 1), plan_field(job.source().text()),
+                   plan_field(job.output().text())};
   if (job.audio())
-    cols << job.audio()->text();
+    cols << plan_field(job.audio()->text());
   return cols.join('\t');
 }
 

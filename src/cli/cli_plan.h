@@ -45,8 +45,14 @@ struct CliPlan {
 // and the positions of this run's share of it.
 CliPlan make_plan(const CliOptions &o);
 
+// A name as a field of a --plan line: a tab, a line break or another
+// control character in it escaped as --json escapes it ("\t", "\n", "\r",
+// "\u001b"), and outside Windows a backslash too ("\\"), so that a line
+// is one job and a tab always ends a field.
+QString plan_field(const QString &text);
+
 // One line of --plan: position (from 1), source, output and, for a
-// replacement, the audio file; separated by tabs.
+// replacement, the audio file (plan_field each); separated by tabs.
 QString plan_line(const PlannedJob &job, std::size_t index);
 
 } // namespace avbatch::cli

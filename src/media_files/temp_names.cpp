@@ -1,5 +1,6 @@
 #include "media_files/temp_names.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 namespace avbatch {
@@ -17,6 +18,12 @@ QString temp_output_file_name(const QString &random_hex, const QString &extensio
 
 QString temp_audio_file_name(const QString &stem, const QString &hex8) {
   return stem + temp_audio_infix + hex8 + QStringLiteral(".m4a");
+}
+
+QString claim_file_name(const QString &name) {
+  const QByteArray hash =
+      QCryptographicHash::hash(name.toCaseFolded().toUtf8(), QCryptographicHash::Sha256);
+  return temp_output_prefix + QString::fromLatin1(hash.toHex().left(16)) + QStringLiteral(".claim");
 }
 
 bool is_temp_name(const QString &name) {

@@ -16,7 +16,12 @@ QString temp_output_file_name(const QString &random_hex, const QString &extensio
 // `stem` + "_tmp_audio_" + `hex8` (8 lower-case hexadecimal digits) + ".m4a".
 QString temp_audio_file_name(const QString &stem, const QString &hex8);
 
-// Whether `name` is a name the two above give.
+// The lock file by which a run claims the output name `name` while it makes
+// it: ".avbatch-", 16 hexadecimal digits of a hash of the name (letter case
+// aside) and ".claim".
+QString claim_file_name(const QString &name);
+
+// Whether `name` is a name the three above give.
 bool is_temp_name(const QString &name);
 
 } // namespace avbatch

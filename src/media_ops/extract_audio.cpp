@@ -4,9 +4,11 @@
 #include "media_ops/clip/encode.h"
 #include "media_ops/clip/loudness.h"
 #include "media_ops/clip/media_file.h"
-#include "media_ops/output_mark.h"
+#include "media_ops/job_fingerprint.h"
+#include "media_ops/result_mark.h"
 #include "media_ops/sound_bed.h"
 #include "media_ops/tool_texts.h"
+#include "media_ops/written_length.h"
 
 #include <QRegularExpression>
 
@@ -30,14 +32,19 @@ QString encoder_bitrate(const QString &text) {
 }
 
 OutputTarget plan_extract_target(const MediaPath &video_path, const MediaPath &plain,
+                                 const ExtractOptions &options,
                                  const std::shared_ptr<OutputClaims> &claims, DiskCheck disk) {
-  const ReplaceableTest own_result = [video_path](const MediaPath &file) {
-    return carries_mark_of(file, video_path);
+  // The fingerprint is read only when a file stands under a name, and once.
+  auto fingerprint = std::make_shared<std::optional<QString>>();
+  const ReplaceableTest own_result = [video_path, options, fingerprint](const MediaPath &file) {
+    if (!*fingerprint)
+      *fingerprint = job_fingerprint(ExtractSpec{video_path, {}, options});
+    return is_finished_result(file, **fingerprint);
   };
   const MediaPath name = plan_out_audio_path(plain, *claims, disk, own_result);
   return OutputTarget{
       name, disk == DiskCheck::AsIfEmpty ? ExistingOutput::Skip : ExistingOutput::ReplaceOwnResult,
-      claims, own_result};
+      claims};
 }
 
 JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &planned,
@@ -66,7 +73,8 @@ JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &pla
                                Advice::BitrateForm);
     }
   }
-  encoding.source_mark = source_mark(video_path);
+  if (!target.fingerprint.isEmpty())
+    encoding.tags = mark_tags(target.path, target.fingerprint);
   encoding.shown_path = target.path.qt_text();
   TempOutput temp(target);
   std::optional<clip::Loudness> reached; // measured in the file written
@@ -75,6 +83,11 @@ JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &pla
                                        encoding);
   else
     clip::encode_in_place(video.audio(), temp.path().qt_text(), encoding);
+  if (const std::optional<QString> fault =
+          written_length_fault(temp.path(), video_path, WrittenStreams::Sound))
+    return JobResult::failed(FailReason::OutputIncomplete, QStringLiteral("出错：") + *fault +
+                                                               QStringLiteral("：") +
+                                                               video_path.name());
   const std::optional<MediaPath> written = temp.commit();
   if (!written)
     return JobResult::skipped(SkipReason::OutputTaken, skipped_taken_text(video_path, target.path));

@@ -19,11 +19,11 @@ namespace avbatch {
 // planned: `plain` (the video's stem and the format's extension) or the
 // first numbered name after it (see plan_out_audio_path) that no job of
 // `claims` was given and that, with DiskCheck::Look, is free or holds this
-// video's own earlier result (its mark, output_mark.h), which the job
-// replaces. With DiskCheck::AsIfEmpty names come from the plan alone and a
-// job whose name is taken is skipped. Throws std::runtime_error when no name
-// is free.
+// job's own finished result (same video, same options, unchanged since:
+// result_mark.h), which the job replaces. With DiskCheck::AsIfEmpty names come from the plan alone
+// and a job whose name is taken is skipped. Throws std::runtime_error when no name is free.
 OutputTarget plan_extract_target(const MediaPath &video_path, const MediaPath &plain,
+                                 const ExtractOptions &options,
                                  const std::shared_ptr<OutputClaims> &claims,
                                  DiskCheck disk = DiskCheck::Look);
 
@@ -33,7 +33,9 @@ OutputTarget plan_extract_target(const MediaPath &video_path, const MediaPath &p
 // nothing: "跳过（无音轨）：<video name>" for a video without an audio track,
 // and skip_at_start's result for a target that skips. WAV gives 16-bit PCM and
 // ignores the bitrate; MP3 takes the bitrate (encoder_bitrate). The file
-// carries the video's mark and appears only when complete. With a loudness
+// appears only when complete and as long as the video's sound (within
+// LENGTH_TOLERANCE, written_length.h; else the job fails, FailReason::OutputIncomplete),
+// sealed with the target's fingerprint. With a loudness
 // in `options`, the track is brought to it as it is encoded
 // (clip::encode_at_loudness), the log line ends with loudness_warning() when
 // the file missed it, and its loudness is in the result when `options` asks. Throws

@@ -1,88 +1,66 @@
 #include "media_ops/finished_result.h"
 
-#include "media_ops/clip/media_file.h"
-#include "media_ops/output_mark.h"
+#include "media_ops/result_mark.h"
 
 #include <QDir>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cmath>
-#include <exception>
-#include <optional>
-#include <utility>
-#include <vector>
 
 namespace avbatch {
 
 namespace {
 
-bool close_to(const std::optional<double> &seconds, double wanted) {
-  return seconds && std::abs(*seconds - wanted) <= FINISHED_LENGTH_TOLERANCE;
+// Names compare as the batch's claims do: letter case aside.
+QString folded(const QString &name) {
+  return name.toCaseFolded();
 }
 
-// The files that stand under `wanted` or a numbered name of it, wanted
-// first, then by number.
-QList<MediaPath> names_in_use(const MediaPath &wanted) {
-  QList<MediaPath> found;
-  if (name_taken_on_disk(wanted))
-    found << wanted;
-  const QRegularExpression numbered(QStringLiteral("^%1_([0-9]+)%2$")
-                                        .arg(QRegularExpression::escape(wanted.stem()),
-                                             QRegularExpression::escape(wanted.extension())),
-                                    QRegularExpression::CaseInsensitiveOption);
-  std::vector<std::pair<qulonglong, QString>> by_number;
-  const QStringList entries =
-      QDir(wanted.parent().qt_text()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-  for (const QString &name : entries) {
-    const QRegularExpressionMatch m = numbered.match(name);
-    if (m.hasMatch())
-      by_number.emplace_back(m.captured(1).toULongLong(), name);
-  }
-  std::sort(by_number.begin(), by_number.end());
-  for (const auto &[number, name] : by_number)
-    found << wanted.with_name(name);
-  return found;
+QString stem_key(const QString &stem, const QString &extension) {
+  return folded(stem) + u'\n' + folded(extension);
 }
 
 } // namespace
 
-bool is_finished_result(const MediaPath &output, const MediaPath &source, ResultKind kind) {
-  // Only a regular file is opened: a pipe under the name would hold the
-  // job for ever, waiting for a writer.
-  if (!regular_file_at(output))
-    return false;
-  try {
-    const clip::StreamLengths src = clip::measure_streams(source.qt_text());
-    const std::optional<double> wanted =
-        kind == ResultKind::ExtractedAudio ? src.sound : src.picture;
-    if (!wanted)
-      return false;
-    const clip::StreamLengths out = clip::measure_streams(output.qt_text());
-    switch (kind) {
-    case ResultKind::Replacement:
-      return close_to(out.picture, *wanted) && close_to(out.sound, *wanted);
-    case ResultKind::SilentCopy:
-      return close_to(out.picture, *wanted) && !out.sound;
-    case ResultKind::ExtractedAudio:
-      // Extraction marks what it writes with its video: a file of the same
-      // length made from another video is not this one's result.
-      return close_to(out.sound, *wanted) && !out.picture && carries_mark_of(output, source);
+QList<MediaPath> FinishedLookup::names_in_use(const MediaPath &wanted) {
+  const MediaPath folder = wanted.parent();
+  const QString folder_key = folder.absolute().text();
+  const std::lock_guard<std::mutex> lock(mutex_);
+  auto it = folders_.find(folder_key);
+  if (it == folders_.end()) {
+    FolderNames listed;
+    static const QRegularExpression numbered(QStringLiteral("^(.*)_([0-9]+)(\\.[^.]*)?$"));
+    const QStringList entries =
+        QDir(folder.qt_text()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : entries) {
+      listed.names.insert(folded(name), name);
+      const QRegularExpressionMatch m = numbered.match(name);
+      if (m.hasMatch())
+        listed.numbered[stem_key(m.captured(1), m.captured(3))].emplace_back(
+            m.captured(2).toULongLong(), name);
     }
-  } catch (const std::exception &) {
-    // A file that cannot be read as media is no finished result.
+    for (auto &names : listed.numbered)
+      std::sort(names.begin(), names.end());
+    it = folders_.insert(folder_key, std::move(listed));
   }
-  return false;
+  QList<MediaPath> found;
+  if (const auto name = it->names.constFind(folded(wanted.name())); name != it->names.constEnd())
+    found << wanted.with_name(*name);
+  const auto numbered = it->numbered.constFind(stem_key(wanted.stem(), wanted.extension()));
+  if (numbered != it->numbered.constEnd())
+    for (const auto &[number, name] : *numbered)
+      found << wanted.with_name(name);
+  return found;
 }
 
-std::optional<MediaPath> FinishedLookup::find(const MediaPath &source, const MediaPath &output,
+std::optional<MediaPath> FinishedLookup::find(const QString &fingerprint, const MediaPath &output,
                                               const FinishedSearch &search) {
+  if (fingerprint.isEmpty())
+    return std::nullopt;
   const QList<MediaPath> candidates =
       search.disk == DiskCheck::AsIfEmpty ? QList<MediaPath>{output} : names_in_use(search.wanted);
   for (const MediaPath &c : candidates) {
-    if (c != output && planned_.is_claimed(c))
-      continue; // another job of the batch writes there
-    if (recognised_.is_claimed(c) || !is_finished_result(c, source, search.kind))
+    if (recognised_.is_claimed(c) || !is_finished_result(c, fingerprint))
       continue;
     if (recognised_.try_claim(c))
       return c;

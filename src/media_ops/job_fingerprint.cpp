@@ -4,31 +4,13 @@
 #include "media_ops/sound_bed.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QStringList>
-
-#include <mutex>
 
 namespace avbatch {
 
 namespace {
-
-struct CachedIdentity {
-  qint64 size = 0;
-  qint64 modified_ms = 0;
-  SourceIdentity identity;
-};
-
-// Identities already read in this run, by canonical path; one audio file
-// paired with a thousand videos is read once.
-std::mutex cache_lock;
-QHash<QString, CachedIdentity> &identity_cache() {
-  static QHash<QString, CachedIdentity> cache;
-  return cache;
-}
 
 std::optional<SourceIdentity> read_identity(const QString &path, qint64 size) {
   QFile file(path);
@@ -119,21 +101,7 @@ std::optional<SourceIdentity> source_identity(const MediaPath &path) {
   const QFileInfo info(path.qt_text());
   if (!info.exists() || !info.isFile())
     return std::nullopt;
-  const QString key = info.canonicalFilePath();
-  const qint64 size = info.size();
-  const qint64 modified = info.lastModified().toMSecsSinceEpoch();
-  {
-    const std::lock_guard<std::mutex> lock(cache_lock);
-    const auto it = identity_cache().constFind(key);
-    if (it != identity_cache().constEnd() && it->size == size && it->modified_ms == modified)
-      return it->identity;
-  }
-  const std::optional<SourceIdentity> identity = read_identity(key, size);
-  if (identity) {
-    const std::lock_guard<std::mutex> lock(cache_lock);
-    identity_cache().insert(key, {size, modified, *identity});
-  }
-  return identity;
+  return read_identity(info.canonicalFilePath(), info.size());
 }
 
 QString shaping_options(const JobSpec &spec) {

@@ -33,9 +33,9 @@ struct SourceIdentity {
 inline constexpr qint64 IDENTITY_END_BYTES = 1 << 20;
 
 // The identity of the regular file at `path` (links followed); nothing when
-// there is none or it cannot be read. Reads at most two mebibytes; a file
-// read before and unchanged since (same size and modification time) is not
-// read again.
+// there is none or it cannot be read. Reads at most two mebibytes, every
+// time: a file's size and dates do not prove that its content is unchanged
+// (a camera without a clock writes every file with one date).
 std::optional<SourceIdentity> source_identity(const MediaPath &path);
 
 // The options of `spec` that shape its output, in one canonical line:

@@ -14,6 +14,8 @@ QString reason_name(SkipReason why) {
     return QStringLiteral("output_taken");
   case SkipReason::Finished:
     return QStringLiteral("finished");
+  case SkipReason::BeingMade:
+    return QStringLiteral("being_made");
   }
   return {};
 }
@@ -26,6 +28,8 @@ QString reason_name(FailReason why) {
     return QStringLiteral("tool_failed");
   case FailReason::ToolHung:
     return QStringLiteral("tool_hung");
+  case FailReason::OutputIncomplete:
+    return QStringLiteral("output_incomplete");
   case FailReason::PictureNotCopyable:
     return QStringLiteral("picture_not_copyable");
   case FailReason::BadBitrate:

@@ -28,6 +28,7 @@ enum class SkipReason {
   BadDuration,  // replacement: the video states no length above 0
   OutputTaken,  // the planned name was taken and the job was not to number on
   Finished,     // its own finished result is already there
+  BeingMade,    // another run is making its output at this moment
 };
 
 // Why a job could not do its work.
@@ -35,6 +36,7 @@ enum class FailReason {
   None,
   ToolFailed,         // the ffmpeg program failed or left no usable output
   ToolHung,           // the ffmpeg program was killed as hung
+  OutputIncomplete,   // what was written lacks a stream or falls short of the source's length
   PictureNotCopyable, // fidelity mode: MP4 cannot hold the picture as it is
   BadBitrate,         // the bitrate setting is not one the encoder takes
   NoFreeName,         // the output folder has no free name left for it

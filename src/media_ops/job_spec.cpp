@@ -1,6 +1,7 @@
 #include "media_ops/job_spec.h"
 
 #include "media_ops/extract_audio.h"
+#include "media_ops/job_fingerprint.h"
 #include "media_ops/mute_video.h"
 #include "media_ops/replace_audio.h"
 
@@ -12,7 +13,11 @@ template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 
 } // namespace
 
-JobResult run(const JobSpec &spec) {
+JobResult run(const JobSpec &given) {
+  JobSpec spec = given;
+  OutputTarget &target = target_of(spec);
+  if (target.fingerprint.isEmpty())
+    target.fingerprint = job_fingerprint(spec);
   return std::visit(
       Overloaded{
           [](const ExtractSpec &s) { return extract_audio_one(s.source, s.target, s.options); },

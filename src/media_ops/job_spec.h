@@ -41,7 +41,9 @@ struct ReplaceSpec {
 using JobSpec = std::variant<ExtractSpec, MuteSpec, ReplaceSpec>;
 
 // Runs the job the spec describes (extract_audio_one, mute_video_one,
-// replace_audio_one) and returns its result, or throws as they do.
+// replace_audio_one) and returns its result, or throws as they do. A target
+// without a fingerprint gets the spec's (job_fingerprint), read from the
+// files as the job starts.
 JobResult run(const JobSpec &spec);
 
 const MediaPath &source_of(const JobSpec &spec);

@@ -4,8 +4,10 @@
 #include "media_files/new_file.h"
 #include "media_files/no_replace_rename.h"
 #include "media_files/output_paths.h"
+#include "media_files/path_intake.h"
 #include "media_files/temp_names.h"
 #include "media_ops/name_length.h"
+#include "media_ops/result_mark.h"
 #include "media_ops/tool_texts.h"
 
 #include <QFile>
@@ -36,8 +38,21 @@ QString new_temp_name(const MediaPath &out_path) {
 std::optional<JobResult> skip_at_start(const MediaPath &source, OutputTarget &target) {
   if (target.if_exists == ExistingOutput::SkipFinished && target.finished) {
     const FinishedTarget &finished = *target.finished;
+    // Two runs of one batch at once: the first to claim a name makes it.
+    const MediaPath wanted = finished.search.wanted;
+    const QString claim = wanted.with_name(claim_file_name(wanted.name())).qt_text();
+    try {
+      safe_mkdir(wanted.parent()); // as the job would next
+    } catch (const std::exception &) {
+      // The job fails on it with its own words.
+    }
+    target.claim = HeldClaim::take(claim);
+    // A claim file that could not be made (no folder yet, no permission) is
+    // nobody's: the job goes on, and fails on its own if it must.
+    if (!target.claim && QFileInfo::exists(claim))
+      return JobResult::skipped(SkipReason::BeingMade, skipped_being_made_text(wanted));
     if (const std::optional<MediaPath> found =
-            finished.lookup->find(source, target.path, finished.search))
+            finished.lookup->find(target.fingerprint, target.path, finished.search))
       return JobResult::skipped_finished(*found, skipped_finished_text(*found));
     target.if_exists = finished.otherwise;
   }
@@ -77,12 +92,23 @@ QStringList tool_input_args(const QString &file) {
 NewTempFile::NewTempFile(const std::function<MediaPath()> &next_name) {
   for (int tries = 0; tries < 1000; ++tries) {
     path_ = next_name();
+    if (tries == 0)
+      sweep_stale_temporaries(path_.parent().qt_text());
     // Registered only once it is ours: a name found taken is someone
     // else's file, never to be removed on the way out.
-    if (create_new_file(path_.qt_text()) != NewFileOutcome::Taken) {
-      pending_ = std::make_unique<PendingFile>(path_.qt_text());
-      return;
+    const NewFileOutcome made = create_new_file(path_.qt_text());
+    if (made == NewFileOutcome::Taken)
+      continue;
+    if (made == NewFileOutcome::Created) {
+      lock_ = FileLock::take(path_.qt_text(), false);
+      // Removed before it was locked, by another run's sweep: a new name.
+      // Still there but not locked (a file system without locks): ours all
+      // the same.
+      if (!lock_ && !QFileInfo::exists(path_.qt_text()))
+        continue;
     }
+    pending_ = std::make_unique<PendingFile>(path_.qt_text());
+    return;
   }
   throw std::runtime_error(QStringLiteral("无法创建临时文件：文件夹 %1 中的临时文件名都已被占用")
                                .arg(path_.parent().text())
@@ -93,6 +119,8 @@ NewTempFile::~NewTempFile() {
   const QFileInfo info(path_.qt_text());
   if (info.isFile() && !info.isSymLink() && info.size() == 0)
     QFile::remove(path_.qt_text());
+  else if (lock_ && lock_->still_at(path_.qt_text()))
+    keep_until_exit(std::move(*lock_));
 }
 
 TempOutput::TempOutput(OutputTarget target)
@@ -105,8 +133,8 @@ TempOutput::~TempOutput() {
 }
 
 bool TempOutput::replaces_own_result() {
-  if (target_.if_exists != ExistingOutput::ReplaceOwnResult || !target_.own_result ||
-      !target_.own_result(target_.path))
+  if (target_.if_exists != ExistingOutput::ReplaceOwnResult || target_.fingerprint.isEmpty() ||
+      !is_finished_result(target_.path, target_.fingerprint))
     return false;
   // Between the look and the rename another program could put a file there;
   // the look comes as late as it can. A rename replaces the file under the
@@ -124,6 +152,11 @@ std::optional<MediaPath> TempOutput::commit() {
   if (const QFileInfo written(temp_.qt_text()); !written.isFile() || written.size() == 0)
     throw std::runtime_error(
         QStringLiteral("未生成输出文件：%1").arg(target_.path.text()).toStdString());
+
+  // Unsealed when the mark cannot be written: the file is whole, only a
+  // later run will not know it for this job's.
+  if (!target_.fingerprint.isEmpty())
+    seal_result(temp_, target_.fingerprint);
 
   MediaPath target = target_.path;
   // Each round either moves the file or finds a name taken by someone else

@@ -5,6 +5,7 @@
 // beside the output, and only a finished file is moved to the output's name,
 // by a move that never writes over a file it was not told to replace.
 
+#include "media_files/file_lock.h"
 #include "media_files/media_path.h"
 #include "media_files/output_claims.h"
 #include "media_files/output_paths.h"
@@ -26,8 +27,8 @@ enum class ExistingOutput {
   // Never write over it: the finished file takes the next free numbered
   // name.
   NumberOn,
-  // Replace it when it is the job's own earlier result (see
-  // OutputTarget::own_result); number on past anything else.
+  // Replace it when it is the job's own finished result (the mark of
+  // OutputTarget::fingerprint, result_mark.h); number on past anything else.
   ReplaceOwnResult,
   // Never write over it, and write nothing: the job is skipped. A share of
   // a batch spread over several machines plans so.
@@ -49,13 +50,17 @@ struct OutputTarget {
   // The batch's names, so that a name taken on numbering on is never one
   // that another job of the batch was given. May be empty.
   std::shared_ptr<OutputClaims> claims = nullptr;
-  // With ExistingOutput::ReplaceOwnResult: whether the file standing under the name is the
-  // job's own earlier result, which it may replace. Asked again just before
-  // the final move. Without it nothing counts as the job's own.
-  ReplaceableTest own_result = {};
   // With ExistingOutput::SkipFinished: how the job's finished result is
   // looked for.
   std::shared_ptr<const FinishedTarget> finished = nullptr;
+  // The job's fingerprint (job_fingerprint.h), set when the job starts: the
+  // finished output is sealed with it (result_mark.h), and only a file
+  // sealed with it counts as the job's own. Empty: nothing is sealed and
+  // nothing counts as the job's own.
+  QString fingerprint = {};
+  // With ExistingOutput::SkipFinished, once the job has started: its claim
+  // on the name it wanted (skip_at_start), held until the job ends.
+  std::shared_ptr<HeldClaim> claim = nullptr;
 };
 
 // How a job with ExistingOutput::SkipFinished looks for its finished result,
@@ -68,8 +73,12 @@ struct FinishedTarget {
 
 // A temporary file of one job, made when the object is: an empty file
 // under the first name from `next_name` under which nothing stands, created
-// exclusively (see create_new_file) and registered as pending (removed if
-// the program ends while it is written). When the folder takes no new file
+// exclusively (see create_new_file), held under its lock (FileLock) and
+// registered as pending (removed if the program ends while it is written).
+// The first time the program makes one in a folder, it removes the
+// temporaries there that no running program holds (sweep_stale_temporaries).
+// A file that outlives the object (the replacement's audio, kept after a
+// failure) stays locked until the program ends. When the folder takes no new file
 // at all (no permission, no space) the name is kept uncreated: the tool or
 // encoder that writes it then fails with its own reason. Throws
 // std::runtime_error when a thousand fresh names in a row are all taken.
@@ -86,6 +95,7 @@ public:
 
 private:
   MediaPath path_;
+  std::optional<FileLock> lock_;
   std::unique_ptr<PendingFile> pending_;
 };
 
@@ -104,7 +114,8 @@ public:
   // The output's name the file is meant to take.
   const MediaPath &target() const { return target_.path; }
 
-  // Moves the finished temporary file into place and returns where it went,
+  // Seals the finished temporary file with the target's fingerprint (when
+  // it has one), moves it into place and returns where it went,
   // or nothing when the target was taken and its policy is Skip (the
   // temporary file is then removed). Throws std::runtime_error naming the
   // output file when the temporary file is missing or empty (the tool wrote
@@ -112,8 +123,8 @@ public:
   std::optional<MediaPath> commit();
 
 private:
-  // With ExistingOutput::ReplaceOwnResult and the job's own earlier result under the
-  // target's name: moves the file over it and gives true.
+  // With ExistingOutput::ReplaceOwnResult and the job's own finished result
+  // under the target's name: moves the file over it and gives true.
   bool replaces_own_result();
 
   OutputTarget target_;
@@ -124,7 +135,9 @@ private:
 
 // Whether the job of `source` is skipped before it does anything, and how:
 // with ExistingOutput::Skip and something under the name, skipped_taken_text;
-// with ExistingOutput::SkipFinished and its finished result found,
+// with ExistingOutput::SkipFinished, when another run holds the claim on the
+// name it wanted, skipped_being_made_text (the claim is taken into
+// `target.claim` otherwise), and when its finished result is found,
 // skipped_finished_text naming that file. Otherwise nothing, and `target`
 // holds the policy the job goes on with (SkipFinished's `otherwise`, which
 // may skip too). Reads files: for worker threads.

@@ -81,6 +81,10 @@ QString skipped_taken_text(const MediaPath &video_path, const MediaPath &output)
   return QStringLiteral("跳过（输出文件 %1 已存在）：").arg(output.name()) + video_path.name();
 }
 
+QString skipped_being_made_text(const MediaPath &output) {
+  return QStringLiteral("跳过（正在由另一个批处理生成）：") + output.name();
+}
+
 QString skipped_finished_text(const MediaPath &finished) {
   return QStringLiteral("跳过（已完成）：") + finished.name();
 }

@@ -16,6 +16,10 @@ namespace avbatch {
 // write over anything found its name taken.
 QString skipped_taken_text(const MediaPath &video_path, const MediaPath &output);
 
+// "跳过（正在由另一个批处理生成）：<file name>": another run, started with the
+// same output folder, is making `output` at this moment.
+QString skipped_being_made_text(const MediaPath &output);
+
 // "跳过（已完成）：<file name>": a job found its finished result, `finished`,
 // already there (ExistingOutput::SkipFinished).
 QString skipped_finished_text(const MediaPath &finished);

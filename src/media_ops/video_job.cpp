@@ -6,6 +6,7 @@
 #include "media_ops/process_runner.h"
 #include "media_ops/tool_outcome.h"
 #include "media_ops/tool_texts.h"
+#include "media_ops/written_length.h"
 
 namespace avbatch {
 
@@ -45,6 +46,10 @@ JobResult VideoJob::run(const MediaPath &video_path, const OutputTarget &planned
           video_tool_failure(run, temp, failure_line, output_has_sound()))
     return JobResult::failed(run.stalled ? FailReason::ToolHung : FailReason::ToolFailed, *failure,
                              compat_might_help(run, compat) ? Advice::CompatMode : Advice::None);
+  if (const std::optional<QString> fault = written_length_fault(
+          temp.path(), video_path,
+          output_has_sound() ? WrittenStreams::PictureAndSound : WrittenStreams::Picture))
+    return JobResult::failed(FailReason::OutputIncomplete, tool_failure_text(failure_line, *fault));
   tool_succeeded(compat);
   const std::optional<MediaPath> written = temp.commit();
   if (!written)

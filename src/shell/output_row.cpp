@@ -50,9 +50,9 @@ OutputRow::OutputRow(UiSeam &seam, QWidget *parent) : QFrame(parent), seam_(seam
   skip_finished_ = new QCheckBox(QStringLiteral("跳过已完成"));
   skip_finished_->setObjectName(QStringLiteral("skipFinishedCheck"));
   skip_finished_->setToolTip(
-      QStringLiteral("续跑中断的一批：输出文件夹里已有同一视频的完整结果（能正常打开、"
-                     "时长相符）时不再处理，日志记为“跳过（已完成）”，不另存 _1 副本。"
-                     "不完整的文件不算，照常处理。"));
+      QStringLiteral("续跑中断的一批：输出文件夹里已有本任务未经改动的结果（由同样的源文件、"
+                     "同样的设置生成）时不再处理，日志记为“跳过（已完成）”，不另存 _1 副本。"
+                     "不完整、改动过或用别的设置生成的文件不算，照常处理。"));
   h->addWidget(skip_finished_);
 }
 

@@ -6,6 +6,8 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -22,9 +24,13 @@ MediaPath video(const TempDir &tmp, const QString &rel, double seconds = 2) {
   return MediaPath(make_video(tmp.file(rel), spec));
 }
 
-// A silent copy of `source` at `out`, as a finished result.
+// The silent-copy job's finished result for `source`, moved to `out`.
 void silent_copy(const MediaPath &source, const QString &out) {
-  run_ffmpeg({"-i", source.text(), "-map", "0:v:0", "-c:v", "copy", "-an", out});
+  static int made = 0;
+  const MediaPath aside(QFileInfo(out).dir().filePath(QStringLiteral("../aside%1").arg(++made)));
+  const JobResult r = run_planned(plan_mute_jobs({source}, aside, {})[0]);
+  ASSERT_TRUE(r.written) << r.log_text.toStdString();
+  ASSERT_TRUE(QFile::rename(r.written->qt_text(), out));
 }
 
 // What the job reported: its log text, and the finished result it left as
@@ -47,8 +53,8 @@ void PrintTo(const Reported &r, std::ostream *os) {
 
 TEST(FinishedSkip, OneFinishedFileAnswersForOneJobOnly) {
   TempDir tmp;
-  // Two videos of one name and one length: their results cannot be told
-  // apart, and only one result is there.
+  // Two copies of one video under one name: each would make the same
+  // file, and only one result is there.
   const QList<MediaPath> videos{video(tmp, "d1/x.mp4"), video(tmp, "d2/x.mp4")};
   const MediaPath out(tmp.file("out"));
   QDir().mkpath(out.qt_text());
@@ -88,9 +94,9 @@ TEST(FinishedSkip, AnotherJobsFreshOutputIsNotTakenForOnesOwnResult) {
 
 TEST(FinishedSkip, AnExtractedFileIsOnlyItsOwnVideosResult) {
   TempDir tmp;
-  // One name, one length, two videos: the mark in the file tells whose it
-  // is, whichever job looks first.
-  const QList<MediaPath> videos{video(tmp, "a/Trip.mp4"), video(tmp, "b/Trip.mp4")};
+  // One name, two videos: the mark in the file tells whose it is,
+  // whichever job looks first.
+  const QList<MediaPath> videos{video(tmp, "a/Trip.mp4"), video(tmp, "b/Trip.mp4", 3)};
   const MediaPath out(tmp.file("out"));
   const ExtractOptions wav{AudioFormat::Wav};
   ASSERT_EQ(run_planned(plan_extract_jobs({videos[1]}, out, wav)[0]).log_text,

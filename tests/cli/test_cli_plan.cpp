@@ -316,5 +316,24 @@ TEST_F(CliPlan, ShardsOfARandomPairingWithOneSeedShareOnePlan) {
   EXPECT_EQ(joined_list, whole);
 }
 
+// The text plan is one line per job and one field per tab, whatever the
+// names hold: a tab, a line break or a backslash in a name is escaped as
+// --json escapes it.
+TEST(CliPlanText, LinesEscapeWhatWouldSplitThem) {
+  TempDir tmp;
+  VideoSpec spec;
+  spec.seconds = 0.5;
+  spec.audio = false;
+  const QString odd = make_video(tmp.file("v/odd") + "\tname\nwith\\three.mp4", spec);
+  const CliResult r = run_cli({"mute", "--plan", "-o", tmp.file("out"), odd});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  const QStringList lines = r.out_lines();
+  ASSERT_EQ(lines.size(), 1) << r.out.toStdString();
+  const QStringList fields = lines.first().split('\t');
+  ASSERT_EQ(fields.size(), 3) << lines.first().toStdString();
+  EXPECT_EQ(fields[1], tmp.file("v/odd") + "\\tname\\nwith\\\\three.mp4");
+  EXPECT_EQ(fields[2], tmp.file("out/odd") + "\\tname\\nwith\\\\three.mp4");
+}
+
 } // namespace
 } // namespace avbatch

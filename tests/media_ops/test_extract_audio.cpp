@@ -1,7 +1,8 @@
 #include "media_ops/extract_audio.h"
 
+#include "media_ops/job_fingerprint.h"
 #include "media_ops/jobs_support.h"
-#include "media_ops/output_mark.h"
+#include "media_ops/result_mark.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -112,11 +113,11 @@ QByteArray bytes_of(const QString &path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Only a file that carries the mark of the video being extracted is its own
-// earlier result and replaced; anything else under the name (the user's own
-// song beside the video, another video's result, a link) is kept and the
-// new file numbered on past it.
-TEST_F(ExtractAudio, ReplacesOnlyTheSameVideosEarlierResult) {
+// Only the same job's own result, unchanged since it was written, is
+// replaced; anything else under the name (the user's own song beside the
+// video, the result trimmed in an editor, another video's result, a link)
+// is kept and the new file numbered on past it.
+TEST_F(ExtractAudio, ReplacesOnlyTheSameJobsUnchangedResult) {
   const QString song = make_video(dir.file("in/song.mp4"), spec_of(1.0));
   VideoSpec other_spec = spec_of(1.0);
   other_spec.frequency = 440;
@@ -124,42 +125,50 @@ TEST_F(ExtractAudio, ReplacesOnlyTheSameVideosEarlierResult) {
   for (const QString fmt : {"mp3", "wav"}) {
     SCOPED_TRACE(fmt.toStdString());
     const QString in = dir.file("in");
-    auto named = [&](const QString &stem) { return QDir(in).filePath(stem + "." + fmt); };
+    auto named = [&](const QString &stem) {
+      return MediaPath(QDir(in).filePath(stem + "." + fmt));
+    };
     auto done = [&](const QString &stem) { return "提取完成：" + stem + "." + fmt; };
+    auto fingerprint = [&](const QString &video) {
+      return job_fingerprint(ExtractSpec{MediaPath(video), {}, {read_format(fmt)}});
+    };
     const QByteArray users_own = "the user's own song";
-    write_file(named("song"), users_own);
+    write_file(named("song").text(), users_own);
 
     // Into the video's own folder, beside the user's song.
     EXPECT_EQ(run_extract(song, in, {read_format(fmt)}).log_text, done("song_1"));
-    EXPECT_EQ(bytes_of(named("song")), users_own);
-    EXPECT_TRUE(carries_mark_of(named("song_1"), song));
-    EXPECT_FALSE(carries_mark_of(named("song_1"), other));
-    EXPECT_FALSE(carries_mark_of(named("song"), song));
+    EXPECT_EQ(bytes_of(named("song").text()), users_own);
+    EXPECT_TRUE(is_finished_result(named("song_1"), fingerprint(song)));
+    EXPECT_FALSE(is_finished_result(named("song_1"), fingerprint(other)));
+    EXPECT_FALSE(is_finished_result(named("song"), fingerprint(song)));
 
-    // Again: its own earlier result is replaced. Cut short, the old one
-    // still carries the mark; the new one is whole.
-    const qint64 whole = QFileInfo(named("song_1")).size();
-    write_file(named("song_1"), bytes_of(named("song_1")).left(whole / 2));
-    ASSERT_TRUE(carries_mark_of(named("song_1"), song));
+    // Again: its own unchanged result is replaced.
     EXPECT_EQ(run_extract(song, in, {read_format(fmt)}).log_text, done("song_1"));
-    EXPECT_EQ(QFileInfo(named("song_1")).size(), whole);
+    QStringList left{"song." + fmt, "song.mp4", "song_1." + fmt};
+    left.sort();
+    EXPECT_EQ(folder_entries(in), left);
 
-    // Another video of the same name: neither file is its own.
-    EXPECT_EQ(run_extract(other, in, {read_format(fmt)}).log_text, done("song_2"));
-    EXPECT_NEAR(dominant_frequency(named("song_2"), 0.2, 0.6), 440, 440 * 0.02);
-    EXPECT_NEAR(dominant_frequency(named("song_1"), 0.2, 0.6), OWN_PITCH, OWN_PITCH * 0.02);
-    EXPECT_EQ(bytes_of(named("song")), users_own);
+    // Trimmed in an editor that kept the mark along: the user's now.
+    const QByteArray trimmed = bytes_of(named("song_1").text()).remove(200, 400);
+    write_file(named("song_1").text(), trimmed);
+    EXPECT_EQ(run_extract(song, in, {read_format(fmt)}).log_text, done("song_2"));
+    EXPECT_EQ(bytes_of(named("song_1").text()), trimmed);
+
+    // Another video of the same name: no file there is its own.
+    EXPECT_EQ(run_extract(other, in, {read_format(fmt)}).log_text, done("song_3"));
+    EXPECT_NEAR(dominant_frequency(named("song_3").text(), 0.2, 0.6), 440, 440 * 0.02);
+    EXPECT_NEAR(dominant_frequency(named("song_2").text(), 0.2, 0.6), OWN_PITCH, OWN_PITCH * 0.02);
+    EXPECT_EQ(bytes_of(named("song").text()), users_own);
 
     // A link to the video's own result is no result of its own.
     const QString linked = dir.file("linked_" + fmt);
     QDir().mkpath(linked);
-    ASSERT_TRUE(QFile::link(named("song_1"), QDir(linked).filePath("song." + fmt)));
+    ASSERT_TRUE(QFile::link(named("song_2").text(), QDir(linked).filePath("song." + fmt)));
     EXPECT_EQ(run_extract(song, linked, {read_format(fmt)}).log_text, done("song_1"));
     EXPECT_TRUE(QFileInfo(QDir(linked).filePath("song." + fmt)).isSymLink());
 
-    QFile::remove(named("song"));
-    QFile::remove(named("song_1"));
-    QFile::remove(named("song_2"));
+    for (const char *stem : {"song", "song_1", "song_2", "song_3"})
+      QFile::remove(named(stem).text());
   }
 }
 
@@ -183,14 +192,19 @@ TEST_F(ExtractAudio, AFileThatAppearsWhileTheJobRunsIsKeptUnlessItIsItsOwn) {
        "written by another program",
        "提取完成：talk_1.mp3",
        {"talk.mp3", "talk_1.mp3"}},
-      {"its own result", own.left(own.size() / 2), "提取完成：talk.mp3", {"talk.mp3"}},
+      {"its own result cut short",
+       own.left(own.size() / 2),
+       "提取完成：talk_1.mp3",
+       {"talk.mp3", "talk_1.mp3"}},
+      {"its own result", own, "提取完成：talk.mp3", {"talk.mp3"}},
   };
   for (const auto &c : cases) {
     QDir(dir.file("out")).removeRecursively();
-    const OutputTarget target = plan_extract_target(video, plain, std::make_shared<OutputClaims>());
+    const OutputTarget target =
+        plan_extract_target(video, plain, {}, std::make_shared<OutputClaims>());
     ASSERT_EQ(target.path, plain) << c.why;
     write_file(plain.text(), c.appears);
-    EXPECT_EQ(extract_audio_one(video, target, {}).log_text, c.text) << c.why;
+    EXPECT_EQ(run(ExtractSpec{video, target, {}}).log_text, c.text) << c.why;
     EXPECT_EQ(folder_entries(dir.file("out")), c.left) << c.why;
     if (c.left.size() == 2)
       EXPECT_EQ(bytes_of(plain.text()), c.appears) << c.why;

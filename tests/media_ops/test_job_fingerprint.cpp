@@ -5,6 +5,7 @@
 
 #include "support/test_support.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -92,14 +93,22 @@ TEST_F(JobFingerprint, TheSourceIsKnownByItsContentNotItsPath) {
   EXPECT_EQ(source_identity(moved), source_identity(video));
   EXPECT_EQ(job_fingerprint(MuteSpec{moved, {}, {}}), job_fingerprint(MuteSpec{video, {}, {}}));
 
-  // Same size, one byte changed near the end (a loop recorder's new file).
+  // Same size and date, one byte changed near the end: a loop recorder
+  // without a clock writing a new recording over the old one.
   QFile f(moved.qt_text());
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  const QDateTime date = QDateTime::currentDateTimeUtc().addDays(-30);
+  ASSERT_TRUE(f.setFileTime(date, QFileDevice::FileModificationTime));
+  f.close();
+  ASSERT_TRUE(source_identity(moved));
   ASSERT_TRUE(f.open(QIODevice::ReadWrite));
   const qint64 size = f.size();
   f.seek(size - 10);
   const char byte = f.read(1).at(0);
   f.seek(size - 10);
   f.write(QByteArray(1, char(byte ^ 0x5a)));
+  f.flush();
+  ASSERT_TRUE(f.setFileTime(date, QFileDevice::FileModificationTime));
   f.close();
   ASSERT_EQ(QFileInfo(moved.qt_text()).size(), size);
   EXPECT_NE(source_identity(moved), source_identity(video));

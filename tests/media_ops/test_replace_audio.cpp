@@ -114,7 +114,9 @@ protected:
 
   // A fake ffmpeg (see write_recording_tool), located as the program's tool.
   QString fake_tool(int status, const QString &stderr_file = {}) {
-    return test::locate_recording_tool(tmp.file("tools/ffmpeg"), args_log, status, stderr_file);
+    // The fixture's videos last 1.2 s: so does what the stand-in writes.
+    return test::locate_recording_tool(tmp.file("tools/ffmpeg"), args_log, status, stderr_file,
+                                       1.2);
   }
 
   static TempDir *media;

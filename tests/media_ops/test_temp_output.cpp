@@ -3,6 +3,7 @@
 #include "media_files/no_replace_rename.h"
 #include "media_files/path_intake.h"
 #include "media_ops/replace_audio.h"
+#include "media_ops/result_mark.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -24,10 +25,10 @@ QByteArray read_all(const QString &path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// `own`: what the job takes for its own earlier result, which it may replace.
-OutputTarget target(const MediaPath &p, ExistingOutput if_exists = ExistingOutput::NumberOn,
-                    ReplaceableTest own = {}) {
-  return OutputTarget{p, if_exists, std::make_shared<OutputClaims>(), std::move(own)};
+const QString FINGERPRINT(64, u'7');
+
+OutputTarget target(const MediaPath &p, ExistingOutput if_exists = ExistingOutput::NumberOn) {
+  return OutputTarget{p, if_exists, std::make_shared<OutputClaims>(), {}, FINGERPRINT};
 }
 
 TEST(TempOutput, ShortTemporaryNameBesideTheOutputIsRemovedUnlessCommitted) {
@@ -114,7 +115,7 @@ TEST(TempOutput, CommitFollowsItsRuleForATakenName) {
   struct Case {
     const char *rule;
     ExistingOutput if_exists;
-    bool own;                        // the file under the name is the job's own earlier result
+    bool own;                        // the file under the name is sealed as the job's own result
     std::optional<QString> lands_at; // nothing: the job writes nothing
     QByteArray left_under_name;
   };
@@ -131,20 +132,21 @@ TEST(TempOutput, CommitFollowsItsRuleForATakenName) {
     SCOPED_TRACE(c.rule);
     TempDir tmp;
     const MediaPath out(tmp.file("Talk.mp4"));
-    // Asked only at the final move, with the file standing there then.
-    const ReplaceableTest own = [&](const MediaPath &p) {
-      return c.own && p == out && read_all(p.qt_text()) == "someone else's";
-    };
-    TempOutput temp(target(out, c.if_exists, own));
+    TempOutput temp(target(out, c.if_exists));
     test::write_file(temp.path().qt_text(), "new");
+    // Looked at only at the final move, as it stands there then.
     test::write_file(out.qt_text(), "someone else's");
+    if (c.own) {
+      ASSERT_TRUE(seal_result(out, FINGERPRINT));
+    }
     const std::optional<MediaPath> landed = temp.commit();
     EXPECT_EQ(landed.has_value(), c.lands_at.has_value());
     if (c.lands_at) {
       EXPECT_EQ(*landed, MediaPath(tmp.file(*c.lands_at)));
-      EXPECT_EQ(read_all(landed->qt_text()), "new");
+      EXPECT_TRUE(read_all(landed->qt_text()).startsWith("new"));
+      EXPECT_TRUE(is_finished_result(*landed, FINGERPRINT)) << "sealed as it was moved";
     }
-    EXPECT_EQ(read_all(out.qt_text()), c.left_under_name);
+    EXPECT_TRUE(read_all(out.qt_text()).startsWith(c.left_under_name));
     QStringList expected{"Talk.mp4"};
     if (c.lands_at && *c.lands_at != "Talk.mp4")
       expected << *c.lands_at;
@@ -174,7 +176,7 @@ TEST(TempOutput, CommitNeverWritesThroughALinkThatTookTheNameMeanwhile) {
     ASSERT_TRUE(QFile::link(tmp.file("elsewhere/target.mp4"), out.qt_text()));
     const std::optional<MediaPath> landed = temp.commit();
     ASSERT_TRUE(landed);
-    EXPECT_EQ(read_all(landed->qt_text()), "video");
+    EXPECT_TRUE(read_all(landed->qt_text()).startsWith("video"));
     EXPECT_FALSE(QFile::exists(tmp.file("elsewhere/target.mp4")));
   }
 }

@@ -58,17 +58,18 @@ inline QString write_sleeping_tool(const QString &path, int seconds = 30) {
 }
 
 // A stand-in for a whole ffmpeg run: records its arguments, one a line, in
-// args_log, writes at its last argument (the output) finished_video() when
-// `status` is 0 and a broken file otherwise, prints the file stderr_file
+// args_log, writes at its last argument (the output) finished_video(seconds)
+// when `status` is 0 (a job accepts it when its source is as long) and a
+// broken file otherwise, prints the file stderr_file
 // (when given) to its error stream and exits with status.
 inline QString write_recording_tool(const QString &path, const QString &args_log, int status,
-                                    const QString &stderr_file = {}) {
+                                    const QString &stderr_file = {}, double seconds = 0.5) {
   QString body = QString("{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; "
                          "done; } > '%1'\n"
                          "eval \"last=\\${$#}\"\n")
                      .arg(args_log);
   if (status == 0)
-    body += QString("cat '%1' > \"$last\"\n").arg(finished_video());
+    body += QString("cat '%1' > \"$last\"\n").arg(finished_video(seconds));
   else
     body += "printf 'not a real video' > \"$last\"\n";
   if (!stderr_file.isEmpty())
@@ -79,8 +80,8 @@ inline QString write_recording_tool(const QString &path, const QString &args_log
 
 // write_recording_tool at `path`, located as the program's tool.
 inline QString locate_recording_tool(const QString &path, const QString &args_log, int status,
-                                     const QString &stderr_file = {}) {
-  const QString tool = write_recording_tool(path, args_log, status, stderr_file);
+                                     const QString &stderr_file = {}, double seconds = 0.5) {
+  const QString tool = write_recording_tool(path, args_log, status, stderr_file, seconds);
   set_ffmpeg_bin(tool);
   return tool;
 }

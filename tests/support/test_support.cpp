@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <mutex>
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -95,16 +97,18 @@ QString make_video(const QString &path, const VideoSpec &spec) {
   return path;
 }
 
-QString finished_video() {
+QString finished_video(double seconds) {
   static TempDir dir; // removed when the test program ends
-  static const QString video = [] {
-    VideoSpec spec;
-    spec.seconds = 0.5;
-    spec.width = 64;
-    spec.height = 48;
-    return make_video(dir.file("finished.mp4"), spec);
-  }();
-  return video;
+  static std::mutex mutex;
+  const std::lock_guard<std::mutex> lock(mutex);
+  const QString path = dir.file(QStringLiteral("finished_%1.mp4").arg(seconds));
+  if (QFile::exists(path))
+    return path;
+  VideoSpec spec;
+  spec.seconds = seconds;
+  spec.width = 64;
+  spec.height = 48;
+  return make_video(path, spec);
 }
 
 QString make_tone(const QString &path, double seconds, int sample_rate, int channels,

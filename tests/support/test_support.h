@@ -60,10 +60,11 @@ struct VideoSpec {
 // at path; the container follows the extension. Returns path.
 QString make_video(const QString &path, const VideoSpec &spec = {});
 
-// A small real MP4 with a picture and sound, made once per test program and
-// kept until it ends: what a stand-in for ffmpeg leaves at its output when
-// it succeeds, since the video jobs look at what the tool wrote.
-QString finished_video();
+// A small real MP4 with a picture and sound of `seconds`, made once per test
+// program and length and kept until it ends: what a stand-in for ffmpeg
+// leaves at its output when it succeeds, since the video jobs look at what
+// the tool wrote and measure it against their source.
+QString finished_video(double seconds = 0.5);
 
 // Writes a sine tone of the given length to path; the format follows the
 // extension. Returns path.

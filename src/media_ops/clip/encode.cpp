@@ -5,7 +5,6 @@
 
 #include "media_ops/clip/clip_error.h"
 #include "media_ops/clip/libav_ptr.h"
-#include "media_ops/clip/source_mark.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -359,9 +358,8 @@ private:
     const QByteArray url = file_url(temp_.path());
     check(avformat_alloc_output_context2(&raw, format_, nullptr, url.constData()));
     output_.reset(raw);
-    if (!options.source_mark.isEmpty())
-      check(av_dict_set(&raw->metadata, source_mark_key(*format_),
-                        options.source_mark.toUtf8().constData(), 0));
+    for (const auto &[key, value] : options.tags)
+      check(av_dict_set(&raw->metadata, key.toUtf8().constData(), value.toUtf8().constData(), 0));
     AVStream *stream = avformat_new_stream(raw, nullptr);
     if (!stream)
       throw std::bad_alloc();

@@ -2,9 +2,11 @@
 
 #include "media_ops/clip/audio_clip.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace avbatch::clip {
 
@@ -17,9 +19,9 @@ struct EncodeOptions {
   QString bitrate;
   // Hz; absent: the clip's own rate.
   std::optional<int> sample_rate;
-  // Stored among the file's tags when not empty; read_source_mark gives it
-  // back (see source_mark.h).
-  QString source_mark;
+  // Stored among the file's global tags, key and value, in this order (an
+  // MP3 keeps a key it has no frame for as an ID3 TXXX frame of that name).
+  QList<std::pair<QString, QString>> tags;
   // The file that messages name when not empty: the output that a file
   // written under a temporary name is going to become, so that a failure
   // never names a file the user never sees.

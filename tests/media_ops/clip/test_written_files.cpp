@@ -1,9 +1,8 @@
-// What the program learns of files it has written: the mark an encoded file
-// carries of its source, and whether a video the tool wrote holds a picture.
+// What the program learns of files it has written: whether a video the tool
+// wrote holds a picture.
 
 #include "media_ops/clip/encode.h"
 #include "media_ops/clip/media_file.h"
-#include "media_ops/clip/source_mark.h"
 #include "media_ops/clip/written_video.h"
 #include "support/test_support.h"
 
@@ -18,31 +17,6 @@ using namespace avbatch::clip;
 using namespace avbatch::test;
 
 namespace {
-
-TEST(SourceMark, WhatTheEncoderStoresIsReadBackFromMp3AndWav) {
-  TempDir dir;
-  const ClipPtr tone = open_audio(make_tone(dir.file("tone.wav"), 0.5));
-  for (const char *name : {"marked.mp3", "marked.wav", "plain.mp3", "plain.wav"}) {
-    SCOPED_TRACE(name);
-    const bool marked = QString(name).startsWith("marked");
-    EncodeOptions options;
-    if (QString(name).endsWith(".wav"))
-      options.codec = "pcm_s16le";
-    if (marked)
-      options.source_mark = "avbatch-source:1:0123456789abcdef";
-    encode(tone, dir.file(name), options);
-    const std::optional<QString> mark = read_source_mark(dir.file(name));
-    if (marked)
-      EXPECT_EQ(mark, std::optional<QString>("avbatch-source:1:0123456789abcdef"));
-    else
-      EXPECT_EQ(mark, std::nullopt);
-    // The mark is a tag: the sound is all there is to hear.
-    EXPECT_NEAR(probe_audio_duration(dir.file(name)), 0.5, 0.06);
-  }
-  write_file(dir.file("text.mp3"), "a text file, not a song");
-  EXPECT_EQ(read_source_mark(dir.file("text.mp3")), std::nullopt);
-  EXPECT_EQ(read_source_mark(dir.file("missing.mp3")), std::nullopt);
-}
 
 TEST(WrittenVideoFault, APictureWithFramesIsNeededAndInAReplacementSoundToo) {
   TempDir dir;

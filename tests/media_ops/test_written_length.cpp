@@ -1,8 +1,8 @@
-// Whether a file under an output's name is a finished result of a source:
-// real media made by ffmpeg, results cut off as a kill or a power cut leaves
-// them.
+// Whether a file just written is a whole result of its source: real media
+// made by ffmpeg, results cut off as a kill, a full disk or a tool that
+// stopped early leaves them.
 
-#include "media_ops/finished_result.h"
+#include "media_ops/written_length.h"
 
 #include "jobs_support.h"
 #include "support/test_support.h"
@@ -34,7 +34,7 @@ QString first_half(const QString &from, const QString &to) {
   return to;
 }
 
-class FinishedResult : public ::testing::Test {
+class WrittenLength : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     dir = new TempDir;
@@ -45,12 +45,8 @@ protected:
                 "aac", "-shortest", "-movflags", "+faststart", at("replaced.mp4")});
     run_ffmpeg({"-i", source, "-map", "0:v:0", "-c:v", "copy", "-an", "-movflags", "+faststart",
                 at("silent.mp4")});
-    // Extracted by the job, which marks its files with their video; the
-    // same sound written by ffmpeg alone carries no mark.
     extract(source, "mp3", "audio.mp3");
     extract(source, "wav", "audio.wav");
-    run_ffmpeg({"-i", source, "-vn", "-c:a", "pcm_s16le", at("unmarked.wav")});
-    extract(test::make_video(at("twin/source.mp4"), seconds(4.0)), "wav", "twin.wav");
     // The same results for a source of another length.
     const QString shorter = test::make_video(at("shorter.mp4"), seconds(2.0));
     run_ffmpeg({"-i", shorter, "-map", "0:v:0", "-c:v", "copy", "-an", at("silent_short.mp4")});
@@ -88,64 +84,58 @@ protected:
   static TempDir *dir;
 };
 
-TempDir *FinishedResult::dir = nullptr;
+TempDir *WrittenLength::dir = nullptr;
 
-TEST_F(FinishedResult, OnlyACompleteFileWithTheKindsStreamsAndTheSourcesLengthPasses) {
-  using K = ResultKind;
+TEST_F(WrittenLength, OnlyAFileWithTheStreamsAndTheSourcesLengthPasses) {
+  using W = WrittenStreams;
   const struct {
     const char *output;
-    ResultKind kind;
-    bool finished;
+    WrittenStreams streams;
+    const char *fault; // empty: whole
   } cases[] = {
-      {"replaced.mp4", K::Replacement, true},
-      {"silent.mp4", K::SilentCopy, true},
-      {"silent_plain.mp4", K::SilentCopy, true},
-      {"audio.mp3", K::ExtractedAudio, true},
-      {"audio.wav", K::ExtractedAudio, true},
-      {"longer_a_little.mp4", K::SilentCopy, true},
-      // The wrong streams for the kind.
-      {"replaced.mp4", K::SilentCopy, false},
-      {"replaced.mp4", K::ExtractedAudio, false},
-      {"silent.mp4", K::Replacement, false},
-      {"audio.wav", K::Replacement, false},
-      {"audio.wav", K::SilentCopy, false},
-      // Sound of the same length without the source's mark, or with
-      // another video's.
-      {"unmarked.wav", K::ExtractedAudio, false},
-      {"twin.wav", K::ExtractedAudio, false},
-      // Another length: the result of another source.
-      {"silent_short.mp4", K::SilentCopy, false},
-      {"audio_short.wav", K::ExtractedAudio, false},
-      {"longer_too_much.mp4", K::SilentCopy, false},
+      {"replaced.mp4", W::PictureAndSound, ""},
+      {"silent.mp4", W::Picture, ""},
+      {"silent_plain.mp4", W::Picture, ""},
+      {"audio.mp3", W::Sound, ""},
+      {"audio.wav", W::Sound, ""},
+      {"longer_a_little.mp4", W::Picture, ""},
+      // A stream missing.
+      {"silent.mp4", W::PictureAndSound, "输出文件没有音频"},
+      {"audio.wav", W::Picture, "输出文件没有画面"},
+      // Another length.
+      {"silent_short.mp4", W::Picture, "输出文件的画面长 2.0 秒，与源文件的 4.0 秒不符"},
+      {"audio_short.wav", W::Sound, "输出文件的音频长 2.0 秒，与源文件的 4.0 秒不符"},
+      {"longer_too_much.mp4", W::Picture, "输出文件的画面长 4.8 秒，与源文件的 4.0 秒不符"},
       // Cut off: the header may state the whole length, the data does not.
-      {"replaced_cut.mp4", K::Replacement, false},
-      {"silent_cut.mp4", K::SilentCopy, false},
-      {"silent_plain_cut.mp4", K::SilentCopy, false},
-      {"audio_cut.mp3", K::ExtractedAudio, false},
-      {"audio_cut.wav", K::ExtractedAudio, false},
+      {"replaced_cut.mp4", W::PictureAndSound, "*"},
+      {"silent_cut.mp4", W::Picture, "*"},
+      {"silent_plain_cut.mp4", W::Picture, "*"},
+      {"audio_cut.mp3", W::Sound, "*"},
+      {"audio_cut.wav", W::Sound, "*"},
       // Not media, or nothing there.
-      {"notes.mp4", K::SilentCopy, false},
-      {"missing.mp4", K::SilentCopy, false},
+      {"notes.mp4", W::Picture, "输出文件无法作为媒体文件打开"},
+      {"missing.mp4", W::Picture, "输出文件无法作为媒体文件打开"},
   };
   const MediaPath source(at("source.mp4"));
-  for (const auto &c : cases)
-    EXPECT_EQ(is_finished_result(MediaPath(at(c.output)), source, c.kind), c.finished)
-        << c.output << " as kind " << int(c.kind);
+  for (const auto &c : cases) {
+    const std::optional<QString> fault =
+        written_length_fault(MediaPath(at(c.output)), source, c.streams);
+    if (QString(c.fault).isEmpty())
+      EXPECT_EQ(fault, std::nullopt) << c.output;
+    else if (QString(c.fault) == "*")
+      EXPECT_TRUE(fault) << c.output;
+    else
+      EXPECT_EQ(fault, std::optional<QString>(c.fault)) << c.output;
+  }
 }
 
-TEST_F(FinishedResult, ExtractedSoundIsMeasuredAgainstTheSourcesSoundNotItsPicture) {
+TEST_F(WrittenLength, ExtractedSoundIsMeasuredAgainstTheSourcesSoundNotItsPicture) {
   const MediaPath source(at("early_silence.mp4"));
-  EXPECT_TRUE(is_finished_result(MediaPath(at("early.wav")), source, ResultKind::ExtractedAudio));
-  // As long as the picture, not as the sound.
-  EXPECT_FALSE(is_finished_result(MediaPath(at("audio.wav")), source, ResultKind::ExtractedAudio));
-  EXPECT_TRUE(is_finished_result(MediaPath(at("silent.mp4")), source, ResultKind::SilentCopy));
-}
-
-TEST_F(FinishedResult, NothingPassesForASourceThatCannotBeRead) {
-  EXPECT_FALSE(is_finished_result(MediaPath(at("silent.mp4")), MediaPath(at("notes.mp4")),
-                                  ResultKind::SilentCopy));
-  EXPECT_FALSE(is_finished_result(MediaPath(at("audio.wav")), MediaPath(at("silent.mp4")),
-                                  ResultKind::ExtractedAudio));
+  EXPECT_EQ(written_length_fault(MediaPath(at("early.wav")), source, WrittenStreams::Sound),
+            std::nullopt);
+  EXPECT_TRUE(written_length_fault(MediaPath(at("audio.wav")), source, WrittenStreams::Sound));
+  EXPECT_EQ(written_length_fault(MediaPath(at("silent.mp4")), source, WrittenStreams::Picture),
+            std::nullopt);
 }
 
 } // namespace
