@@ -90,13 +90,13 @@ bool lower_hex(QByteArrayView text) {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// The SHA-256 of the first `length` bytes of `file`, as hexadecimal digits,
+// The BLAKE2b-256 digest of the first `length` bytes of `file`, as hexadecimal digits,
 // read with the HEX_DIGITS bytes at `blank_at` (when not negative) taken as
 // "0" digits; nothing when they cannot all be read.
 std::optional<QByteArray> digest_of(QFile &file, qint64 length, qint64 blank_at = -1) {
   if (!file.seek(0))
     return std::nullopt;
-  QCryptographicHash hash(QCryptographicHash::Sha256);
+  QCryptographicHash hash(QCryptographicHash::Blake2b_256);
   QByteArray buffer(1 << 20, Qt::Uninitialized);
   qint64 done = 0;
   while (done < length) {

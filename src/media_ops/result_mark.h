@@ -1,7 +1,7 @@
 #pragma once
 
-// Every file a job writes carries a mark at its very end: the job's
-// fingerprint (job_fingerprint.h) and a SHA-256 digest of every byte before
+// Every file a job writes carries a mark: the job's
+// fingerprint (job_fingerprint.h) and a BLAKE2b-256 digest of every byte before
 // the mark. A later run knows its own finished result by both: the
 // fingerprint says the file was made from these sources with these
 // settings, the digest that not one byte changed since. A file that was

@@ -269,6 +269,10 @@ TEST(RerunProof, RunsSideBySideShareTheWorkAndAKilledOnesLeftoversGo) {
 
   first.kill(); // SIGKILL: nothing of the first run cleans up
   first.waitForFinished(-1);
+  // Its tools die with it.
+  for (const QString &pid : QDir(tmp.file("hung")).entryList(QDir::Files))
+    EXPECT_TRUE(wait_until([&] { return process_ended(pid.toLongLong()); }, 10000))
+        << pid.toStdString();
   EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
             left_by_first + QStringList{"v3.mp4"});
 
