@@ -44,7 +44,7 @@ PairingPreview::PairingPreview(ReplacePreview preview, const PairingPreviewSourc
   create_texts(source);
   create_table();
   create_buttons();
-  resize(1000, 620);
+  resize(1200, 620);
 }
 
 void PairingPreview::create_texts(const PairingPreviewSource &source) {
@@ -102,9 +102,9 @@ void PairingPreview::create_table() {
                          width_of(QStringLiteral("某某某视频文件名称_第10集.mp4")));
   table_->setColumnWidth(PairingPreviewModel::AudioColumn,
                          width_of(QStringLiteral("某某背景音乐名称_10.mp3")));
-  table_->setColumnWidth(
-      PairingPreviewModel::BedColumn,
-      width_of(QStringLiteral("循环 12 遍，截至 1234.5 秒（音频 123.5 秒），结尾淡出 1.5 秒")));
+  table_->setColumnWidth(PairingPreviewModel::BedColumn,
+                         width_of(QStringLiteral("从第 20.0 秒播至结尾，再从头截取 10.0 秒（音频 "
+                                                 "60.0 秒），开头淡入 2 秒，结尾淡出 1.5 秒")));
   static_cast<QVBoxLayout *>(layout())->addWidget(table_, 1);
 }
 
