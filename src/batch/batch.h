@@ -42,6 +42,12 @@ struct BatchCounts {
   int not_run() const { return planned - finished(); }
 };
 
+// The line that closes a batch's log, in the window and on the command
+// line: "共 N 个任务：完成 a 个，跳过 b 个，失败 c 个", with "（其中已完成 e 个）"
+// after the skipped when some were skipped as finished, and, after a stop,
+// "，未运行 d 个（已停止）".
+QString summary_line(const BatchCounts &counts, bool stopped);
+
 class Batch : public QObject {
   Q_OBJECT
 public:

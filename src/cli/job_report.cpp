@@ -55,21 +55,6 @@ QString job_json(const PlannedJob &job, std::size_t index, const FinishedJob &fi
   return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-QString summary_line(const BatchCounts &counts, bool stopped) {
-  const QString finished = counts.skipped_finished > 0
-                               ? QStringLiteral("（其中已完成 %1 个）").arg(counts.skipped_finished)
-                               : QString();
-  QString line = QStringLiteral("共 %1 个任务：完成 %2 个，跳过 %3 个%4，失败 %5 个")
-                     .arg(counts.planned)
-                     .arg(counts.done)
-                     .arg(counts.skipped)
-                     .arg(finished)
-                     .arg(counts.failed);
-  if (stopped)
-    line += QStringLiteral("，未运行 %1 个（已停止）").arg(counts.not_run());
-  return line;
-}
-
 QString summary_json(const BatchCounts &counts, bool stopped) {
   const QJsonObject o{{"planned", counts.planned}, {"done", counts.done},
                       {"skipped", counts.skipped}, {"skipped_finished", counts.skipped_finished},

@@ -21,10 +21,8 @@ QString outcome_name(JobOutcome o); // "done", "skipped", "failed"
 // true_peak_dbtp when the job measured its output.
 QString job_json(const PlannedJob &job, std::size_t index, const FinishedJob &finished);
 
-// The closing line: "共 N 个任务：完成 a 个，跳过 b 个，失败 c 个", with
-// "（其中已完成 e 个）" after the skipped when some were skipped as finished,
-// and, after a stop, "，未运行 d 个（已停止）".
-QString summary_line(const BatchCounts &counts, bool stopped);
+// The closing line is summary_line (batch.h), which the window's log ends
+// with too.
 QString summary_json(const BatchCounts &counts, bool stopped);
 
 } // namespace avbatch::cli

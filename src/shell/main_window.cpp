@@ -307,6 +307,10 @@ void MainWindow::create_progress_area() {
   progress_->set_lead_note(ffmpeg_search_notice());
   connect(progress_, &ProgressLogPanel::open_output_folder_requested, this,
           &MainWindow::open_out_dir);
+  connect(output_row_, &OutputRow::open_failed, progress_, [this](const QString &folder) {
+    progress_->append_note(
+        QStringLiteral("无法打开文件夹：%1（没有可用的文件管理器）").arg(folder));
+  });
 }
 
 QWidget *MainWindow::create_dnd_hint() {
@@ -406,13 +410,15 @@ bool MainWindow::run_batch(std::vector<Job> jobs) {
 }
 
 void MainWindow::finish_batch(const BatchCounts &counts, bool stopped) {
-  progress_->end(stopped, counts.finished());
+  progress_->end(counts, stopped);
   const QString counted =
       batch_end_notice_text(counts.done, counts.failed, counts.skipped, stopped);
   progress_->show_counts(counted);
   if (!isActiveWindow())
     seam_->notify_desktop(counted);
-  if (!stopped && open_when_done_) {
+  // Only a batch that wrote something opens its folder: after nothing but
+  // failures there is nothing to see.
+  if (!stopped && open_when_done_ && counts.done > 0) {
     open_when_done_ = false;
     open_out_dir();
   }

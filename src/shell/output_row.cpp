@@ -85,7 +85,8 @@ void OutputRow::open_folder() {
   const QString abs = QDir(dir).absolutePath();
   if (!QDir().mkpath(abs))
     return; // the window stays usable; nothing is said
-  seam_.open_folder(abs);
+  if (!seam_.open_folder(abs))
+    emit open_failed(abs);
 }
 
 void OutputRow::suggest_for(const QString &first_input) {

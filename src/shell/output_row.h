@@ -31,13 +31,17 @@ public:
   void choose_folder();
   // "打开目录": the folder (the current folder for an empty text), made with
   // its parents when missing, shown in the file manager. Nothing is said
-  // when it cannot be made.
+  // when it cannot be made; when the desktop cannot show it, open_failed.
   void open_folder();
   // The folder offered for inputs just added: "output" beside the first.
   void suggest_for(const QString &first_input);
   // Files and folders dropped on the text set it to the first that exists
   // (a file's own folder), links resolved (from now on).
   void take_drops();
+
+signals:
+  // The folder could not be shown: the desktop has no file manager.
+  void open_failed(const QString &folder);
 
 private:
   void take_dropped(const QStringList &items);

@@ -53,6 +53,7 @@ void ProgressLogPanel::begin(int total) {
   bar_->setValue(0);
   status_->setText(QStringLiteral("开始处理 %1 个任务…").arg(total));
   status_->setToolTip(QString());
+  set_look(status_, Look::Label);
   log_->clear();
   pending_log_.clear();
   if (!lead_note_.isEmpty())
@@ -66,16 +67,33 @@ void ProgressLogPanel::show_job(const FinishedJob &job, int finished) {
   bar_->setValue(std::min(finished, bar_->maximum()));
 }
 
-void ProgressLogPanel::end(bool stopped, int finished) {
+void ProgressLogPanel::end(const BatchCounts &counts, bool stopped) {
   flush_log();
+  const QString counted = QStringLiteral("成功 %1 个，失败 %2 个，跳过 %3 个")
+                              .arg(counts.done)
+                              .arg(counts.failed)
+                              .arg(counts.skipped);
+  QTextCursor c = log_->textCursor();
+  c.movePosition(QTextCursor::End);
   if (stopped) {
-    status_->setText(QStringLiteral("已停止（已完成 %1 个，剩余跳过）").arg(finished));
-    QTextCursor c = log_->textCursor();
-    c.movePosition(QTextCursor::End);
+    status_->setText(QStringLiteral("已停止（已完成 %1 个，剩余跳过）：").arg(counts.finished()) +
+                     counted);
     c.insertText(QString::fromUtf8(STOP_NOTICE) + '\n');
-  } else {
+  } else if (counts.failed == 0 && counts.skipped == 0) {
     status_->setText(QStringLiteral("完成"));
+  } else {
+    status_->setText(QStringLiteral("完成：") + counted);
   }
+  set_look(status_, counts.failed > 0 ? Look::ErrorLabel : Look::Label);
+  c.insertText(summary_line(counts, stopped) + '\n');
+  scroll_to_end();
+}
+
+void ProgressLogPanel::append_note(const QString &text) {
+  flush_log();
+  QTextCursor c = log_->textCursor();
+  c.movePosition(QTextCursor::End);
+  c.insertText(text + '\n');
   scroll_to_end();
 }
 

@@ -26,9 +26,14 @@ public:
   // appended with the others that arrive with it, in one insertion, so that
   // thousands of lines never stall the window.
   void show_job(const FinishedJob &job, int finished);
-  // The batch ended: "完成", or after a stop that kept jobs from running the
-  // stopped status and the stop notice.
-  void end(bool stopped, int finished);
+  // The batch ended: "完成", followed by the counts ("完成：成功 28 个，失败 2
+  // 个，跳过 0 个") unless every job succeeded; after a stop that kept jobs
+  // from running the stopped status with the counts, and the stop notice.
+  // The status shows in the error colour when a job failed. The log ends
+  // with summary_line.
+  void end(const BatchCounts &counts, bool stopped);
+  // A line at the end of the log, outside any batch's jobs.
+  void append_note(const QString &text);
   // The counts of the batch that ended, as the status line's tooltip; the
   // status text stays as end() set it. A new batch clears it.
   void show_counts(const QString &text);

@@ -31,9 +31,9 @@ void QtUiSeam::show_about(QWidget *parent, const QString &title, const QString &
   box.exec();
 }
 
-void QtUiSeam::open_folder(const QString &path) {
+bool QtUiSeam::open_folder(const QString &path) {
   // The shell's open action on Windows, `open` on macOS, xdg-open elsewhere.
-  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void QtUiSeam::notify_desktop(const QString &text) {

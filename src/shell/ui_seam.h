@@ -30,9 +30,9 @@ public:
   virtual void show_error(QWidget *parent, const QString &title, const QString &text) = 0;
   // A box with one button whose plain text can be selected and copied.
   virtual void show_about(QWidget *parent, const QString &title, const QString &text) = 0;
-  // Shows an existing folder in the desktop's file manager. Failures are
-  // silent.
-  virtual void open_folder(const QString &path) = 0;
+  // Shows an existing folder in the desktop's file manager; false when the
+  // desktop has none to show it with.
+  virtual bool open_folder(const QString &path) = 0;
   // One desktop notification with `text` (desktop_notice.h); nothing when
   // the desktop has no way to show one.
   virtual void notify_desktop(const QString &text) = 0;
@@ -46,7 +46,7 @@ public:
   void show_warning(QWidget *parent, const QString &title, const QString &text) override;
   void show_error(QWidget *parent, const QString &title, const QString &text) override;
   void show_about(QWidget *parent, const QString &title, const QString &text) override;
-  void open_folder(const QString &path) override;
+  bool open_folder(const QString &path) override;
   void notify_desktop(const QString &text) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "shell/window_style.h"
 
+#include <QStyle>
 #include <QWidget>
 
 namespace avbatch {
@@ -18,6 +19,8 @@ const char *look_name(Look look) {
     return "frame";
   case Look::Label:
     return "label";
+  case Look::ErrorLabel:
+    return "errorLabel";
   case Look::Card:
     return "card";
   case Look::CardLabel:
@@ -32,6 +35,12 @@ const char *look_name(Look look) {
 
 void set_look(QWidget *w, Look look) {
   w->setProperty(LOOK_PROPERTY, look_name(look));
+  // A look that changes on a shown widget takes effect only once polished
+  // again.
+  if (w->style()) {
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+  }
 }
 
 QString window_style_sheet() {
@@ -40,6 +49,7 @@ QString window_style_sheet() {
 #avbatchRoot { background: %1; }
 QFrame[avLook="frame"] { background: %1; }
 QLabel[avLook="label"] { background: %1; color: %2; }
+QLabel[avLook="errorLabel"] { background: %1; color: #B3261E; }
 QFrame[avLook="card"] { background: %4; }
 QLabel[avLook="cardLabel"] { background: %4; color: %2; }
 QPushButton[avLook="button"] {

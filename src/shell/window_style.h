@@ -11,11 +11,12 @@ namespace avbatch {
 
 // The looks a widget can take.
 enum class Look {
-  Frame,     // the window's light blue ground
-  Label,     // text on that ground
-  Card,      // a lighter panel (the output row, the video list)
-  CardLabel, // text on a card
-  Button,    // a blue button that lightens under the pointer and sinks when pressed
+  Frame,      // the window's light blue ground
+  Label,      // text on that ground
+  ErrorLabel, // text on that ground that tells of a failure
+  Card,       // a lighter panel (the output row, the video list)
+  CardLabel,  // text on a card
+  Button,     // a blue button that lightens under the pointer and sinks when pressed
 };
 
 // The dynamic property that carries a widget's look; the sheet selects on it.

@@ -27,6 +27,7 @@ public:
   QQueue<QStringList> next_files; // answers of choose_files
   QList<Box> boxes;
   QStringList opened;  // folders given to open_folder
+  bool opens = true;   // whether the desktop shows them
   QStringList notices; // texts given to notify_desktop
   QStringList chooser_titles;
 
@@ -47,7 +48,10 @@ public:
   void show_about(QWidget *, const QString &title, const QString &text) override {
     boxes << Box{"about", title, text};
   }
-  void open_folder(const QString &path) override { opened << path; }
+  bool open_folder(const QString &path) override {
+    opened << path;
+    return opens;
+  }
   void notify_desktop(const QString &text) override { notices << text; }
 };
 

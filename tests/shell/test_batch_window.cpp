@@ -1,8 +1,11 @@
 #include "window_fixture.h"
 
+#include "shell/window_style.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -28,13 +31,16 @@ struct Runner : test::TestWindow {
     QString text = child<QPlainTextEdit>(app, "logView")->toPlainText();
     EXPECT_TRUE(text.isEmpty() || text.endsWith('\n'));
     text.chop(1);
-    return text.isEmpty() ? QStringList() : text.split('\n');
+    QStringList lines = text.isEmpty() ? QStringList() : text.split('\n');
+    if (!lines.isEmpty() && is_summary(lines.last()))
+      lines.removeLast();
+    return lines;
   }
 };
 
-// A result whose log text is `text`.
+// A result whose log text is `text`: a job that wrote its file.
 JobResult logged(const QString &text) {
-  return JobResult::skipped(SkipReason::OutputTaken, text);
+  return JobResult::done(MediaPath(QStringLiteral("/nowhere/out.mp3")), text);
 }
 
 // Jobs that count how many of them run at the same time. A job may be held
@@ -100,7 +106,8 @@ TEST(BatchWindow, OneJobStartsOneWorkerAndMultiLineTextsStayWhole) {
   r.app.run_batch({g.job("静音失败（兼容重编码出错）：a.mp4\nline 1\nline 2", 1)});
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(child<QPlainTextEdit>(r.app, "logView")->toPlainText(),
-            "静音失败（兼容重编码出错）：a.mp4\nline 1\nline 2\n");
+            "静音失败（兼容重编码出错）：a.mp4\nline 1\nline 2\n"
+            "共 1 个任务：完成 1 个，跳过 0 个，失败 0 个\n");
   EXPECT_EQ(child<QProgressBar>(r.app, "progressBar")->value(), 1);
   EXPECT_EQ(child<QProgressBar>(r.app, "progressBar")->maximum(), 1);
   EXPECT_EQ(r.status(), QStringLiteral("完成"));
@@ -122,7 +129,72 @@ TEST(BatchWindow, AThrowingJobIsLoggedAndTheBatchGoesOn) {
       QStringList({QStringLiteral("提取完成：a.mp3"), QStringLiteral("出错：无法打开文件：b.mp4"),
                    QStringLiteral("出错："), QStringLiteral("提取完成：c.mp3")}));
   EXPECT_EQ(child<QProgressBar>(r.app, "progressBar")->value(), 4);
-  EXPECT_EQ(r.status(), QStringLiteral("完成"));
+  EXPECT_EQ(r.status(), QStringLiteral("完成：成功 2 个，失败 2 个，跳过 0 个"));
+}
+
+// The end of a batch tells failures from successes: the counts after
+// "完成", the status in the error colour, the log's summary line; and only a
+// batch that wrote something opens its folder.
+TEST(BatchWindow, TheEndSaysWhatFailedAndOnlyAWrittenFileOpensTheFolder) {
+  Runner r;
+  auto *status = child<QLabel>(r.app, "statusLabel");
+  const auto failing = [](int n) {
+    return [n]() {
+      return JobResult::failed(FailReason::Error, QStringLiteral("出错：坏文件 %1").arg(n));
+    };
+  };
+  const auto writing = [] { return logged(QStringLiteral("提取完成：a.mp3")); };
+  const struct {
+    const char *what;
+    std::vector<Job> jobs;
+    bool opens; // whether the desktop can show the folder
+    const char *status;
+    const char *look;
+    const char *last_line;
+    int opened;
+  } cases[] = {
+      {"every job failed",
+       {failing(1), failing(2), failing(3)},
+       true,
+       "完成：成功 0 个，失败 3 个，跳过 0 个",
+       "errorLabel",
+       "共 3 个任务：完成 0 个，跳过 0 个，失败 3 个",
+       0},
+      {"one written, one failed",
+       {writing, failing(1)},
+       true,
+       "完成：成功 1 个，失败 1 个，跳过 0 个",
+       "errorLabel",
+       "共 2 个任务：完成 1 个，跳过 0 个，失败 1 个",
+       1},
+      {"all written",
+       {writing},
+       true,
+       "完成",
+       "label",
+       "共 1 个任务：完成 1 个，跳过 0 个，失败 0 个",
+       1},
+      {"no file manager", {writing}, false, "完成", "label", "", 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    r.seam->opened.clear();
+    r.seam->opens = c.opens;
+    ASSERT_TRUE(r.app.run_batch(c.jobs));
+    ASSERT_TRUE(r.ended());
+    EXPECT_EQ(r.status(), QString::fromUtf8(c.status));
+    EXPECT_EQ(status->property(avbatch::LOOK_PROPERTY).toString(), c.look);
+    EXPECT_EQ(r.seam->opened.size(), c.opened);
+    // Nothing written, nothing made: the folder is not even created.
+    if (c.opened == 0) {
+      EXPECT_FALSE(QFileInfo::exists(r.tmp.file("output")));
+    }
+    if (c.opens)
+      EXPECT_EQ(r.last_log_line(), QString::fromUtf8(c.last_line));
+    else
+      EXPECT_EQ(r.last_log_line(), QStringLiteral("无法打开文件夹：%1（没有可用的文件管理器）")
+                                       .arg(r.seam->opened.value(0)));
+  }
 }
 
 TEST(BatchWindow, StopWithWaitingJobsSkipsThemAndOpensNothing) {
@@ -137,7 +209,10 @@ TEST(BatchWindow, StopWithWaitingJobsSkipsThemAndOpensNothing) {
   g.release = true;
   ASSERT_TRUE(r.ended());
   EXPECT_EQ(g.started.load(), 4); // the running four finish, nothing else starts
-  EXPECT_EQ(r.status(), QStringLiteral("已停止（已完成 4 个，剩余跳过）"));
+  EXPECT_EQ(r.status(),
+            QStringLiteral("已停止（已完成 4 个，剩余跳过）：成功 4 个，失败 0 个，跳过 0 个"));
+  EXPECT_EQ(r.last_log_line(),
+            QStringLiteral("共 12 个任务：完成 4 个，跳过 0 个，失败 0 个，未运行 8 个（已停止）"));
   QStringList lines = r.log_lines();
   ASSERT_EQ(lines.size(), 5);
   EXPECT_EQ(lines.last(), QStringLiteral("用户触发停止：剩余任务已跳过。"));

@@ -167,7 +167,7 @@ TEST_F(PlanWindow, ABatchEndingBehindAnotherWindowIsNoticedOnceWithItsCounts) {
   const QString counted = QStringLiteral("批处理完成：成功 3，失败 2，跳过 1");
   EXPECT_EQ(seam->notices, QStringList({counted}));
   auto *status = child<QLabel>(app, "statusLabel");
-  EXPECT_EQ(status->text(), QStringLiteral("完成"));
+  EXPECT_EQ(status->text(), QStringLiteral("完成：成功 3 个，失败 2 个，跳过 1 个"));
   EXPECT_EQ(status->toolTip(), counted);
   EXPECT_EQ(log_lines().size(), 6);
   // A new batch clears the last one's counts until it ends.

@@ -293,7 +293,9 @@ TEST_F(WindowHelp, LogTextIsSelectedAndCopiedWithTheKeysAndTheMenu) {
   app.run_batch(std::move(jobs));
   ASSERT_TRUE(test::wait_until([&] { return !app.batch_running(); }));
   const QString all = child<QPlainTextEdit>(app, "logView")->toPlainText();
-  ASSERT_EQ(all, QStringLiteral("提取完成：a.mp3\n出错：坏文件\n"));
+  ASSERT_EQ(all,
+            QStringLiteral(
+                "提取完成：a.mp3\n出错：坏文件\n共 2 个任务：完成 1 个，跳过 0 个，失败 1 个\n"));
 
   QApplication::clipboard()->clear();
   child<QPlainTextEdit>(app, "logView")->setFocus();

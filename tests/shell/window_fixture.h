@@ -56,9 +56,23 @@ public:
     child<QLineEdit>(app, "outputFolderEdit")->setText(text);
   }
   QString status() const { return child<QLabel>(app, "statusLabel")->text(); }
-  // The log's lines, empty ones left out.
+  // The log's lines, empty ones left out, without the summary line a batch
+  // ends it with (summary_line).
   QStringList log_lines() const {
-    return child<QPlainTextEdit>(app, "logView")->toPlainText().split('\n', Qt::SkipEmptyParts);
+    QStringList lines =
+        child<QPlainTextEdit>(app, "logView")->toPlainText().split('\n', Qt::SkipEmptyParts);
+    if (!lines.isEmpty() && is_summary(lines.last()))
+      lines.removeLast();
+    return lines;
+  }
+  // The log's last line: after a batch, its summary.
+  QString last_log_line() const {
+    const QStringList lines =
+        child<QPlainTextEdit>(app, "logView")->toPlainText().split('\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last();
+  }
+  static bool is_summary(const QString &line) {
+    return line.startsWith(QStringLiteral("共 ")) && line.contains(QStringLiteral(" 个任务："));
   }
 
   // Waits until no search for the tool and no batch runs (a command
