@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -175,6 +176,26 @@ QString summary_line(const BatchCounts &counts, bool stopped) {
   if (stopped)
     line += QStringLiteral("，未运行 %1 个（已停止）").arg(counts.not_run());
   return line;
+}
+
+QString clock_text(double seconds) {
+  const long long s = std::llround(std::max(seconds, 0.0));
+  const long long h = s / 3600, m = (s / 60) % 60, sec = s % 60;
+  if (h > 0)
+    return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QChar('0')).arg(sec, 2, 10, QChar('0'));
+  return QStringLiteral("%1:%2").arg(m).arg(sec, 2, 10, QChar('0'));
+}
+
+QString progress_text(int finished, int total, double elapsed_seconds) {
+  const int percent = total > 0 ? finished * 100 / total : 100;
+  const QString remaining = finished > 0
+                                ? clock_text(elapsed_seconds / finished * (total - finished))
+                                : QStringLiteral("--:--");
+  return QStringLiteral("进度 %1/%2（%3%）  已用 %4  预计剩余 %5")
+      .arg(finished)
+      .arg(total)
+      .arg(percent)
+      .arg(clock_text(elapsed_seconds), remaining);
 }
 
 } // namespace avbatch

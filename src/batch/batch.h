@@ -48,6 +48,14 @@ struct BatchCounts {
 // "，未运行 d 个（已停止）".
 QString summary_line(const BatchCounts &counts, bool stopped);
 
+// A batch on its way: "进度 3/10（30%）  已用 0:12  预计剩余 0:28"; the
+// remaining time is estimated from the mean time per finished job and shown
+// as "--:--" until one has finished.
+QString progress_text(int finished, int total, double elapsed_seconds);
+
+// "0:07", "12:34", "1:02:03".
+QString clock_text(double seconds);
+
 class Batch : public QObject {
   Q_OBJECT
 public:

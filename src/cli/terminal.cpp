@@ -18,26 +18,6 @@ void write(std::FILE *f, const QString &text) {
 
 } // namespace
 
-QString clock_text(double seconds) {
-  const long long s = std::llround(std::max(seconds, 0.0));
-  const long long h = s / 3600, m = (s / 60) % 60, sec = s % 60;
-  if (h > 0)
-    return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QChar('0')).arg(sec, 2, 10, QChar('0'));
-  return QStringLiteral("%1:%2").arg(m).arg(sec, 2, 10, QChar('0'));
-}
-
-QString progress_text(int finished, int total, double elapsed_seconds) {
-  const int percent = total > 0 ? finished * 100 / total : 100;
-  const QString remaining = finished > 0
-                                ? clock_text(elapsed_seconds / finished * (total - finished))
-                                : QStringLiteral("--:--");
-  return QStringLiteral("进度 %1/%2（%3%）  已用 %4  预计剩余 %5")
-      .arg(finished)
-      .arg(total)
-      .arg(percent)
-      .arg(clock_text(elapsed_seconds), remaining);
-}
-
 Terminal::Terminal(bool progress) : enabled_(progress) {
   prepare_console(progress);
 }

@@ -8,13 +8,8 @@
 
 namespace avbatch::cli {
 
-// "进度 3/10（30%）  已用 0:12  预计剩余 0:28"; the remaining time is
-// estimated from the mean time per finished job and shown as "--:--" until
-// one has finished.
-QString progress_text(int finished, int total, double elapsed_seconds);
-
-// "0:07", "12:34", "1:02:03".
-QString clock_text(double seconds);
+// The progress line's text is progress_text (batch.h), which the window's
+// status line shows too.
 
 class Terminal {
 public:

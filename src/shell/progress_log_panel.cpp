@@ -31,6 +31,9 @@ ProgressLogPanel::ProgressLogPanel(QWidget *parent) : QFrame(parent) {
   status_ = make_label(QStringLiteral("就绪"), Look::Label);
   status_->setObjectName(QStringLiteral("statusLabel"));
   v->addWidget(status_, 0, Qt::AlignLeft);
+  progress_timer_ = new QTimer(this);
+  progress_timer_->setInterval(250);
+  connect(progress_timer_, &QTimer::timeout, this, &ProgressLogPanel::show_progress);
   v->addSpacing(2);
   log_ = new QPlainTextEdit;
   log_->setObjectName(QStringLiteral("logView"));
@@ -49,6 +52,11 @@ ProgressLogPanel::ProgressLogPanel(QWidget *parent) : QFrame(parent) {
 }
 
 void ProgressLogPanel::begin(int total) {
+  running_ = true;
+  total_ = total;
+  finished_ = 0;
+  since_.start();
+  progress_timer_->stop();
   bar_->setRange(0, std::max(total, 1)); // a range of 0..0 would show a busy bar
   bar_->setValue(0);
   status_->setText(QStringLiteral("开始处理 %1 个任务…").arg(total));
@@ -65,9 +73,23 @@ void ProgressLogPanel::show_job(const FinishedJob &job, int finished) {
     QTimer::singleShot(0, this, &ProgressLogPanel::flush_log);
   pending_log_ += window_log_text(job.result) + '\n';
   bar_->setValue(std::min(finished, bar_->maximum()));
+  finished_ = finished;
+  // The first finished job shows the progress; later ones leave it to the
+  // timer, so that a flood of results redraws it a few times a second.
+  if (!progress_timer_->isActive()) {
+    show_progress();
+    progress_timer_->start();
+  }
+}
+
+void ProgressLogPanel::show_progress() {
+  if (running_)
+    status_->setText(progress_text(finished_, total_, since_.elapsed() / 1000.0));
 }
 
 void ProgressLogPanel::end(const BatchCounts &counts, bool stopped) {
+  running_ = false;
+  progress_timer_->stop();
   flush_log();
   const QString counted = QStringLiteral("成功 %1 个，失败 %2 个，跳过 %3 个")
                               .arg(counts.done)

@@ -6,12 +6,14 @@
 
 #include "batch/batch.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QString>
 
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
+class QTimer;
 
 namespace avbatch {
 
@@ -24,7 +26,9 @@ public:
   void begin(int total);
   // A job of the batch finished, `finished` of them so far. Its log text is
   // appended with the others that arrive with it, in one insertion, so that
-  // thousands of lines never stall the window.
+  // thousands of lines never stall the window. From the first finished job
+  // on the status shows progress_text, redrawn four times a second while
+  // the batch runs (however many jobs finish meanwhile).
   void show_job(const FinishedJob &job, int finished);
   // The batch ended: "完成", followed by the counts ("完成：成功 28 个，失败 2
   // 个，跳过 0 个") unless every job succeeded; after a stop that kept jobs
@@ -48,6 +52,7 @@ signals:
 
 private:
   void flush_log();
+  void show_progress();
   void scroll_to_end();
   void show_log_menu(const QPoint &pos);
 
@@ -57,6 +62,12 @@ private:
   // Log lines of finished jobs not yet in the log.
   QString pending_log_;
   QString lead_note_;
+  // The running batch's progress: its size, how many finished, since when.
+  bool running_ = false;
+  int total_ = 0;
+  int finished_ = 0;
+  QElapsedTimer since_;
+  QTimer *progress_timer_ = nullptr;
 };
 
 } // namespace avbatch

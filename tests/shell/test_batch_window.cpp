@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTextDocument>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -195,6 +197,27 @@ TEST(BatchWindow, TheEndSaysWhatFailedAndOnlyAWrittenFileOpensTheFolder) {
       EXPECT_EQ(r.last_log_line(), QStringLiteral("无法打开文件夹：%1（没有可用的文件管理器）")
                                        .arg(r.seam->opened.value(0)));
   }
+}
+
+// On the way, the status counts as the command line's progress line does:
+// finished and planned, the percentage, the time so far and the estimate.
+TEST(BatchWindow, TheStatusShowsTheProgressOnTheWay) {
+  Runner r;
+  std::atomic<bool> release{false};
+  r.app.set_worker_limit(1);
+  ASSERT_TRUE(r.app.run_batch(
+      {[] { return logged("a"); }, held_until(release, "b"), held_until(release, "c")}));
+  EXPECT_EQ(r.status(), QStringLiteral("开始处理 3 个任务…"));
+  const QRegularExpression progress(
+      QStringLiteral("^进度 1/3（33%）  已用 0:0\\d  预计剩余 (0:0\\d|0:1\\d)$"));
+  EXPECT_TRUE(wait_until([&] { return progress.match(r.status()).hasMatch(); }, 10000))
+      << r.status().toStdString();
+  release = true;
+  ASSERT_TRUE(r.ended());
+  EXPECT_EQ(r.status(), QStringLiteral("完成"));
+  // Nothing redraws the progress over the end's status.
+  QTest::qWait(600);
+  EXPECT_EQ(r.status(), QStringLiteral("完成"));
 }
 
 TEST(BatchWindow, StopWithWaitingJobsSkipsThemAndOpensNothing) {
