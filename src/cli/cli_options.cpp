@@ -319,19 +319,17 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
     }
     o.bitrate =
         parser.isSet("bitrate") ? parser.value("bitrate") : QString::fromUtf8(DEFAULT_BITRATE);
-    // Refused here, in the option's own name, rather than by every job.
-    if (o.format != AudioFormat::Wav) {
-      try {
-        encoder_bitrate(o.bitrate);
-      } catch (const std::runtime_error &) {
-        return usage_error(
-            QStringLiteral("--bitrate 无效：%1（应为如 128k、192k、320k 的值）").arg(o.bitrate),
-            info->name);
-      }
-    }
     if (auto e = read_number(parser, "sample-rate", SAMPLE_RATE_HZ_RANGE, number))
       return usage_error(*e, info->name);
     o.sample_rate = number ? int(*number) : DEFAULT_SAMPLE_RATE;
+    // Refused here, in the option's own name, rather than by every job; and
+    // a rate the encoder would quietly change is refused too.
+    // The default is left to the encoder at rates where it has none of that
+    // size (it takes the nearest).
+    if (o.format != AudioFormat::Wav && parser.isSet("bitrate"))
+      if (const std::optional<QString> problem = mp3_bitrate_problem(o.bitrate, o.sample_rate))
+        return usage_error(QStringLiteral("--bitrate 无效：%1（%2）").arg(o.bitrate, *problem),
+                           info->name);
     break;
   case Command::Replace:
     o.audios = parser.values("audio");

@@ -12,6 +12,7 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace avbatch {
@@ -29,6 +30,35 @@ QString encoder_bitrate(const QString &text) {
   if (m.captured(2).isEmpty() && value < 1000)
     return t + u'k';
   return t;
+}
+
+QList<int> mp3_bitrates(int sample_rate) {
+  if (sample_rate >= 32000)
+    return {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+  return {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+}
+
+std::optional<QString> mp3_bitrate_problem(const QString &text, int sample_rate) {
+  const QList<int> taken = mp3_bitrates(sample_rate);
+  QStringList names;
+  for (int kbit : taken)
+    names << QString::number(kbit) + u'k';
+  const QString problem = QStringLiteral("应为 MP3 可用的比特率：") + names.join(u'、');
+  QString form;
+  try {
+    form = encoder_bitrate(text);
+  } catch (const InvalidBitrate &) {
+    return problem;
+  }
+  if (form.isEmpty())
+    return std::nullopt;
+  const QChar unit = form.back().toLower();
+  const double number = (unit.isLetter() ? form.chopped(1) : form).toDouble();
+  const double bits = number * (unit == u'k' ? 1e3 : unit == u'm' ? 1e6 : 1);
+  const double kbit = bits / 1000;
+  if (kbit == std::floor(kbit) && taken.contains(int(kbit)))
+    return std::nullopt;
+  return problem;
 }
 
 OutputTarget plan_extract_target(const MediaPath &video_path, const MediaPath &plain,

@@ -8,9 +8,11 @@
 #include "media_ops/job_result.h"
 #include "media_ops/temp_output.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace avbatch {
@@ -57,5 +59,14 @@ public:
 // and a bare number below 1000 means kbit/s ("192" -> "192k"). Anything
 // else ("abc", "-5", "0") throws InvalidBitrate.
 QString encoder_bitrate(const QString &text);
+
+// The bitrates in kbit/s that the MP3 encoder writes at `sample_rate`: those
+// of MPEG-1 (32 to 320) from 32 kHz up, of MPEG-2 and 2.5 (8 to 160) below.
+QList<int> mp3_bitrates(int sample_rate);
+
+// Why `text` is no bitrate the MP3 encoder takes at `sample_rate` (it
+// would quietly write another one): "应为 MP3 可用的比特率：32k、40k、…、320k",
+// or nothing for one it takes and for an empty text (the encoder's default).
+std::optional<QString> mp3_bitrate_problem(const QString &text, int sample_rate);
 
 } // namespace avbatch

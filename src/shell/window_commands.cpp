@@ -6,9 +6,15 @@
 #include "batch/command_plans.h"
 #include "batch/replace_preview.h"
 #include "batch/settings.h"
+#include "media_ops/extract_audio.h"
 #include "media_ops/ffmpeg_tool.h"
+#include "media_ops/setting_ranges.h"
 #include "shell/input_list_panel.h"
 #include "shell/main_window.h"
+
+#include "media_ops/setting_ranges.h"
+
+#include "media_ops/extract_audio.h"
 #include "shell/pairing_preview.h"
 #include "shell/progress_log_panel.h"
 #include "shell/tool_search.h"
@@ -51,6 +57,22 @@ QList<MediaPath> MainWindow::videos_for_command(const WindowSettings &s) {
 void MainWindow::extract() {
   ensure_ffmpeg([this] {
     const WindowSettings s = settings();
+    // A setting every job would fail on, or that the encoder would quietly
+    // change, is named before anything starts.
+    const ExtractSettings e = s.extract();
+    QString problem;
+    if (!SAMPLE_RATE_HZ_RANGE.contains(e.sample_rate))
+      problem = QStringLiteral("采样率Hz“%1”无法使用：应为 %2 到 %3 之间的整数。")
+                    .arg(e.sample_rate)
+                    .arg(SAMPLE_RATE_HZ_RANGE.min)
+                    .arg(SAMPLE_RATE_HZ_RANGE.max);
+    else if (e.format == AudioFormat::Mp3)
+      if (const std::optional<QString> bad = mp3_bitrate_problem(e.bitrate, e.sample_rate))
+        problem = QStringLiteral("比特率“%1”无法使用：%2。").arg(e.bitrate.trimmed(), *bad);
+    if (!problem.isEmpty()) {
+      seam_->show_warning(this, QStringLiteral("提示"), problem);
+      return;
+    }
     const QList<MediaPath> videos = videos_for_command(s);
     if (!videos.isEmpty())
       run_batch(jobs_of(plan_extract_command(videos, s.extract())));

@@ -43,6 +43,13 @@ TEST(CliExit, UsageErrorsExitWith2AndSayWhatIsWrong) {
       {{"replace", "--audio", tmp.file("aud"), video}, QStringLiteral("没有找到音频文件")},
       {{"extract", "--format", "flac", video}, QStringLiteral("--format 只能是 mp3 或 wav")},
       {{"extract", "--bitrate", "loud", video}, QStringLiteral("--bitrate 无效：loud")},
+      // Rates the MP3 encoder would quietly change, named with the ones it takes.
+      {{"extract", "--bitrate", "99999k", video},
+       QStringLiteral("应为 MP3 可用的比特率：32k、40k")},
+      {{"extract", "--bitrate", "1k", video}, QStringLiteral("--bitrate 无效：1k")},
+      {{"extract", "--bitrate", "1.5M", video}, QStringLiteral("--bitrate 无效：1.5M")},
+      {{"extract", "--sample-rate", "22050", "--bitrate", "192k", video},
+       QStringLiteral("8k、16k、24k")},
       {{"mute", "--mode", "fast", video}, QStringLiteral("--mode 只能是")},
       {{"extract", "--workers", "0", video}, QStringLiteral("--workers")},
       {{"extract", "--workers", "17", video}, QStringLiteral("--workers")},
@@ -64,6 +71,8 @@ TEST(CliExit, UsageErrorsExitWith2AndSayWhatIsWrong) {
   // The same options, well formed, plan.
   for (const QStringList &ok : {QStringList{"extract", "--workers", "16", "--shard", "3/3", video},
                                 QStringList{"extract", "--bitrate", "320", video},
+                                QStringList{"extract", "--bitrate", "128000", video},
+                                QStringList{"extract", "--sample-rate", "22050", video},
                                 QStringList{"extract", "--format", "wav", "--bitrate", "x", video},
                                 QStringList{"replace", "--audio", audio, "--random", "--seed", "5",
                                             "--shard", "1/2", video}})

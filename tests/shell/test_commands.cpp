@@ -92,6 +92,49 @@ TEST_F(Commands, ExtractionFollowsTheListOrderOncePerVideoWithTrimmedSettings) {
   EXPECT_EQ(seam->opened, QStringList{tmp.file("out")});
 }
 
+// A setting every job would fail on, or that the MP3 encoder would quietly
+// change, is named in one message before anything starts; a sample rate
+// that is no number still falls back to 44100 Hz.
+TEST_F(Commands, ExtractionSettingsThatCannotWorkAreNamedBeforeAnythingStarts) {
+  child<QListWidget>(app, "videoList")->addItem(video("in/a.mp4"));
+  set_out_dir(tmp.file("out"));
+  const struct {
+    const char *format_bitrate_rate[3];
+    const char *warning; // empty: the batch runs
+  } cases[] = {
+      {{"mp3", "999zz", "44100"}, "比特率“999zz”无法使用：应为 MP3 可用的比特率：32k、40k"},
+      {{"mp3", "99999k", "44100"}, "比特率“99999k”无法使用：应为 MP3 可用的比特率："},
+      {{"mp3", "192k", "22050"}, "比特率“192k”无法使用：应为 MP3 可用的比特率：8k、16k"},
+      {{"mp3", "192k", "7"}, "采样率Hz“7”无法使用：应为 8000 到 192000 之间的整数。"},
+      {{"wav", "999zz", "7"}, "采样率Hz“7”无法使用：应为 8000 到 192000 之间的整数。"},
+      {{"wav", "999zz", "44100"}, ""},
+      {{"mp3", "160k", "abc"}, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(
+        QStringList({c.format_bitrate_rate[0], c.format_bitrate_rate[1], c.format_bitrate_rate[2]})
+            .join(' ')
+            .toStdString());
+    seam->boxes.clear();
+    child<QComboBox>(app, "formatCombo")
+        ->setCurrentIndex(QString(c.format_bitrate_rate[0]) == "wav" ? 1 : 0);
+    child<QLineEdit>(app, "bitrateEdit")->setText(c.format_bitrate_rate[1]);
+    child<QLineEdit>(app, "sampleRateEdit")->setText(c.format_bitrate_rate[2]);
+    app.extract();
+    if (QString(c.warning).isEmpty()) {
+      ASSERT_TRUE(finished());
+      EXPECT_EQ(log_lines().size(), 1);
+    } else {
+      ASSERT_TRUE(ended());
+      ASSERT_EQ(seam->boxes.size(), 1);
+      EXPECT_EQ(seam->boxes[0].kind, "warning");
+      EXPECT_TRUE(seam->boxes[0].text.contains(QString::fromUtf8(c.warning)))
+          << seam->boxes[0].text.toStdString();
+      EXPECT_EQ(status(), QStringLiteral("就绪")) << "nothing started";
+    }
+  }
+}
+
 TEST_F(Commands, TwoVideosWithOneStemNeverShareAnOutputFile) {
   const QString one = video("x/Clip.mp4"), two = video("y/Clip.mkv");
   child<QListWidget>(app, "videoList")->addItems({one, two});
