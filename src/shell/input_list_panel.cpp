@@ -5,12 +5,15 @@
 #include "shell/ui_seam.h"
 #include "shell/widget_makers.h"
 
+#include <QAbstractItemModel>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace avbatch {
@@ -56,6 +59,12 @@ InputListPanel::InputListPanel(const InputListSpec &spec, UiSeam &seam, QWidget 
       output_folder_(std::move(output_folder)) {
   list_ = make_list(spec_.lines, spec_.list_name);
   list_->setToolTip(spec_.list_tip + LIST_EDITING_TIP);
+  count_label_ = make_label(QString(), spec_.hint.isEmpty() ? Look::Label : Look::CardLabel);
+  count_label_->setObjectName(spec_.list_name + QStringLiteral("Count"));
+  show_count();
+  connect(list_->model(), &QAbstractItemModel::rowsInserted, this, &InputListPanel::show_count);
+  connect(list_->model(), &QAbstractItemModel::rowsRemoved, this, &InputListPanel::show_count);
+  connect(list_->model(), &QAbstractItemModel::modelReset, this, &InputListPanel::show_count);
   if (spec_.hint.isEmpty()) {
     list_area_ = list_;
   } else {
@@ -66,7 +75,12 @@ InputListPanel::InputListPanel(const InputListSpec &spec, UiSeam &seam, QWidget 
     auto *inner = new QVBoxLayout(card);
     inner->setContentsMargins(8, 8, 8, 8);
     inner->setSpacing(0);
-    inner->addWidget(make_label(spec_.hint, Look::CardLabel), 0, Qt::AlignLeft);
+    auto *heading = new QHBoxLayout;
+    heading->setContentsMargins(0, 0, 0, 0);
+    heading->addWidget(make_label(spec_.hint, Look::CardLabel), 0, Qt::AlignLeft);
+    heading->addStretch(1);
+    heading->addWidget(count_label_);
+    inner->addLayout(heading);
     inner->addSpacing(4);
     inner->addWidget(list_);
     v->addWidget(card);
@@ -97,23 +111,28 @@ void InputListPanel::take_drops() {
 }
 
 void InputListPanel::add_files() {
-  const QStringList chosen = seam_.choose_files(dialog_parent_, spec_.files_title, spec_.filters);
+  const QStringList chosen =
+      seam_.choose_files(dialog_parent_, spec_.files_title, spec_.filters, last_folder_);
   if (chosen.isEmpty())
     return;
+  last_folder_ = QFileInfo(chosen.first()).absolutePath();
   emit inputs_chosen(chosen.first());
   WalkScope scope;
+  QList<MediaPath> taken;
   for (const QString &f : chosen)
     if (unreadable_name(f))
       scope.add_unreadable(f);
     else if (spec_.accepts(MediaPath(f)))
-      list_->addItem(f);
+      taken << MediaPath(f);
+  append(taken);
   warn_unreadable(scope);
 }
 
 void InputListPanel::add_folder() {
-  const QString folder = seam_.choose_folder(dialog_parent_, spec_.folder_title);
+  const QString folder = seam_.choose_folder(dialog_parent_, spec_.folder_title, last_folder_);
   if (folder.isEmpty())
     return;
+  last_folder_ = folder;
   emit inputs_chosen(folder);
   WalkScope scope(output_folder_());
   append(sorted_by_name(walk_files(MediaPath(folder), spec_.accepts, &scope)));
@@ -126,8 +145,11 @@ void InputListPanel::clear() {
 
 void InputListPanel::add_dropped(const QStringList &items) {
   const QList<MediaPath> existing = parse_drop_paths(items);
-  if (!existing.isEmpty())
+  if (!existing.isEmpty()) {
+    const QFileInfo first(existing.first().qt_text());
+    last_folder_ = first.isDir() ? first.absoluteFilePath() : first.absolutePath();
     emit inputs_chosen(existing.first().text());
+  }
   WalkScope scope(output_folder_());
   append(sorted_by_name(norm_list(items, spec_.accepts, scope)));
   warn_unreadable(scope);
@@ -138,8 +160,27 @@ void InputListPanel::remove_selected() {
 }
 
 void InputListPanel::append(const QList<MediaPath> &paths) {
-  for (const MediaPath &p : paths)
-    list_->addItem(p.text());
+  // As the planner counts them: one row per file however often it is added.
+  QSet<MediaPath> present;
+  for (int i = 0; i < list_->count(); ++i)
+    present.insert(MediaPath(list_->item(i)->text()));
+  QStringList added;
+  int repeats = 0;
+  for (const MediaPath &p : paths) {
+    if (present.contains(p)) {
+      ++repeats;
+      continue;
+    }
+    present.insert(p);
+    added << p.text();
+  }
+  list_->addItems(added);
+  if (repeats > 0)
+    emit repeats_left_out(repeats);
+}
+
+void InputListPanel::show_count() {
+  count_label_->setText(QStringLiteral("%1 %2 个").arg(spec_.count_word).arg(list_->count()));
 }
 
 void InputListPanel::warn_unreadable(const WalkScope &scope) {

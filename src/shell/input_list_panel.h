@@ -14,6 +14,7 @@
 #include <functional>
 
 class QFrame;
+class QLabel;
 class QListWidget;
 class QWidget;
 
@@ -41,6 +42,8 @@ struct InputListSpec {
   QString add_files_tip;
   QString add_folder_tip;
   QString clear_tip;
+  // The count beside the list's heading: "<count_word> 30 个".
+  QString count_word;
 };
 
 class InputListPanel : public QObject {
@@ -59,6 +62,9 @@ public:
 
   // The rows' texts, top to bottom.
   QStringList rows() const;
+  // "视频 30 个": how many rows the list holds, kept up to date. The window
+  // places it beside the list's heading (the video list's card holds it).
+  QLabel *count_label() const { return count_label_; }
 
   // Files and folders dropped on the list are added (from now on).
   void take_drops();
@@ -78,9 +84,13 @@ signals:
   // Inputs were chosen or dropped: the first file or folder chosen (whether
   // the list takes it or not), or the first dropped entry that exists.
   void inputs_chosen(const QString &first);
+  // Files already in the list were chosen or dropped again and left out.
+  void repeats_left_out(int count);
 
 private:
+  // Adds the paths not in the list yet; says how many were (repeats_left_out).
   void append(const QList<MediaPath> &paths);
+  void show_count();
   // One warning, after the rows are added, that names the files that could
   // not be added because their names cannot be read.
   void warn_unreadable(const WalkScope &scope);
@@ -94,6 +104,10 @@ private:
   QListWidget *list_ = nullptr;
   QWidget *list_area_ = nullptr;
   QFrame *button_row_ = nullptr;
+  QLabel *count_label_ = nullptr;
+  // Where the last file or folder added to this list lay: the choosers open
+  // there (for this run of the program).
+  QString last_folder_;
 };
 
 } // namespace avbatch

@@ -123,6 +123,7 @@ void MainWindow::create_video_list() {
   spec.add_folder_tip =
       QStringLiteral("把所选文件夹及其子文件夹中的全部视频按文件名顺序加入列表（Ctrl+Shift+O）");
   spec.clear_tip = QStringLiteral("清空视频列表（不删除文件）");
+  spec.count_word = QStringLiteral("视频");
   videos_ = new InputListPanel(
       spec, *seam_, this, [this] { return read_out_dir(output_row_->folder_text()); }, this);
   connect(videos_, &InputListPanel::inputs_chosen, output_row_, &OutputRow::suggest_for);
@@ -243,8 +244,13 @@ void MainWindow::create_audio_list() {
   spec.add_files_tip = QStringLiteral("选择音频文件加入列表");
   spec.add_folder_tip = QStringLiteral("把所选文件夹及其子文件夹中的全部音频按文件名顺序加入列表");
   spec.clear_tip = QStringLiteral("清空音频列表（不删除文件）");
+  spec.count_word = QStringLiteral("音频");
   audios_ = new InputListPanel(
       spec, *seam_, this, [this] { return read_out_dir(output_row_->folder_text()); }, this);
+  // Beside the heading "音频文件（可多选/拖拽）：".
+  auto *heading = static_cast<QHBoxLayout *>(audio_heading_row_->layout());
+  heading->insertSpacing(1, 12);
+  heading->insertWidget(2, audios_->count_label());
   // At the right end of the audio buttons row: the plan of the replacement.
   QPushButton *preview_button =
       make_button(QStringLiteral("预览配对…"), QStringLiteral("previewPairingButton"));
@@ -307,6 +313,10 @@ void MainWindow::create_progress_area() {
   progress_->set_lead_note(ffmpeg_search_notice());
   connect(progress_, &ProgressLogPanel::open_output_folder_requested, this,
           &MainWindow::open_out_dir);
+  for (InputListPanel *list : {videos_, audios_})
+    connect(list, &InputListPanel::repeats_left_out, progress_, [this](int count) {
+      progress_->append_note(QStringLiteral("已在列表中的 %1 个文件没有重复加入").arg(count));
+    });
   connect(output_row_, &OutputRow::open_failed, progress_, [this](const QString &folder) {
     progress_->append_note(
         QStringLiteral("无法打开文件夹：%1（没有可用的文件管理器）").arg(folder));

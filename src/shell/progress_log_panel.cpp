@@ -38,7 +38,7 @@ ProgressLogPanel::ProgressLogPanel(QWidget *parent) : QFrame(parent) {
   log_ = new QPlainTextEdit;
   log_->setObjectName(QStringLiteral("logView"));
   log_->setFrameShape(QFrame::NoFrame);
-  hide_scroll_bars(log_);
+  vertical_scroll_bar_only(log_);
   log_->setMinimumHeight(log_->fontMetrics().lineSpacing() * 6 + 10);
   log_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   log_->setToolTip(QStringLiteral("每个文件一行处理结果。可选中后复制（Ctrl+A 全选，Ctrl+C 复制）；"

@@ -7,13 +7,13 @@
 
 namespace avbatch {
 
-QString QtUiSeam::choose_folder(QWidget *parent, const QString &title) {
-  return QFileDialog::getExistingDirectory(parent, title);
+QString QtUiSeam::choose_folder(QWidget *parent, const QString &title, const QString &start) {
+  return QFileDialog::getExistingDirectory(parent, title, start);
 }
 
 QStringList QtUiSeam::choose_files(QWidget *parent, const QString &title,
-                                   const QStringList &filters) {
-  return QFileDialog::getOpenFileNames(parent, title, QString(), filters.join(";;"));
+                                   const QStringList &filters, const QString &start) {
+  return QFileDialog::getOpenFileNames(parent, title, start, filters.join(";;"));
 }
 
 void QtUiSeam::show_warning(QWidget *parent, const QString &title, const QString &text) {

@@ -19,12 +19,14 @@ class UiSeam {
 public:
   virtual ~UiSeam() = default;
 
-  // A folder chooser; an empty text when the user cancelled.
-  virtual QString choose_folder(QWidget *parent, const QString &title) = 0;
-  // A chooser for several existing files; filters such as
+  // A folder chooser opening in `start` (the system's choice when empty); an
+  // empty text when the user cancelled.
+  virtual QString choose_folder(QWidget *parent, const QString &title,
+                                const QString &start = {}) = 0;
+  // A chooser for several existing files opening in `start`; filters such as
   // "视频 (*.mp4 *.mkv)". Empty when cancelled.
   virtual QStringList choose_files(QWidget *parent, const QString &title,
-                                   const QStringList &filters) = 0;
+                                   const QStringList &filters, const QString &start = {}) = 0;
   // Modal boxes with one button.
   virtual void show_warning(QWidget *parent, const QString &title, const QString &text) = 0;
   virtual void show_error(QWidget *parent, const QString &title, const QString &text) = 0;
@@ -40,9 +42,9 @@ public:
 
 class QtUiSeam : public UiSeam {
 public:
-  QString choose_folder(QWidget *parent, const QString &title) override;
-  QStringList choose_files(QWidget *parent, const QString &title,
-                           const QStringList &filters) override;
+  QString choose_folder(QWidget *parent, const QString &title, const QString &start) override;
+  QStringList choose_files(QWidget *parent, const QString &title, const QStringList &filters,
+                           const QString &start) override;
   void show_warning(QWidget *parent, const QString &title, const QString &text) override;
   void show_error(QWidget *parent, const QString &title, const QString &text) override;
   void show_about(QWidget *parent, const QString &title, const QString &text) override;

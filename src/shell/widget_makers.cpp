@@ -92,9 +92,9 @@ QComboBox *make_readonly_combo(const QStringList &values, const QString &object_
   return cb;
 }
 
-void hide_scroll_bars(QAbstractScrollArea *area) {
+void vertical_scroll_bar_only(QAbstractScrollArea *area) {
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 QListWidget *make_list(int lines, const QString &object_name) {
@@ -102,7 +102,7 @@ QListWidget *make_list(int lines, const QString &object_name) {
   l->setObjectName(object_name);
   l->setSelectionMode(QAbstractItemView::ExtendedSelection);
   l->setFrameShape(QFrame::NoFrame);
-  hide_scroll_bars(l);
+  vertical_scroll_bar_only(l);
   l->setFixedHeight(l->fontMetrics().lineSpacing() * lines + 2 * 1 + 4);
   return l;
 }

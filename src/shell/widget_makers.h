@@ -37,8 +37,9 @@ QLineEdit *make_entry(const QString &text, const QString &object_name, int width
 // `width_chars` characters wide, as the entries are.
 QComboBox *make_readonly_combo(const QStringList &values, const QString &object_name,
                                int width_chars);
-// Scrolling with the wheel and the keys only, without bars.
-void hide_scroll_bars(QAbstractScrollArea *area);
+// A vertical scroll bar when the content overflows (a list of thousands
+// shows how far along it is), never a horizontal one.
+void vertical_scroll_bar_only(QAbstractScrollArea *area);
 // A list of several selectable rows, `lines` text lines high.
 QListWidget *make_list(int lines, const QString &object_name);
 

@@ -30,13 +30,17 @@ public:
   bool opens = true;   // whether the desktop shows them
   QStringList notices; // texts given to notify_desktop
   QStringList chooser_titles;
+  QStringList chooser_starts; // the folder each chooser opened in ("" = the system's choice)
 
-  QString choose_folder(QWidget *, const QString &title) override {
+  QString choose_folder(QWidget *, const QString &title, const QString &start) override {
     chooser_titles << title;
+    chooser_starts << start;
     return next_folders.isEmpty() ? QString() : next_folders.dequeue();
   }
-  QStringList choose_files(QWidget *, const QString &title, const QStringList &) override {
+  QStringList choose_files(QWidget *, const QString &title, const QStringList &,
+                           const QString &start) override {
     chooser_titles << title;
+    chooser_starts << start;
     return next_files.isEmpty() ? QStringList() : next_files.dequeue();
   }
   void show_warning(QWidget *, const QString &title, const QString &text) override {

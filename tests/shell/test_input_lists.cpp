@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -53,14 +54,29 @@ TEST_F(InputLists, AddFilesKeepsTheChoosersOrderAndSuggestsTheOutputFolder) {
   set_out_dir("/chosen/before");
   seam->next_files.enqueue({notes, b, a, up, b});
   child<QPushButton>(app, "addVideoFilesButton")->click();
-  EXPECT_EQ(rows(child<QListWidget>(app, "videoList")), QStringList({b, a, up, b}));
+  // A file chosen twice is one row, as the planner counts it; the log says
+  // how many were left out, and the count beside the list says how many
+  // rows there are.
+  EXPECT_EQ(rows(child<QListWidget>(app, "videoList")), QStringList({b, a, up}));
+  EXPECT_EQ(log_lines(), QStringList{QStringLiteral("已在列表中的 1 个文件没有重复加入")});
+  EXPECT_EQ(child<QLabel>(app, "videoListCount")->text(), QStringLiteral("视频 3 个"));
   // From the first chosen file, video or not.
   EXPECT_EQ(out_dir(), tmp.file("in/output"));
   EXPECT_EQ(seam->chooser_titles.last(), QStringLiteral("选择视频文件"));
+  EXPECT_EQ(seam->chooser_starts.last(), QString()) << "the system's choice at first";
 
   seam->next_files.enqueue({}); // cancelled
   child<QPushButton>(app, "addVideoFilesButton")->click();
-  EXPECT_EQ(child<QListWidget>(app, "videoList")->count(), 4);
+  EXPECT_EQ(child<QListWidget>(app, "videoList")->count(), 3);
+  // The choosers open where the last addition to this list was.
+  EXPECT_EQ(seam->chooser_starts.last(), tmp.file("in"));
+  seam->next_folders.enqueue(tmp.file("in"));
+  child<QPushButton>(app, "addVideoFolderButton")->click();
+  EXPECT_EQ(seam->chooser_starts.last(), tmp.file("in"));
+  EXPECT_EQ(child<QListWidget>(app, "videoList")->count(), 3) << "the folder's videos are all there";
+  EXPECT_EQ(log_lines().last(), QStringLiteral("已在列表中的 3 个文件没有重复加入"));
+  child<QPushButton>(app, "clearVideosButton")->click();
+  EXPECT_EQ(child<QLabel>(app, "videoListCount")->text(), QStringLiteral("视频 0 个"));
 }
 
 TEST_F(InputLists, AddFolderSortsByNameAcrossSubfoldersSkippingTheOutputFolder) {
@@ -134,7 +150,7 @@ TEST_F(InputLists, FolderWalksSkipTheOutputFolderAndNameTheFilesWhoseNamesCannot
   child<QPushButton>(app, "addAudioFolderButton")->click();
   EXPECT_EQ(rows(child<QListWidget>(app, "audioList")), QStringList({s}));
   ASSERT_TRUE(drop(child<QListWidget>(app, "audioList")->viewport(), {tmp.file("aud")}));
-  EXPECT_EQ(rows(child<QListWidget>(app, "audioList")), QStringList({s, s}));
+  EXPECT_EQ(rows(child<QListWidget>(app, "audioList")), QStringList({s}));
   EXPECT_EQ(seam->boxes.size(), 2);
 }
 #endif
@@ -147,7 +163,10 @@ TEST_F(InputLists, AudioButtonsNeverTouchTheOutputFolder) {
   child<QPushButton>(app, "addAudioFilesButton")->click();
   seam->next_folders.enqueue(tmp.file("a"));
   child<QPushButton>(app, "addAudioFolderButton")->click();
-  EXPECT_EQ(rows(child<QListWidget>(app, "audioList")), QStringList({s1, s2, s1}));
+  EXPECT_EQ(rows(child<QListWidget>(app, "audioList")), QStringList({s1, s2}));
+  EXPECT_EQ(child<QLabel>(app, "audioListCount")->text(), QStringLiteral("音频 2 个"));
+  // The audio list's choosers follow the audio list, not the videos'.
+  EXPECT_EQ(seam->chooser_starts, QStringList({QString(), tmp.file("a")}));
   EXPECT_EQ(out_dir(), "/kept");
   child<QPushButton>(app, "clearAudiosButton")->click();
   EXPECT_EQ(child<QListWidget>(app, "audioList")->count(), 0);

@@ -236,7 +236,7 @@ TEST(MainWindow, ComboboxTextFieldsAreAsWideAsTheirCharacterCounts) {
   }
 }
 
-TEST(MainWindow, ListsAndLogShowNoScrollBarsAndTheLogStillFollowsItsEnd) {
+TEST(MainWindow, OverflowingListsAndLogShowAVerticalScrollBarAndTheLogFollowsItsEnd) {
   test::TempDir tmp;
   Window w;
   w.set_out_dir(tmp.file("out")); // opened when the batch ends
@@ -256,7 +256,7 @@ TEST(MainWindow, ListsAndLogShowNoScrollBarsAndTheLogStillFollowsItsEnd) {
   for (QAbstractScrollArea *area : std::initializer_list<QAbstractScrollArea *>{
            child<QListWidget>(w.app, "videoList"), child<QListWidget>(w.app, "audioList"),
            child<QPlainTextEdit>(w.app, "logView")}) {
-    EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << area->metaObject()->className();
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible()) << area->metaObject()->className();
     EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << area->metaObject()->className();
   }
   QScrollBar *bar = child<QPlainTextEdit>(w.app, "logView")->verticalScrollBar();

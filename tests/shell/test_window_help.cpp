@@ -226,7 +226,9 @@ TEST_F(WindowHelp, KeysStartTheSameChooserAsTheButtons) {
   EXPECT_EQ(seam->chooser_titles,
             QStringList({QStringLiteral("选择视频文件"), QStringLiteral("选择视频文件"),
                          QStringLiteral("选择视频文件夹"), QStringLiteral("选择视频文件夹")}));
-  EXPECT_EQ(rows(child<QListWidget>(app, "videoList")), QStringList({a, a, a, b, a, b}));
+  // Each key did what its button did: the same files, each kept once.
+  EXPECT_EQ(rows(child<QListWidget>(app, "videoList")), QStringList({a, b}));
+  EXPECT_EQ(log_lines().size(), 3) << log_lines().join('\n').toStdString();
   EXPECT_EQ(out_dir(), tmp.file("in/output"));
   EXPECT_EQ(child<QListWidget>(app, "audioList")->count(), 0);
 }
