@@ -291,12 +291,20 @@ QWidget *MainWindow::create_replace_row() {
                                            "音频较少时可重复使用，每个视频都会处理。\n"
                                            "勾选后“循环添加”不起作用。"));
   h->addWidget(random_check_);
+  // Under random pairing the cyclic box has no effect: it says so, greyed,
+  // and keeps its tick for when random pairing is off again.
+  const QString loop_tip = loop_check_->toolTip();
+  connect(random_check_, &QCheckBox::toggled, loop_check_, [this, loop_tip](bool random) {
+    loop_check_->setEnabled(!random);
+    loop_check_->setToolTip(
+        random ? loop_tip + QStringLiteral("\n（已勾选“随机分配”，此项不起作用）") : loop_tip);
+  });
   h->addWidget(make_label(QString(), Look::Label), 1);
   QPushButton *replace_button =
       make_button(QStringLiteral("开始替换/添加"), QStringLiteral("replaceButton"), 18);
   replace_button->setToolTip(
-      QStringLiteral("给每个视频换上（或添加）配对的音频：音频按视频时长循环或截断，"
-                     "原视频的声音不保留，输出 MP4。"));
+      QStringLiteral("给每个视频换上（或添加）配对的音频：音频按视频时长循环或截断，输出 MP4。"
+                     "原视频的声音默认不保留；在“声音选项…”中勾选“保留原声”可与音乐混在一起。"));
   connect(replace_button, &QPushButton::clicked, this, &MainWindow::replace_audio);
   h->addWidget(replace_button);
   h->addSpacing(6);

@@ -61,6 +61,8 @@ void SoundOptionsDialog::create_controls() {
                       QStringLiteral("强 −14 dB")});
   ducking_->setToolTip(QStringLiteral("保留原声时，原声响起（如有人讲话）音乐就自动压低这么多，"
                                       "约 0.1 秒压下、停顿约 0.5 秒后恢复。"));
+  original_gain_->setProperty("ownTip", original_gain_->toolTip());
+  ducking_->setProperty("ownTip", ducking_->toolTip());
   loudness_ = new QComboBox;
   loudness_->setObjectName(QStringLiteral("loudnessCombo"));
   loudness_->addItems({QStringLiteral("不处理"), QStringLiteral("−14 LUFS（短视频平台）"),
@@ -118,10 +120,23 @@ void SoundOptionsDialog::show_options(const SoundOptions &o) {
   loudness_->setCurrentIndex(loudness_row);
   fade_in_->setValue(o.fade_in_sec);
   start_->setValue(o.start_sec);
+  grey_own_sound_controls();
   showing_ = false;
 }
 
+void SoundOptionsDialog::grey_own_sound_controls() {
+  // The own sound's gain and the ducking act on the own sound alone: without
+  // it they are greyed, saying why, and keep their values.
+  const bool kept = keep_original_->isChecked();
+  for (QWidget *w : {static_cast<QWidget *>(original_gain_), static_cast<QWidget *>(ducking_)}) {
+    w->setEnabled(kept);
+    const QString tip = w->property("ownTip").toString();
+    w->setToolTip(kept ? tip : tip + QStringLiteral("\n（未勾选“保留原声”，此项不起作用）"));
+  }
+}
+
 void SoundOptionsDialog::follow_keep_original() {
+  grey_own_sound_controls();
   if (music_gain_set_)
     return;
   showing_ = true;

@@ -28,6 +28,8 @@ private:
   // The music's gain shows its default for the own sound's checkbox until
   // the user sets it.
   void follow_keep_original();
+  // The controls that act on the own sound only, enabled only with it.
+  void grey_own_sound_controls();
 
   QCheckBox *keep_original_ = nullptr;
   QDoubleSpinBox *original_gain_ = nullptr;

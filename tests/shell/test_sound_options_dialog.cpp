@@ -85,6 +85,40 @@ TEST(SoundOptionsDialog, MusicGainFollowsTheOwnSoundUntilSet) {
   EXPECT_EQ(dialog.options().music_gain_db, -6);
 }
 
+// A control that has no effect says so, greyed, and keeps its value: the own
+// sound's gain and the ducking without the own sound; in the window, the
+// cyclic box under random pairing.
+TEST(SoundOptionsDialog, ControlsWithoutEffectAreGreyedAndSayWhy) {
+  SoundOptionsDialog dialog(SoundOptions{.original_gain_db = -3, .ducking = Ducking::Medium});
+  auto *keep = dialog.findChild<QCheckBox *>("keepOriginalCheck");
+  auto *gain = dialog.findChild<QDoubleSpinBox *>("originalGainSpin");
+  auto *duck = dialog.findChild<QComboBox *>("duckingCombo");
+  for (const bool kept : {false, true, false}) {
+    keep->setChecked(kept);
+    for (QWidget *w : {static_cast<QWidget *>(gain), static_cast<QWidget *>(duck)}) {
+      EXPECT_EQ(w->isEnabled(), kept) << w->objectName().toStdString();
+      EXPECT_EQ(w->toolTip().contains(QStringLiteral("未勾选“保留原声”")), !kept);
+    }
+  }
+  EXPECT_EQ(dialog.options().original_gain_db, -3);
+  EXPECT_EQ(dialog.options().ducking, Ducking::Medium);
+
+  test::TestWindow w;
+  auto *loop = child<QCheckBox>(w.app, "loopCheck");
+  auto *random = child<QCheckBox>(w.app, "randomCheck");
+  loop->setChecked(true);
+  random->setChecked(true);
+  EXPECT_FALSE(loop->isEnabled());
+  EXPECT_TRUE(loop->toolTip().contains(QStringLiteral("已勾选“随机分配”")));
+  random->setChecked(false);
+  EXPECT_TRUE(loop->isEnabled());
+  EXPECT_TRUE(loop->isChecked());
+  EXPECT_FALSE(loop->toolTip().contains(QStringLiteral("已勾选“随机分配”")));
+  // The command's tooltip no longer says the own sound is never kept.
+  EXPECT_TRUE(
+      child<QPushButton>(w.app, "replaceButton")->toolTip().contains(QStringLiteral("保留原声")));
+}
+
 TEST(SoundOptionsDialog, EveryControlExplainsItselfInChinese) {
   const SoundOptionsDialog dialog({});
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("声音选项"));
