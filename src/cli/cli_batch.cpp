@@ -2,6 +2,7 @@
 
 #include "batch/program_end.h"
 #include "cli/cli_words.h"
+#include "cli/console.h"
 #include "cli/job_report.h"
 
 #include <csignal>
@@ -18,8 +19,9 @@ constexpr int CLOCK_INTERVAL_MS = 120;
 } // namespace
 
 CliBatch::CliBatch(std::vector<PlannedJob> plan, std::vector<std::size_t> selected, int workers,
-                   bool json, Terminal &terminal)
-    : plan_(std::move(plan)), selected_(std::move(selected)), json_(json), terminal_(terminal) {
+                   bool json, bool quiet, Terminal &terminal)
+    : plan_(std::move(plan)), selected_(std::move(selected)), json_(json), quiet_(quiet),
+      failures_to_stderr_(!stdout_is_terminal()), terminal_(terminal) {
   batch_.set_worker_limit(workers);
   clock_timer_.setInterval(CLOCK_INTERVAL_MS);
   connect(&clock_timer_, &QTimer::timeout, this, &CliBatch::show_progress);
@@ -41,6 +43,13 @@ void CliBatch::report(const FinishedJob &job) {
   const std::size_t index = selected_.at(job.index);
   FinishedJob shown = job;
   shown.result.log_text = cli_log_text(job.result);
+  const bool failed = job.result.outcome == JobOutcome::Failed;
+  if (failed && failures_to_stderr_)
+    terminal_.err(shown.result.log_text + '\n');
+  if (quiet_ && !failed) {
+    show_progress();
+    return;
+  }
   if (json_)
     terminal_.out(job_json(plan_[index], index, shown) + '\n');
   else

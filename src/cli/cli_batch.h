@@ -29,8 +29,11 @@ class CliBatch : public QObject {
   Q_OBJECT
 public:
   // Runs the jobs of `plan` at the positions `selected`, in that order.
+  // With `quiet` only failed jobs are reported, then the summary. A failed
+  // job's line goes to standard error too when standard output is no
+  // terminal, so that a redirected run still shows why it failed.
   CliBatch(std::vector<PlannedJob> plan, std::vector<std::size_t> selected, int workers, bool json,
-           Terminal &terminal);
+           bool quiet, Terminal &terminal);
 
   // Starts the batch; `finished` follows when its last worker has ended.
   void start();
@@ -56,6 +59,8 @@ private:
   std::vector<PlannedJob> plan_;
   std::vector<std::size_t> selected_;
   bool json_;
+  bool quiet_;
+  bool failures_to_stderr_;
   Terminal &terminal_;
 
   Batch batch_;

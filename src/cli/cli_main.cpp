@@ -30,7 +30,7 @@ int run_batch(QCoreApplication &app, std::vector<PlannedJob> jobs,
   if (const QString notice = ffmpeg_search_notice(); !notice.isEmpty())
     terminal.err(PREFIX + notice + '\n');
 
-  CliBatch batch(std::move(jobs), std::move(selected), o.workers, o.json, terminal);
+  CliBatch batch(std::move(jobs), std::move(selected), o.workers, o.json, o.quiet, terminal);
   // The watcher the window uses too: among other things, a signal that is
   // ignored when the program starts (nohup, a script's background job)
   // stays ignored.

@@ -31,6 +31,7 @@ std::vector<OptionSpec> run_options() {
   return {
       {{"workers"}, "N", QStringLiteral("同时处理的文件数，1 到 16（默认 4）")},
       {{"json"}, {}, QStringLiteral("每完成一个任务输出一行 JSON，代替日志行")},
+      {{"q", "quiet"}, {}, QStringLiteral("只输出失败的任务和最后的汇总行")},
       {{"shard"}, "K/N", QStringLiteral("多台机器分担一个计划：只运行第 K、K+N、K+2N… 个任务")},
       {{"skip-existing"}, {}, QStringLiteral("跳过已完成：输出名下已有该任务的完整结果时不再处理")},
       {{"h", "help"}, {}, QStringLiteral("显示帮助")},
@@ -38,13 +39,19 @@ std::vector<OptionSpec> run_options() {
   };
 }
 
-// The options every command takes, after its own.
-std::vector<OptionSpec> common_options() {
+// The options every command takes, after its own; the plan's columns as
+// `command` lists them.
+std::vector<OptionSpec> common_options(Command command) {
+  const QString plan_columns = command == Command::Replace
+                                   ? QStringLiteral("（源文件、输出文件、音频）")
+                                   : QStringLiteral("（源文件、输出文件）");
   return {
       {{"o", "output"}, "DIR", QStringLiteral("输出文件夹（默认：第一个输入旁的 output 文件夹）")},
       {{"workers"}, "N", QStringLiteral("同时处理的文件数，1 到 16（默认 4）")},
-      {{"plan"}, {}, QStringLiteral("只列出计划的任务（源文件、输出文件、音频），不运行")},
+      {{"plan"}, {}, QStringLiteral("只列出计划的任务%1，不运行").arg(plan_columns)},
+      {{"n", "dry-run"}, {}, QStringLiteral("同 --plan")},
       {{"json"}, {}, QStringLiteral("每完成一个任务输出一行 JSON，代替日志行")},
+      {{"q", "quiet"}, {}, QStringLiteral("只输出失败的任务和最后的汇总行")},
       {{"shard"},
        "K/N",
        QStringLiteral("多台机器分担一批：只运行整个计划的第 K、K+N、\n"
@@ -152,7 +159,7 @@ const QString INPUTS_HELP =
 
 const QString EXIT_HELP =
     QStringLiteral("退出状态：0 全部完成或跳过；1 有任务失败；2 用法错误或没有输入；\n"
-                   "3 找不到 ffmpeg；130 被 Ctrl-C 中断。\n");
+                   "3 找不到 ffmpeg；130 被 Ctrl-C 中断；143、129 被 SIGTERM、SIGHUP 终止。\n");
 
 QString general_help() {
   QString out = QStringLiteral("用法：%1 <命令> [选项] 输入...\n\n").arg(PROGRAM);
@@ -181,7 +188,7 @@ QString command_help(const CommandInfo &c) {
   }
   out += INPUTS_HELP + "\n";
   out += QStringLiteral("选项：\n") + options_help(command_options(c.command)) +
-         options_help(common_options());
+         options_help(common_options(c.command));
   out += "\n" + EXIT_HELP;
   return out;
 }
@@ -259,7 +266,7 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
     specs = run_options();
   } else {
     specs = command_options(info->command);
-    for (const OptionSpec &o : common_options())
+    for (const OptionSpec &o : common_options(info->command))
       specs.push_back(o);
   }
   for (const OptionSpec &o : specs)
@@ -277,8 +284,9 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
   o.inputs = parser.positionalArguments();
   if (info->command != Command::Run && parser.isSet("output"))
     o.out_dir = parser.value("output");
-  o.plan_only = info->command != Command::Run && parser.isSet("plan");
+  o.plan_only = info->command != Command::Run && (parser.isSet("plan") || parser.isSet("dry-run"));
   o.json = parser.isSet("json");
+  o.quiet = parser.isSet("quiet");
   o.skip_existing = parser.isSet("skip-existing");
 
   if (parser.isSet("workers")) {

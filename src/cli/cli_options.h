@@ -48,6 +48,8 @@ struct CliOptions {
   int workers = 4;
   bool plan_only = false;
   bool json = false;
+  // Only failed jobs and the summary are written (-q, --quiet).
+  bool quiet = false;
   std::optional<Shard> shard;
   // replace: all of them; extract: the loudness only.
   SoundOptions sound;

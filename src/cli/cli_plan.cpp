@@ -140,10 +140,10 @@ QString plan_field(const QString &text) {
 }
 
 QString plan_line(const PlannedJob &job, std::size_t index) {
-  QStringList cols{QString::number(index + 1), plan_field(job.source().text()),
-                   plan_field(job.output().text())};
+  QStringList cols{QString::number(index + 1), plan_field(job.source().absolute().text()),
+                   plan_field(job.output().absolute().text())};
   if (job.audio())
-    cols << plan_field(job.audio()->text());
+    cols << plan_field(job.audio()->absolute().text());
   return cols.join('\t');
 }
 

@@ -19,5 +19,7 @@ void prepare_console(bool progress);
 
 // Whether standard error is a terminal.
 bool stderr_is_terminal();
+// Whether standard output is a terminal.
+bool stdout_is_terminal();
 
 } // namespace avbatch::cli

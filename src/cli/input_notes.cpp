@@ -65,7 +65,7 @@ QString left_out_plan_line(const MediaPath &video, bool json) {
     const QJsonObject o{{"source", video.text()}, {"left_out", true}};
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
   }
-  return QStringLiteral("-\t%1\t未处理：没有配到音频").arg(plan_field(video.text()));
+  return QStringLiteral("-\t%1\t未处理：没有配到音频").arg(plan_field(video.absolute().text()));
 }
 
 } // namespace avbatch::cli

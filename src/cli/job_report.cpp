@@ -34,10 +34,16 @@ QString outcome_name(JobOutcome o) {
 
 QString job_json(const PlannedJob &job, std::size_t index, const FinishedJob &finished) {
   const JobResult &result = finished.result;
-  QJsonObject o{
-      {"position", qint64(index + 1)},
-      {"source", job.source().text()},
-      {"output", result.written.value_or(result.finished_before.value_or(job.output())).text()}};
+  // The file the job wrote, or the finished result it found there; null
+  // when nothing stands there for it (a failure, a skip that wrote nothing).
+  const std::optional<MediaPath> output = result.written           ? result.written
+                                          : result.finished_before ? result.finished_before
+                                          : result.outcome == JobOutcome::Done
+                                              ? std::optional(job.output())
+                                              : std::nullopt;
+  QJsonObject o{{"position", qint64(index + 1)},
+                {"source", job.source().text()},
+                {"output", output ? QJsonValue(output->text()) : QJsonValue(QJsonValue::Null)}};
   if (job.audio())
     o.insert("audio", job.audio()->text());
   o.insert("outcome", outcome_name(result.outcome));

@@ -16,7 +16,7 @@ QString outcome_name(JobOutcome o); // "done", "skipped", "failed"
 
 // One JSON object on one line for the job of `plan` at `index`: position
 // (from 1), source, output (the file the job wrote, or the finished result
-// it found already there, else the planned name), audio (a replacement
+// it found already there; null when nothing stands there for the job), audio (a replacement
 // only), outcome, log (the log text) and seconds; and loudness_lufs and
 // true_peak_dbtp when the job measured its output.
 QString job_json(const PlannedJob &job, std::size_t index, const FinishedJob &finished);

@@ -142,12 +142,14 @@ TEST_F(CliPlan, CyclicPairingOfFiveVideosWithTwoAudioFiles) {
   const CliResult r =
       run_cli({"replace", "--audio", "a", "--cycle", "--plan", "-o", "res", "v"}, tmp.path());
   ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  // Every path absolute, whatever the inputs were given as.
+  const QString t = tmp.path();
   EXPECT_EQ(r.out_lines(), (QStringList{
-                               "1\tv/v1.mp4\tres/v1.mp4\ta/a1.mp3",
-                               "2\tv/v2.mp4\tres/v2.mp4\ta/a2.mp3",
-                               "3\tv/v3.mp4\tres/v3.mp4\ta/a1.mp3",
-                               "4\tv/v4.mp4\tres/v4.mp4\ta/a2.mp3",
-                               "5\tv/v10.mp4\tres/v10.mp4\ta/a1.mp3",
+                               "1\t" + t + "/v/v1.mp4\t" + t + "/res/v1.mp4\t" + t + "/a/a1.mp3",
+                               "2\t" + t + "/v/v2.mp4\t" + t + "/res/v2.mp4\t" + t + "/a/a2.mp3",
+                               "3\t" + t + "/v/v3.mp4\t" + t + "/res/v3.mp4\t" + t + "/a/a1.mp3",
+                               "4\t" + t + "/v/v4.mp4\t" + t + "/res/v4.mp4\t" + t + "/a/a2.mp3",
+                               "5\t" + t + "/v/v10.mp4\t" + t + "/res/v10.mp4\t" + t + "/a/a1.mp3",
                            }));
   EXPECT_EQ(r.err, "");
   // Planning writes nothing.
@@ -162,11 +164,12 @@ TEST_F(CliPlan, InOrderPairingThatLeavesVideosOutSaysSo) {
     write_file(tmp.file(f), "stand-in");
   const CliResult r = run_cli({"replace", "--audio", "a", "--plan", "-o", "res", "v"}, tmp.path());
   ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  const QString t = tmp.path();
   EXPECT_EQ(r.out_lines(), (QStringList{
-                               "1\tv/v1.mp4\tres/v1.mp4\ta/a1.mp3",
-                               "2\tv/v2.mp4\tres/v2.mp4\ta/a2.mp3",
-                               "-\tv/v3.mp4\t未处理：没有配到音频",
-                               "-\tv/v4.mp4\t未处理：没有配到音频",
+                               "1\t" + t + "/v/v1.mp4\t" + t + "/res/v1.mp4\t" + t + "/a/a1.mp3",
+                               "2\t" + t + "/v/v2.mp4\t" + t + "/res/v2.mp4\t" + t + "/a/a2.mp3",
+                               "-\t" + t + "/v/v3.mp4\t未处理：没有配到音频",
+                               "-\t" + t + "/v/v4.mp4\t未处理：没有配到音频",
                            }));
   EXPECT_TRUE(r.err.contains(QStringLiteral("有 2 个视频没有配到音频"))) << r.err.toStdString();
   EXPECT_TRUE(r.err.contains("--cycle") && r.err.contains("--random")) << r.err.toStdString();

@@ -29,14 +29,15 @@ TEST(CliReport, AJobsJsonLineCarriesItsResult) {
       {JobResult::done(MediaPath("out/a.mp4"), "替换完成（优先保真）：a.mp4"), "done", "out/a.mp4"},
       {JobResult::done(MediaPath("out/a_1.mp4"), "替换完成（优先保真）：a_1.mp4"), "done",
        "out/a_1.mp4"},
-      {JobResult::skipped(SkipReason::BadDuration, "跳过（时长异常）：a.mp4"), "skipped",
-       "out/a.mp4", "bad_duration"},
+      // Nothing stands there for a job that wrote nothing: null.
+      {JobResult::skipped(SkipReason::BadDuration, "跳过（时长异常）：a.mp4"), "skipped", "",
+       "bad_duration"},
       {JobResult::skipped_finished(MediaPath("out/a_2.mp4"), "跳过（已完成）：a_2.mp4"), "skipped",
        "out/a_2.mp4", "finished"},
       {JobResult::failed(FailReason::ToolFailed, "替换失败（优先保真 mux 出错）：a.mp4\n尾部"),
-       "failed", "out/a.mp4", "tool_failed"},
+       "failed", "", "tool_failed"},
       {JobResult::failed(FailReason::ToolHung, "替换失败（优先保真 mux 出错）：a.mp4\n"), "failed",
-       "out/a.mp4", "tool_hung"},
+       "", "tool_hung"},
   };
   for (const auto &c : cases) {
     const QJsonObject o =
@@ -46,6 +47,7 @@ TEST(CliReport, AJobsJsonLineCarriesItsResult) {
     EXPECT_EQ(o["audio"].toString(), "in/t.mp3");
     EXPECT_EQ(o["outcome"].toString(), c.outcome);
     EXPECT_EQ(o["output"].toString(), c.output) << c.outcome;
+    EXPECT_EQ(o["output"].isNull(), QString(c.output).isEmpty()) << c.outcome;
     EXPECT_EQ(o["log"].toString(), c.result.log_text);
     EXPECT_EQ(o["seconds"].toDouble(), 1.235);
     if (c.reason)

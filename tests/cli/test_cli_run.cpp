@@ -79,6 +79,35 @@ TEST_F(CliRun, ExtractWritesEachVideosAudioAndLogsOneLinePerJob) {
   }
 }
 
+// -q leaves out everything but failures and the summary; a failure goes to
+// standard error too when standard output is redirected (as here, a pipe);
+// -n plans as --plan does.
+TEST_F(CliRun, QuietDryRunAndFailuresOnStandardError) {
+  const QString good = in("good.mp4");
+  const QString broken = tmp.file("in/broken.mp4");
+  write_file(broken, "not a video");
+  const QString out = tmp.file("out");
+  const CliResult quiet = run_cli({"extract", "-q", "--workers", "1", "-o", out, good, broken});
+  EXPECT_EQ(quiet.status, 1);
+  const QStringList lines = quiet.out_lines();
+  ASSERT_EQ(lines.size(), 2) << quiet.out.toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("出错："))) << lines[0].toStdString();
+  EXPECT_EQ(lines[1], QStringLiteral("共 2 个任务：完成 1 个，跳过 0 个，失败 1 个"));
+  EXPECT_TRUE(quiet.err.contains(lines[0])) << quiet.err.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(out + "/good.mp3"));
+
+  // Without -q every job is on standard output, the failure on both.
+  const CliResult loud =
+      run_cli({"extract", "--workers", "1", "-o", tmp.file("out2"), good, broken});
+  EXPECT_EQ(loud.out_lines().size(), 3);
+  EXPECT_EQ(loud.err.count(QStringLiteral("出错：")), 1) << loud.err.toStdString();
+
+  const CliResult dry = run_cli({"extract", "-n", "-o", tmp.file("out3"), good});
+  EXPECT_EQ(dry.status, 0);
+  EXPECT_EQ(dry.out_lines(), QStringList{"1\t" + good + "\t" + tmp.file("out3/good.mp3")});
+  EXPECT_FALSE(QFileInfo::exists(tmp.file("out3")));
+}
+
 TEST_F(CliRun, ExtractWithoutOutputFolderWritesBesideTheFirstInput) {
   const QString dir = tmp.file("videos");
   QDir().mkpath(dir);
@@ -152,15 +181,16 @@ TEST_F(CliRun, JsonGivesOneParsableObjectPerFinishedJobAndAFailureExitsWith1) {
   } want[] = {
       {in("第2集.mp4"), "done", out + QStringLiteral("/第2集.mp3"),
        QStringLiteral("提取完成：第2集.mp3"), 1},
-      {in("silent.mp4"), "skipped", out + "/silent.mp3",
-       QStringLiteral("跳过（无音轨）：silent.mp4"), 2},
-      {broken, "failed", out + "/broken.mp3", QStringLiteral("出错："), 3},
+      // Nothing written: the output is null.
+      {in("silent.mp4"), "skipped", QString(), QStringLiteral("跳过（无音轨）：silent.mp4"), 2},
+      {broken, "failed", QString(), QStringLiteral("出错："), 3},
   };
   for (const auto &w : want) {
     ASSERT_TRUE(by_source.count(w.source)) << w.source.toStdString();
     const QJsonObject &o = by_source[w.source];
     EXPECT_EQ(o["outcome"].toString(), w.outcome) << w.source.toStdString();
     EXPECT_EQ(o["output"].toString(), w.output);
+    EXPECT_EQ(o["output"].isNull(), w.output.isEmpty());
     EXPECT_EQ(o["position"].toInt(), w.position);
     EXPECT_TRUE(o["log"].toString().startsWith(w.log_start)) << o["log"].toString().toStdString();
     EXPECT_TRUE(o["seconds"].isDouble());
