@@ -13,11 +13,13 @@
 
 class QSystemTrayIcon;
 
+#include "shell/program_identity.h"
+
 namespace avbatch {
 
 // How the notice names the program, and the desktop entry (and icon) it
 // points the desktop to: the names the packages install.
-inline constexpr const char *NOTICE_APP_NAME = "音视频批量工具";
+inline constexpr const char *NOTICE_APP_NAME = PROGRAM_NAME;
 inline constexpr const char *NOTICE_DESKTOP_ENTRY = "avbatch";
 
 // "批处理完成：成功 N，失败 M，跳过 K", or with `stopped` "已停止：成功 N，…".

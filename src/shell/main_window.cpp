@@ -36,7 +36,7 @@ namespace avbatch {
 namespace {
 
 // Name of the drag-and-drop support shown in the hint under the log.
-const QString DND_NAME = QStringLiteral("Qt 拖放");
+const QString DND_NAME = QStringLiteral("系统拖放");
 
 const QString FIDELITY_TIP =
     QStringLiteral("优先保真：直接复制原视频画面，不重编码；速度快，画质不变。"

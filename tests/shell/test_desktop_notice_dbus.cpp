@@ -101,7 +101,8 @@ TEST_F(NoticeOnBus, TheServiceReceivesOneNoticeWithTheText) {
   const Received &got = service.received.first();
   EXPECT_EQ(got.summary, QStringLiteral("批处理完成：成功 7，失败 2，跳过 1"));
   EXPECT_EQ(got.body, QString());
-  EXPECT_EQ(got.app_name, QStringLiteral("音视频批量工具"));
+  // The one name the window's title and the About box give the program.
+  EXPECT_EQ(got.app_name, QStringLiteral("岚溪音视频批量提取替换工具"));
   EXPECT_EQ(got.app_icon, QStringLiteral("avbatch"));
   EXPECT_EQ(got.hints.value("desktop-entry").toString(), QStringLiteral("avbatch"));
   // What the service got, for the record.

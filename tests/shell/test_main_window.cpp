@@ -144,7 +144,7 @@ TEST(MainWindow, EveryRowIsThereInOrder) {
       QStringLiteral("添加音频"),
       QStringLiteral("结尾淡出（秒）："),
       QStringLiteral("就绪"),
-      QStringLiteral("已启用拖放（Qt 拖放）"),
+      QStringLiteral("已启用拖放（系统拖放）"),
   };
   auto find_text = [&](const QString &t) -> QWidget * {
     for (QWidget *c : w.app.findChildren<QWidget *>()) {
@@ -166,14 +166,14 @@ TEST(MainWindow, EveryRowIsThereInOrder) {
     EXPECT_GE(top, last_top) << t.toStdString();
     last_top = top;
   }
-  EXPECT_EQ(child<QLabel>(w.app, "dndHint")->text(), QStringLiteral("已启用拖放（Qt 拖放）"));
+  EXPECT_EQ(child<QLabel>(w.app, "dndHint")->text(), QStringLiteral("已启用拖放（系统拖放）"));
   EXPECT_EQ(w.geom(child<QLabel>(w.app, "dndHint")).right(), w.app.width() - 1 - 10);
 }
 
 TEST(MainWindow, HintSaysWhenDragAndDropIsMissing) {
   const test::TestWindow w(test::Drops::Off);
   EXPECT_EQ(child<QLabel>(w.app, "dndHint")->text(),
-            QStringLiteral("未安装 Qt 拖放（仍可用按钮添加）"));
+            QStringLiteral("未安装 系统拖放（仍可用按钮添加）"));
 }
 
 TEST(MainWindow, StopIsRightmostWithTheReplaceCommandJustLeftOfIt) {
