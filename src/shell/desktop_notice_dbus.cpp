@@ -30,32 +30,46 @@ SystemNotice::~SystemNotice() {
     QDBusConnection::disconnectFromBus(connection_name_);
 }
 
-void SystemNotice::show(const QString &text) {
+void SystemNotice::show(const QString &text, const QString &body, const QString &folder) {
   QDBusConnection bus = bus_address_.isEmpty()
                             ? QDBusConnection::sessionBus()
                             : QDBusConnection::connectToBus(bus_address_, connection_name_);
   if (!bus.isConnected()) {
-    show_in_tray(text);
+    show_in_tray(text, body, folder);
     return;
   }
+  if (!folder.isEmpty() && !listening_)
+    listening_ =
+        bus.connect(QStringLiteral("org.freedesktop.Notifications"),
+                    QStringLiteral("/org/freedesktop/Notifications"),
+                    QStringLiteral("org.freedesktop.Notifications"),
+                    QStringLiteral("ActionInvoked"), this, SLOT(action_invoked(uint, QString)));
+  const QStringList actions =
+      folder.isEmpty()
+          ? QStringList()
+          : QStringList{QString::fromLatin1(OPEN_FOLDER_ACTION), QStringLiteral("打开目录")};
   QDBusMessage notify = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.Notifications"),
       QStringLiteral("/org/freedesktop/Notifications"),
       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
   const QString entry = QString::fromUtf8(NOTICE_DESKTOP_ENTRY);
   const QVariantMap hints{{QStringLiteral("desktop-entry"), entry}};
-  notify << QString::fromUtf8(NOTICE_APP_NAME) << 0u << entry << text << QString() << QStringList()
-         << hints << -1;
+  notify << QString::fromUtf8(NOTICE_APP_NAME) << 0u << entry << text << body << actions << hints
+         << -1;
   // Asynchronous, so the window never waits for the desktop; a service
   // that is missing or refuses leaves the notice to the tray.
   auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify, SERVICE_TIMEOUT_MS), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
-          [this, text](QDBusPendingCallWatcher *call) {
+          [this, text, body, folder](QDBusPendingCallWatcher *call) {
             call->deleteLater();
-            if (call->isError())
-              show_in_tray(text);
-            else
-              emit shown(Route::Service);
+            const QDBusPendingReply<uint> reply = *call;
+            if (reply.isError()) {
+              show_in_tray(text, body, folder);
+              return;
+            }
+            if (!folder.isEmpty())
+              folders_.insert(reply.value(), folder);
+            emit shown(Route::Service);
           });
 }
 

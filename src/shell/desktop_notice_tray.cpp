@@ -10,8 +10,8 @@ SystemNotice::SystemNotice(QString bus_address) : bus_address_(std::move(bus_add
 
 SystemNotice::~SystemNotice() = default;
 
-void SystemNotice::show(const QString &text) {
-  show_in_tray(text);
+void SystemNotice::show(const QString &text, const QString &body, const QString &folder) {
+  show_in_tray(text, body, folder);
 }
 
 } // namespace avbatch

@@ -422,6 +422,7 @@ bool MainWindow::run_batch(std::vector<Job> jobs) {
     return false;
   }
   open_when_done_ = output_row_->opens_when_done();
+  batch_folder_ = output_row_->absolute_folder();
   progress_->begin(static_cast<int>(jobs.size()));
   batch_->start(std::move(jobs));
   return true;
@@ -433,7 +434,10 @@ void MainWindow::finish_batch(const BatchCounts &counts, bool stopped) {
       batch_end_notice_text(counts.done, counts.failed, counts.skipped, stopped);
   progress_->show_counts(counted);
   if (!isActiveWindow())
-    seam_->notify_desktop(counted);
+    seam_->notify_desktop(
+        counted,
+        QStringLiteral("失败 %1 个文件\n输出目录：%2").arg(counts.failed).arg(batch_folder_),
+        counts.done > 0 ? batch_folder_ : QString());
   // Only a batch that wrote something opens its folder: after nothing but
   // failures there is nothing to see.
   if (!stopped && open_when_done_ && counts.done > 0) {

@@ -122,6 +122,8 @@ private:
   ToolSearch *tool_search_ = nullptr;
   // The choice to open the folder, as it was when the batch started.
   bool open_when_done_ = false;
+  // The output folder when the running batch started.
+  QString batch_folder_;
 
   OutputRow *output_row_ = nullptr;
   InputListPanel *videos_ = nullptr;

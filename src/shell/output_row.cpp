@@ -78,11 +78,15 @@ void OutputRow::choose_folder() {
     set_folder_text(chosen);
 }
 
-void OutputRow::open_folder() {
+QString OutputRow::absolute_folder() const {
   QString dir = folder_text().trimmed();
   if (dir.isEmpty())
     dir = QDir::currentPath();
-  const QString abs = QDir(dir).absolutePath();
+  return QDir(dir).absolutePath();
+}
+
+void OutputRow::open_folder() {
+  const QString abs = absolute_folder();
   if (!QDir().mkpath(abs))
     return; // the window stays usable; nothing is said
   if (!seam_.open_folder(abs))

@@ -33,6 +33,9 @@ public:
   // its parents when missing, shown in the file manager. Nothing is said
   // when it cannot be made; when the desktop cannot show it, open_failed.
   void open_folder();
+  // The folder "打开目录" shows: the text made absolute, the current folder
+  // for an empty one.
+  QString absolute_folder() const;
   // The folder offered for inputs just added: "output" beside the first.
   void suggest_for(const QString &first_input);
   // Files and folders dropped on the text set it to the first that exists

@@ -36,10 +36,13 @@ bool QtUiSeam::open_folder(const QString &path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void QtUiSeam::notify_desktop(const QString &text) {
-  if (!notice_)
+void QtUiSeam::notify_desktop(const QString &text, const QString &body, const QString &folder) {
+  if (!notice_) {
     notice_ = std::make_unique<SystemNotice>();
-  notice_->show(text);
+    QObject::connect(notice_.get(), &SystemNotice::open_folder_requested,
+                     [this](const QString &f) { open_folder(f); });
+  }
+  notice_->show(text, body, folder);
 }
 
 } // namespace avbatch

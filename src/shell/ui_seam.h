@@ -35,9 +35,10 @@ public:
   // Shows an existing folder in the desktop's file manager; false when the
   // desktop has none to show it with.
   virtual bool open_folder(const QString &path) = 0;
-  // One desktop notification with `text` (desktop_notice.h); nothing when
-  // the desktop has no way to show one.
-  virtual void notify_desktop(const QString &text) = 0;
+  // One desktop notification with `text` and `body` (desktop_notice.h) and
+  // an "打开目录" action that shows `folder`; nothing when the desktop has no
+  // way to show one.
+  virtual void notify_desktop(const QString &text, const QString &body, const QString &folder) = 0;
 };
 
 class QtUiSeam : public UiSeam {
@@ -49,7 +50,7 @@ public:
   void show_error(QWidget *parent, const QString &title, const QString &text) override;
   void show_about(QWidget *parent, const QString &title, const QString &text) override;
   bool open_folder(const QString &path) override;
-  void notify_desktop(const QString &text) override;
+  void notify_desktop(const QString &text, const QString &body, const QString &folder) override;
 
 private:
   std::unique_ptr<SystemNotice> notice_; // made when first needed

@@ -29,6 +29,8 @@ public:
   QStringList opened;  // folders given to open_folder
   bool opens = true;   // whether the desktop shows them
   QStringList notices; // texts given to notify_desktop
+  QStringList notice_bodies;
+  QStringList notice_folders;
   QStringList chooser_titles;
   QStringList chooser_starts; // the folder each chooser opened in ("" = the system's choice)
 
@@ -56,7 +58,11 @@ public:
     opened << path;
     return opens;
   }
-  void notify_desktop(const QString &text) override { notices << text; }
+  void notify_desktop(const QString &text, const QString &body, const QString &folder) override {
+    notices << text;
+    notice_bodies << body;
+    notice_folders << folder;
+  }
 };
 
 // The texts of a list's rows, top to bottom.

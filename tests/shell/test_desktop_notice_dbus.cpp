@@ -5,7 +5,9 @@
 #include "shell/desktop_notice.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -45,6 +47,7 @@ struct Received {
   QString app_icon;
   QString summary;
   QString body;
+  QStringList actions;
   QVariantMap hints;
 };
 
@@ -57,9 +60,9 @@ public:
 
 public slots:
   uint Notify(const QString &app_name, uint /*replaces_id*/, const QString &app_icon,
-              const QString &summary, const QString &body, const QStringList & /*actions*/,
+              const QString &summary, const QString &body, const QStringList &actions,
               const QVariantMap &hints, int /*expire_timeout*/) {
-    received << Received{app_name, app_icon, summary, body, hints};
+    received << Received{app_name, app_icon, summary, body, actions, hints};
     return uint(received.size());
   }
 };
@@ -111,6 +114,49 @@ TEST_F(NoticeOnBus, TheServiceReceivesOneNoticeWithTheText) {
 
   service_side.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
   QDBusConnection::disconnectFromBus(QStringLiteral("stand-in-service"));
+}
+
+// The body names the failures and the folder, and the service's "打开目录"
+// asks for that folder to be opened; an action of another notice, or
+// another action, does nothing.
+TEST_F(NoticeOnBus, TheBodyAndTheOpenFolderAction) {
+  QDBusConnection service_side =
+      QDBusConnection::connectToBus(bus.address(), QStringLiteral("stand-in-service-2"));
+  StandInNotifications service;
+  ASSERT_TRUE(service_side.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                          &service, QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(service_side.registerService(QStringLiteral("org.freedesktop.Notifications")));
+  {
+    SystemNotice notice(bus.address());
+    QStringList asked;
+    QObject::connect(&notice, &SystemNotice::open_folder_requested,
+                     [&](const QString &folder) { asked << folder; });
+    std::optional<SystemNotice::Route> route;
+    QObject::connect(&notice, &SystemNotice::shown, [&](SystemNotice::Route r) { route = r; });
+    notice.show(QStringLiteral("批处理完成：成功 1，失败 2，跳过 0"),
+                QStringLiteral("失败 2 个文件\n输出目录：/videos/out"),
+                QStringLiteral("/videos/out"));
+    ASSERT_TRUE(test::wait_until([&] { return route.has_value(); }, 30000));
+    ASSERT_EQ(service.received.size(), 1);
+    EXPECT_EQ(service.received[0].body, QStringLiteral("失败 2 个文件\n输出目录：/videos/out"));
+    EXPECT_EQ(service.received[0].actions,
+              QStringList({"open-folder", QStringLiteral("打开目录")}));
+    const auto invoke = [&](uint id, const QString &action) {
+      QDBusMessage signal = QDBusMessage::createSignal(
+          QStringLiteral("/org/freedesktop/Notifications"),
+          QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+      signal << id << action;
+      ASSERT_TRUE(service_side.send(signal));
+    };
+    invoke(7, QStringLiteral("open-folder")); // another notice's
+    invoke(1, QStringLiteral("default"));
+    invoke(1, QStringLiteral("open-folder"));
+    EXPECT_TRUE(test::wait_until([&] { return !asked.isEmpty(); }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("/videos/out")});
+  }
+  service_side.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+  QDBusConnection::disconnectFromBus(QStringLiteral("stand-in-service-2"));
 }
 
 TEST_F(NoticeOnBus, WithoutTheServiceNorATrayNothingIsShown) {

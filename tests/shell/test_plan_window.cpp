@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -166,6 +167,11 @@ TEST_F(PlanWindow, ABatchEndingBehindAnotherWindowIsNoticedOnceWithItsCounts) {
   ASSERT_TRUE(finished());
   const QString counted = QStringLiteral("批处理完成：成功 3，失败 2，跳过 1");
   EXPECT_EQ(seam->notices, QStringList({counted}));
+  // The body names the failures and the folder the "打开目录" action shows.
+  const QString folder = QDir(out_dir()).absolutePath();
+  EXPECT_EQ(seam->notice_bodies,
+            QStringList({QStringLiteral("失败 2 个文件\n输出目录：") + folder}));
+  EXPECT_EQ(seam->notice_folders, QStringList({folder}));
   auto *status = child<QLabel>(app, "statusLabel");
   EXPECT_EQ(status->text(), QStringLiteral("完成：成功 3 个，失败 2 个，跳过 1 个"));
   EXPECT_EQ(status->toolTip(), counted);
