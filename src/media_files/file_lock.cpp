@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <mutex>
+#include <vector>
 
 namespace avbatch {
 
@@ -21,6 +22,13 @@ HeldClaim::~HeldClaim() {
   // Removed while still locked: whoever opens the name next makes a new file.
   if (lock_.still_at(path_))
     QFile::remove(path_);
+}
+
+void keep_until_exit(FileLock lock) {
+  static std::mutex mutex;
+  static auto *kept = new std::vector<FileLock>; // never freed: held to the end
+  const std::lock_guard<std::mutex> guard(mutex);
+  kept->push_back(std::move(lock));
 }
 
 QStringList sweep_stale_temporaries(const QString &folder) {

@@ -2,9 +2,6 @@
 
 #include <QFile>
 
-#include <mutex>
-#include <vector>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -52,13 +49,6 @@ bool FileLock::still_at(const QString &path) const {
   return handle_ && ::fstat(handle_->fd, &held) == 0 &&
          ::lstat(QFile::encodeName(path).constData(), &there) == 0 && held.st_dev == there.st_dev &&
          held.st_ino == there.st_ino;
-}
-
-void keep_until_exit(FileLock lock) {
-  static std::mutex mutex;
-  static auto *kept = new std::vector<FileLock>; // never freed: held to the end
-  const std::lock_guard<std::mutex> guard(mutex);
-  kept->push_back(std::move(lock));
 }
 
 } // namespace avbatch

@@ -1,8 +1,5 @@
 #include "media_files/file_lock.h"
 
-#include <mutex>
-#include <vector>
-
 #include <windows.h>
 
 namespace avbatch {
@@ -67,13 +64,6 @@ bool FileLock::still_at(const QString &path) const {
                     a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
   CloseHandle(there);
   return same;
-}
-
-void keep_until_exit(FileLock lock) {
-  static std::mutex mutex;
-  static auto *kept = new std::vector<FileLock>; // never freed: held to the end
-  const std::lock_guard<std::mutex> guard(mutex);
-  kept->push_back(std::move(lock));
 }
 
 } // namespace avbatch

@@ -139,6 +139,9 @@ QStringList temporary_files(const QString &root) {
 QList<LogEntry> log_entries(const QString &log) {
   QList<LogEntry> entries;
   for (const QString &line : log.split('\n')) {
+    // The batch's summary closes the log; it is no job's.
+    if (TestWindow::is_summary(line))
+      continue;
     if (begins_entry(line) || entries.isEmpty()) {
       if (!line.isEmpty() || !entries.isEmpty())
         entries << LogEntry{line, line};
@@ -154,6 +157,28 @@ QList<LogEntry> log_entries(const QString &log) {
 
 QList<LogEntry> Window::entries() const {
   return log_entries(child<QPlainTextEdit>(app, "logView")->toPlainText());
+}
+
+QString Window::end_status() const {
+  int done = 0, failed = 0, skipped = 0;
+  for (const FinishedJob &job : reports)
+    switch (job.result.outcome) {
+    case JobOutcome::Done:
+      ++done;
+      break;
+    case JobOutcome::Failed:
+      ++failed;
+      break;
+    case JobOutcome::Skipped:
+      ++skipped;
+      break;
+    }
+  if (failed == 0 && skipped == 0)
+    return QStringLiteral("完成");
+  return QStringLiteral("完成：成功 %1 个，失败 %2 个，跳过 %3 个")
+      .arg(done)
+      .arg(failed)
+      .arg(skipped);
 }
 
 void open_for_all(const QString &root) {

@@ -52,7 +52,7 @@ QStringList temporary_files(const QString &root);
 // One job's entry in the log: its first line begins with an outcome phrase
 // ("提取完成：", "出错：", "静音失败（…）：" ...); the lines after it (the
 // tool's error text, the advice line) belong to it. The stop notice is an
-// entry of its own.
+// entry of its own; the summary line that closes the log is left out.
 struct LogEntry {
   QString first;
   QString text;
@@ -73,6 +73,9 @@ struct Window : TestWindow {
   }
 
   QList<LogEntry> entries() const;
+  // The status a finished batch shows for the jobs reported: "完成" when
+  // every one was done, else "完成：成功 a 个，失败 b 个，跳过 c 个".
+  QString end_status() const;
 };
 
 // Makes `path` readable by everyone along with the folders above it up to

@@ -67,7 +67,10 @@ void expect_every_job_fails(const QStringList &videos, const QString &tone, cons
       EXPECT_GE(found, 1) << name.toStdString() << "\n"
                           << child<QPlainTextEdit>(w.app, "logView")->toPlainText().toStdString();
     }
-    EXPECT_EQ(w.status(), QStringLiteral("完成"));
+    // Every job failed, and the status says so.
+    EXPECT_EQ(w.status(), w.end_status());
+    EXPECT_TRUE(w.status().startsWith(QStringLiteral("完成：成功 0 个")))
+        << w.status().toStdString();
     EXPECT_EQ(running_tool_count(), 0);
     EXPECT_EQ(live_children(), QStringList{});
   }

@@ -121,7 +121,9 @@ TEST_P(FaultStop, OnlyTheJobsThatRanAreLoggedAndWritten) {
     EXPECT_TRUE(noticed);
     EXPECT_LT(ran, VIDEOS);
     EXPECT_LE(ran, std::string(m.label) == "before_the_first_job_ends" ? m.workers : VIDEOS - 1);
-    EXPECT_EQ(w.status(), QStringLiteral("已停止（已完成 %1 个，剩余跳过）").arg(ran));
+    EXPECT_EQ(w.status(),
+              QStringLiteral("已停止（已完成 %1 个，剩余跳过）：成功 %1 个，失败 0 个，跳过 0 个")
+                  .arg(ran));
   } else {
     EXPECT_FALSE(noticed);
     EXPECT_EQ(ran, VIDEOS);

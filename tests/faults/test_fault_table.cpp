@@ -278,7 +278,7 @@ TEST_P(FaultTable, EveryJobIsToldOnceAndNothingElseIsTouched) {
   if (replacing(cmd))
     planned = sorted_by_name(planned);
   ASSERT_EQ(w.reports.size(), std::size_t(rows().size()));
-  EXPECT_EQ(w.status(), QStringLiteral("完成"));
+  EXPECT_EQ(w.status(), w.end_status());
   EXPECT_EQ(child<QProgressBar>(w.app, "progressBar")->value(), rows().size());
 
   QString shown; // what the log must show: each job's text, in report order
@@ -289,6 +289,12 @@ TEST_P(FaultTable, EveryJobIsToldOnceAndNothingElseIsTouched) {
     EXPECT_FALSE(by_file.contains(file)) << "reported twice: " << file.toStdString();
     by_file.insert(file, &job);
   }
+  // Then the batch's summary closes it.
+  BatchCounts counts;
+  counts.planned = int(w.reports.size());
+  for (const FinishedJob &job : w.reports)
+    counts.add(job.result);
+  shown += summary_line(counts, false) + '\n';
   EXPECT_EQ(child<QPlainTextEdit>(w.app, "logView")->toPlainText(), shown);
 
   QStringList kept_temp_audio; // allowed: fidelity runs of the tool that failed
