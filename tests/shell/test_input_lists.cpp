@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -73,7 +73,8 @@ TEST_F(InputLists, AddFilesKeepsTheChoosersOrderAndSuggestsTheOutputFolder) {
   seam->next_folders.enqueue(tmp.file("in"));
   child<QPushButton>(app, "addVideoFolderButton")->click();
   EXPECT_EQ(seam->chooser_starts.last(), tmp.file("in"));
-  EXPECT_EQ(child<QListWidget>(app, "videoList")->count(), 3) << "the folder's videos are all there";
+  EXPECT_EQ(child<QListWidget>(app, "videoList")->count(), 3)
+      << "the folder's videos are all there";
   EXPECT_EQ(log_lines().last(), QStringLiteral("已在列表中的 3 个文件没有重复加入"));
   child<QPushButton>(app, "clearVideosButton")->click();
   EXPECT_EQ(child<QLabel>(app, "videoListCount")->text(), QStringLiteral("视频 0 个"));
