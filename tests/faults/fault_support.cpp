@@ -160,25 +160,15 @@ QList<LogEntry> Window::entries() const {
 }
 
 QString Window::end_status() const {
-  int done = 0, failed = 0, skipped = 0;
+  BatchCounts counts;
   for (const FinishedJob &job : reports)
-    switch (job.result.outcome) {
-    case JobOutcome::Done:
-      ++done;
-      break;
-    case JobOutcome::Failed:
-      ++failed;
-      break;
-    case JobOutcome::Skipped:
-      ++skipped;
-      break;
-    }
-  if (failed == 0 && skipped == 0)
+    counts.add(job.result);
+  if (counts.failed == 0 && counts.skipped == 0)
     return QStringLiteral("完成");
   return QStringLiteral("完成：成功 %1 个，失败 %2 个，跳过 %3 个")
-      .arg(done)
-      .arg(failed)
-      .arg(skipped);
+      .arg(counts.done)
+      .arg(counts.failed)
+      .arg(counts.skipped);
 }
 
 void open_for_all(const QString &root) {
