@@ -41,8 +41,10 @@ clip::ClipPtr replacement_sound(const QList<MediaPath> &audio_paths, double dura
   music = clip::gain(music, music_gain_db(sound, mixing));
   if (!mixing)
     return music;
-  // The voice is heard as it was recorded, whatever its gain in the mix.
-  const clip::ClipPtr voice = clip::cut(own, music->duration());
+  // The voice is heard as it was recorded, whatever its gain in the mix; a
+  // surround track is folded down as a stereo mix should hear it, its centre
+  // speech kept forward of the music.
+  const clip::ClipPtr voice = clip::cut(clip::fold_down(own), music->duration());
   const clip::ClipPtr ducked = clip::duck(music, voice, ducking_depth_db(sound.ducking));
   return clip::mix({clip::gain(voice, sound.original_gain_db), ducked}, ceiling_dbtp);
 }

@@ -179,6 +179,47 @@ TEST_F(ReplacementSound, DucksTheMusicWhileTheOwnSoundIsHeard) {
     }
 }
 
+// The own sound's bursts at a normal level and very quiet (about -40 LUFS),
+// brought to -14 LUFS: the quiet recording ducks the music as deeply as the
+// normal one, judged against its own level, not against a fixed one.
+TEST_F(ReplacementSound, AQuietRecordingDucksTheMusicAsANormalOneDoes) {
+  const QString music = music_tone(8);
+  for (const double amplitude : {0.1, 0.01}) {
+    const QString video = video_with_sound(
+        tmp.file(QString("bursts%1.mp4").arg(amplitude)),
+        QString("%1*sin(2*PI*%2*t)*gte(mod(t,4),2)").arg(amplitude).arg(OWN_HZ), 8);
+    const QString out =
+        replace(video, music,
+                {.keep_original = true,
+                 .ducking = Ducking::Medium,
+                 .loudness_lufs = amplitude < 0.05 ? -14 : std::optional<double>()});
+    const double lowered = level(out, 4.7, 1, MUSIC_HZ) - level(out, 6.5, 1, MUSIC_HZ);
+    RecordProperty(QString("lowered_at_%1").arg(amplitude).toStdString(),
+                   QString::number(lowered, 'f', 2).toStdString());
+    EXPECT_NEAR(lowered, 8, 0.5) << amplitude;
+  }
+}
+
+// Speech in the centre of a 5.1 track and the same speech on both sides of
+// a stereo one, each kept under the music: folded to stereo by the broadcast
+// coefficients, the centre comes out 3 dB below the stereo voice, not some
+// 10 dB below, where the music would cover it.
+TEST_F(ReplacementSound, CentreSpeechOfASurroundVideoStaysForwardInTheMix) {
+  const QString tone = QString("0.1*sin(2*PI*%1*t)").arg(OWN_HZ);
+  const QString surround = video_with_source(
+      tmp.file("surround.mp4"),
+      QString("aevalsrc=exprs='0|0|%1|0|0|0':channel_layout=5.1:sample_rate=48000").arg(tone), 4);
+  const QString stereo = video_with_source(
+      tmp.file("stereo.mp4"), QString("aevalsrc=exprs='%1|%1':sample_rate=48000").arg(tone), 4);
+  const QString music = music_tone();
+  const QString from_surround = replace(surround, music, {.keep_original = true});
+  const QString from_stereo = replace(stereo, music, {.keep_original = true});
+  const double centre = level(from_surround, 1, 2, OWN_HZ) - level(from_stereo, 1, 2, OWN_HZ);
+  RecordProperty("centre_below_stereo_db", QString::number(centre, 'f', 2).toStdString());
+  EXPECT_NEAR(centre, -3, 0.5);
+  EXPECT_NEAR(level(from_surround, 1, 2, MUSIC_HZ), level(from_stereo, 1, 2, MUSIC_HZ), 0.2);
+}
+
 // A loud own sound and loud clipped music, brought to -14 LUFS: the MP4 the
 // user gets measures so, with its true peak at or below -1 dBTP, and the
 // job's result carries what it measured in it when asked to.

@@ -149,19 +149,160 @@ TEST_F(Mixing, DuckingLowersTheMusicByItsDepthWhileTheVoiceIsHeard) {
 }
 
 // The voice speaks from 1 s to 2 s: the music dips within about 0.1 s of it
-// starting and is back within about 0.5 s of it stopping.
+// starting and is back about half a second after it stops.
 TEST_F(Mixing, DuckingFollowsTheVoiceWithinItsAttackAndRelease) {
+  // Under it all a hum some 30 dB below the voice, which is not to hold the
+  // music down.
   const ClipPtr voice = open_audio(make_sound(
-      dir.file("voice.wav"), QString("0.1*sin(2*PI*%1*t)*between(t,1,2)").arg(own_hz), 3.5));
+      dir.file("voice.wav"),
+      QString("0.1*sin(2*PI*%1*t)*between(t,1,2)+0.003*sin(2*PI*50*t)").arg(own_hz), 3.5));
   const ClipPtr music = tone("music.wav", music_hz, 3.5);
   const auto heard = read_all(duck(music, voice, 8), rate, 1);
   const double full = level(heard, 0.2, 0.9, music_hz);
-  EXPECT_NEAR(full - level(heard, 1.1, 1.25, music_hz), 8, 1.0) << "attack";
-  EXPECT_NEAR(full - level(heard, 1.25, 1.95, music_hz), 8, 1.0) << "held";
-  // Not back at once, which would pump between words ...
-  EXPECT_GT(full - level(heard, 2.05, 2.15, music_hz), 3) << "release";
-  // ... but back within half a second.
-  EXPECT_NEAR(full - level(heard, 2.5, 2.9, music_hz), 0, 0.5) << "release";
+  EXPECT_NEAR(full - level(heard, 1.1, 1.25, music_hz), 8, 0.5) << "attack";
+  EXPECT_NEAR(full - level(heard, 1.25, 1.95, music_hz), 8, 0.5) << "held";
+  // Held through a pause between words ...
+  EXPECT_NEAR(full - level(heard, 2.05, 2.25, music_hz), 8, 0.5) << "hold";
+  // ... then back within about half a second.
+  EXPECT_NEAR(full - level(heard, 2.75, 3.4, music_hz), 0, 0.1) << "release";
+}
+
+// Ducking as a listener hears it, under real speech: two sentences spoken
+// with commas (espeak-ng), a second and a half apart, at a normal level and
+// at about -40 LUFS, over a steady 500 Hz tone whose level is read in 10 ms
+// windows (five whole periods each, so a window's level is the music's gain
+// there). Inside a sentence the music stays down by the depth asked, through
+// the commas; it comes back half a second after the last word.
+struct DuckingReading {
+  double depth = 0;       // mean gain inside the sentences, negated
+  double ripple = 0;      // largest minus smallest gain inside a sentence
+  double back_after = 0;  // last word to within 1 dB of full level, longest
+  double first_back = 99; // the same, shortest
+};
+
+TEST_F(Mixing, DuckingHoldsThroughPausesInSpeechAndReturnsAfterHalfASecond) {
+  const QString one = speak(dir.file("one.wav"),
+                            "Well, as I was saying, the weather in the north, this week, is cold.");
+  const QString two =
+      speak(dir.file("two.wav"), "Still, by Sunday, it should be warmer, and drier, again.");
+  const QString joined = dir.file("speech.wav");
+  run_ffmpeg({"-i", one, "-i", two, "-filter_complex",
+              "[0]aresample=44100,adelay=1000:all=1,apad=pad_dur=1.5[a];[1]aresample=44100,"
+              "apad=pad_dur=1.5[b];[a][b]concat=n=2:v=0:a=1",
+              "-ac", "1", joined});
+  const ClipPtr speech = open_audio(joined);
+  const auto spoken = read_all(speech, rate, 1);
+  const std::size_t window = rate / 100;
+  auto window_db = [&](const std::vector<float> &s, std::size_t w) {
+    double sum = 0;
+    for (std::size_t i = w * window; i < (w + 1) * window; ++i)
+      sum += double(s[i]) * s[i];
+    return 10 * std::log10(sum / double(window) + 1e-20);
+  };
+  // The sentences: runs of windows within 30 dB of the loudest, gaps under
+  // half a second bridged.
+  const std::size_t windows = spoken.size() / window;
+  double loudest = -200;
+  for (std::size_t w = 0; w < windows; ++w)
+    loudest = std::max(loudest, window_db(spoken, w));
+  std::vector<std::pair<double, double>> sentences;
+  for (std::size_t w = 0; w < windows; ++w) {
+    if (window_db(spoken, w) < loudest - 30)
+      continue;
+    const double t = double(w) / 100;
+    if (sentences.empty() || t - sentences.back().second > 0.5)
+      sentences.push_back({t, t + 0.01});
+    else
+      sentences.back().second = t + 0.01;
+  }
+  ASSERT_EQ(sentences.size(), 2u);
+
+  const ClipPtr music = tone("music500.wav", 500, double(spoken.size()) / rate);
+  const double full_db = 20 * std::log10(0.2 / std::sqrt(2.0));
+  auto reading = [&](const ClipPtr &voice, double depth) {
+    const auto heard = read_all(duck(music, voice, depth), rate, 1);
+    DuckingReading r;
+    double sum = 0;
+    int counted = 0;
+    for (const auto &[first, last] : sentences) {
+      double low = 0, high = -200;
+      for (auto w = std::size_t((first + 0.15) * 100); w < std::size_t(last * 100); ++w) {
+        const double g = window_db(heard, w) - full_db;
+        low = std::min(low, g);
+        high = std::max(high, g);
+        sum += g;
+        ++counted;
+      }
+      r.ripple = std::max(r.ripple, high - low);
+      auto w = std::size_t(last * 100);
+      while (w + 1 < windows && window_db(heard, w) - full_db < -1)
+        ++w;
+      const double back = double(w) / 100 - last;
+      r.back_after = std::max(r.back_after, back);
+      r.first_back = std::min(r.first_back, back);
+    }
+    r.depth = -sum / counted;
+    return r;
+  };
+  for (const double depth : {4.0, 8.0, 14.0})
+    for (const double voice_gain : {0.0, -19.0}) {
+      const ClipPtr voice = gain(speech, voice_gain);
+      const DuckingReading r = reading(voice, depth);
+      const QString name = QString("depth%1_voice%2dB").arg(depth).arg(voice_gain);
+      RecordProperty((name + "_depth").toStdString(),
+                     QString::number(r.depth, 'f', 2).toStdString());
+      RecordProperty((name + "_ripple").toStdString(),
+                     QString::number(r.ripple, 'f', 2).toStdString());
+      RecordProperty(
+          (name + "_back").toStdString(),
+          QString("%1-%2").arg(r.first_back, 0, 'f', 2).arg(r.back_after, 0, 'f', 2).toStdString());
+      EXPECT_NEAR(r.depth, depth, 0.5) << name.toStdString();
+      EXPECT_LE(r.ripple, 1.5) << name.toStdString();
+      EXPECT_GE(r.first_back, 0.3) << name.toStdString();
+      EXPECT_LE(r.back_after, 0.7) << name.toStdString();
+    }
+  // Nothing before the first word.
+  const auto heard = read_all(duck(music, speech, 8), rate, 1);
+  for (auto w = std::size_t(20); w < std::size_t((sentences[0].first - 0.1) * 100); ++w)
+    EXPECT_NEAR(window_db(heard, w) - full_db, 0, 0.1) << w;
+}
+
+// A 5.1 track with a tone of its own on every speaker, folded to stereo:
+// each side gets its front speaker as it is and the centre and its surround
+// at -3 dB, nothing of the other side and nothing of the LFE; opened at its
+// own six channels it is untouched.
+TEST_F(Mixing, FoldingDownUsesTheBroadcastCoefficientsUnscaled) {
+  const QString path = dir.file("surround.wav");
+  run_ffmpeg({"-f", "lavfi", "-i",
+              "aevalsrc=exprs='0.1*sin(2*PI*300*t)|0.1*sin(2*PI*400*t)|0.1*sin(2*PI*500*t)|"
+              "0.1*sin(2*PI*60*t)|0.1*sin(2*PI*700*t)|0.1*sin(2*PI*800*t)':"
+              "channel_layout=5.1:sample_rate=44100:duration=1",
+              "-c:a", "pcm_f32le", path});
+  const ClipPtr surround = open_audio(path);
+  ASSERT_EQ(surround->channels(), 6);
+  const auto folded = read_all(fold_down(surround), rate, 2);
+  std::vector<float> left, right;
+  for (std::size_t i = 0; i + 1 < folded.size(); i += 2) {
+    left.push_back(folded[i]);
+    right.push_back(folded[i + 1]);
+  }
+  const double own = 20 * std::log10(0.1 / std::sqrt(2.0));
+  auto heard = [&](const std::vector<float> &side, double hz) {
+    return tone_level_db(stretch(side, 0.1, 0.9), rate, hz) - own;
+  };
+  const struct {
+    double hz, left_db, right_db;
+  } speakers[] = {{300, 0, -99},  {400, -99, 0},     {500, -3.01, -3.01},
+                  {60, -99, -99}, {700, -3.01, -99}, {800, -99, -3.01}};
+  for (const auto &s : speakers) {
+    for (const auto &[side, expected] : {std::pair{&left, s.left_db}, {&right, s.right_db}}) {
+      if (expected < -90)
+        EXPECT_LT(heard(*side, s.hz), -60) << s.hz;
+      else
+        EXPECT_NEAR(heard(*side, s.hz), expected, 0.1) << s.hz;
+    }
+  }
+  EXPECT_EQ(read_all(fold_down(surround), rate, 6), read_all(surround, rate, 6));
 }
 
 TEST_F(Mixing, FadeInRisesFromSilenceOverItsLength) {
