@@ -61,8 +61,11 @@ QJsonObject options_json(const JobSpec &spec) {
     o.insert("sample_rate", e->options.sample_rate);
     put_optional(o, "loudness_lufs", e->options.loudness_lufs);
     o.insert("measure_loudness", e->options.measure_loudness);
+    o.insert("keep_location", e->options.keep_location);
+    o.insert("keep_dates", e->options.keep_dates);
   } else if (const MuteSpec *m = std::get_if<MuteSpec>(&spec)) {
     o.insert("mode", mode_text(m->options.mode));
+    o.insert("keep_dates", m->options.keep_dates);
   } else {
     const ReplaceOptions &r = std::get<ReplaceSpec>(spec).options;
     o.insert("mode", mode_text(r.mode));
@@ -75,6 +78,7 @@ QJsonObject options_json(const JobSpec &spec) {
     o.insert("fade_in", r.sound.fade_in_sec);
     o.insert("start", r.sound.start_sec);
     o.insert("measure_loudness", r.measure_loudness);
+    o.insert("keep_dates", r.keep_dates);
   }
   return o;
 }
@@ -117,6 +121,8 @@ JobLine read_job(const QJsonObject &o) {
     e.sample_rate = opts.value("sample_rate").toInt(DEFAULT_SAMPLE_RATE);
     e.loudness_lufs = optional_of(opts, "loudness_lufs");
     e.measure_loudness = opts.value("measure_loudness").toBool();
+    e.keep_location = opts.value("keep_location").toBool();
+    e.keep_dates = opts.value("keep_dates").toBool();
     line.job.spec = ExtractSpec{MediaPath(source), target, e};
   } else if (kind == QLatin1String("mute")) {
     const std::optional<VideoMode> mode = mode_named(opts.value("mode").toString());
@@ -124,7 +130,8 @@ JobLine read_job(const QJsonObject &o) {
       line.error = QStringLiteral("未知的视频输出方式");
       return line;
     }
-    line.job.spec = MuteSpec{MediaPath(source), target, MuteOptions{*mode}};
+    line.job.spec =
+        MuteSpec{MediaPath(source), target, MuteOptions{*mode, opts.value("keep_dates").toBool()}};
   } else if (kind == QLatin1String("replace")) {
     const std::optional<VideoMode> mode = mode_named(opts.value("mode").toString());
     const std::optional<Ducking> ducking = ducking_from_name(opts.value("ducking").toString());
@@ -146,6 +153,7 @@ JobLine read_job(const QJsonObject &o) {
     r.sound.fade_in_sec = opts.value("fade_in").toDouble();
     r.sound.start_sec = opts.value("start").toDouble();
     r.measure_loudness = opts.value("measure_loudness").toBool();
+    r.keep_dates = opts.value("keep_dates").toBool();
     line.job.spec = ReplaceSpec{MediaPath(source), audios, target, r};
   } else {
     line.error = QStringLiteral("未知的任务种类：%1").arg(kind);

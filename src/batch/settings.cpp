@@ -45,15 +45,16 @@ VideoMode read_video_mode(const QString &label) {
 }
 
 ExtractOptions read_extract_options(const ExtractSettings &s) {
-  return {s.format, s.bitrate.trimmed(), s.sample_rate, s.loudness_lufs, s.measure_loudness};
+  return {s.format,           s.bitrate.trimmed(), s.sample_rate, s.loudness_lufs,
+          s.measure_loudness, s.keep_location,     s.keep_dates};
 }
 
 MuteOptions read_mute_options(const MuteSettings &s) {
-  return {s.mode};
+  return {s.mode, s.keep_dates};
 }
 
 ReplaceOptions read_replace_options(const ReplaceSettings &s) {
-  return {s.mode, s.fade_out_sec, s.sound, s.measure_loudness};
+  return {s.mode, s.fade_out_sec, s.sound, s.measure_loudness, s.keep_dates};
 }
 
 } // namespace avbatch

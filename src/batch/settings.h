@@ -40,7 +40,8 @@ VideoMode read_video_mode(const QString &label);
 // given, checked in ffmpeg's notation by each job. `measure_loudness`: the
 // jobs that bring their output to a loudness measure the written file into
 // their results (the command line's --json reports it). `finished`:
-// "跳过已完成", --skip-existing.
+// "跳过已完成", --skip-existing. `keep_dates`: "保留文件日期", --keep-dates;
+// `keep_location`: --keep-location.
 struct ExtractSettings {
   QString out_dir;
   AudioFormat format = DEFAULT_AUDIO_FORMAT;
@@ -49,12 +50,15 @@ struct ExtractSettings {
   std::optional<double> loudness_lufs = std::nullopt;
   bool measure_loudness = false;
   FinishedOutputs finished = FinishedOutputs::Redo;
+  bool keep_location = false;
+  bool keep_dates = false;
 };
 
 struct MuteSettings {
   QString out_dir;
   VideoMode mode = DEFAULT_VIDEO_MODE;
   FinishedOutputs finished = FinishedOutputs::Redo;
+  bool keep_dates = false;
 };
 
 struct ReplaceSettings {
@@ -66,6 +70,7 @@ struct ReplaceSettings {
   SoundOptions sound = {};
   bool measure_loudness = false;
   FinishedOutputs finished = FinishedOutputs::Redo;
+  bool keep_dates = false;
 };
 
 // The options of the jobs (the bitrate trimmed).

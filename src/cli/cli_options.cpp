@@ -62,6 +62,7 @@ std::vector<OptionSpec> common_options(Command command) {
        QStringLiteral("跳过已完成：输出名下已有本任务（同样的源文件和设置）\n"
                       "未经改动的结果时不再处理，也不另存 _1 副本\n"
                       "（用于续跑中断的一批）")},
+      {{"keep-dates"}, {}, QStringLiteral("保留文件日期：每个输出文件的修改时间设为其源文件的")},
       {{"h", "help"}, {}, QStringLiteral("显示帮助")},
       {{"version"}, {}, QStringLiteral("显示版本")},
   };
@@ -87,6 +88,7 @@ std::vector<OptionSpec> own_options(Command c) {
         {{"format"}, "mp3|wav", QStringLiteral("提取格式（默认 mp3）")},
         {{"bitrate"}, "RATE", QStringLiteral("比特率（默认 192k）")},
         {{"sample-rate"}, "HZ", QStringLiteral("采样率（默认 44100）")},
+        {{"keep-location"}, {}, QStringLiteral("音频文件也保留视频的拍摄地点（默认不写入位置）")},
     };
   case Command::Mute:
     return {{{"mode"}, "fidelity|compat", MODE_HELP}};
@@ -288,6 +290,8 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
   o.json = parser.isSet("json");
   o.quiet = parser.isSet("quiet");
   o.skip_existing = parser.isSet("skip-existing");
+  o.keep_dates = info->command != Command::Run && parser.isSet("keep-dates");
+  o.keep_location = info->command == Command::Extract && parser.isSet("keep-location");
 
   if (parser.isSet("workers")) {
     bool ok = false;

@@ -56,6 +56,10 @@ struct CliOptions {
   // A job whose output is already there, finished, is skipped (a batch run
   // again after a crash).
   bool skip_existing = false;
+  // Each output takes its source's modification time (--keep-dates).
+  bool keep_dates = false;
+  // extract: the recording's location is kept in the audio file too.
+  bool keep_location = false;
 };
 
 // What the command line asks for.

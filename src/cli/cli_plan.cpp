@@ -74,13 +74,15 @@ CliPlan make_plan(const CliOptions &o) {
                                       .sample_rate = o.sample_rate,
                                       .loudness_lufs = o.sound.loudness_lufs,
                                       .measure_loudness = o.json,
-                                      .finished = finished},
+                                      .finished = finished,
+                                      .keep_location = o.keep_location,
+                                      .keep_dates = o.keep_dates},
                                      disk);
     break;
   case Command::Run: // reads a plan file instead (read_plan)
     break;
   case Command::Mute:
-    plan.jobs = plan_mute_command(videos, {out_dir, o.mode, finished}, disk);
+    plan.jobs = plan_mute_command(videos, {out_dir, o.mode, finished, o.keep_dates}, disk);
     break;
   case Command::Replace: {
     const QList<MediaPath> audios =
@@ -99,7 +101,8 @@ CliPlan make_plan(const CliOptions &o) {
                                    .cyclic = o.cycle,
                                    .sound = o.sound,
                                    .measure_loudness = o.json,
-                                   .finished = finished};
+                                   .finished = finished,
+                                   .keep_dates = o.keep_dates};
     if (o.seed) {
       std::mt19937_64 rng(*o.seed);
       plan.jobs = plan_replace_command(videos, audios, settings, rng, disk);

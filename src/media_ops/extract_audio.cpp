@@ -5,6 +5,7 @@
 #include "media_ops/clip/loudness.h"
 #include "media_ops/clip/media_file.h"
 #include "media_ops/job_fingerprint.h"
+#include "media_ops/kept_tags.h"
 #include "media_ops/result_mark.h"
 #include "media_ops/sound_bed.h"
 #include "media_ops/tool_texts.h"
@@ -103,8 +104,9 @@ JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &pla
                                Advice::BitrateForm);
     }
   }
+  encoding.tags = extracted_tags(video.picture(), options.keep_location);
   if (!target.fingerprint.isEmpty())
-    encoding.tags = mark_tags(target.path, target.fingerprint);
+    encoding.tags += mark_tags(target.path, target.fingerprint);
   encoding.shown_path = target.path.qt_text();
   TempOutput temp(target);
   std::optional<clip::Loudness> reached; // measured in the file written
@@ -123,7 +125,8 @@ JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &pla
     return JobResult::skipped(SkipReason::OutputTaken, skipped_taken_text(video_path, target.path));
   JobResult result = JobResult::done(
       *written, QStringLiteral("提取完成：") + written->name() +
-                    (reached ? loudness_warning(*reached, options.loudness_lufs) : QString()));
+                    (reached ? loudness_warning(*reached, options.loudness_lufs) : QString()) +
+                    dated_like_source(*written, video_path, options.keep_dates));
   if (options.measure_loudness)
     result.loudness = reached;
   return result;

@@ -113,6 +113,8 @@ QString shaping_options(const JobSpec &spec) {
     if (o.format == AudioFormat::Mp3)
       parts << QStringLiteral("bitrate=") + bitrate_key(o.bitrate);
     parts << QStringLiteral("loudness=") + optional_number(o.loudness_lufs);
+    if (o.keep_location)
+      parts << QStringLiteral("location=1");
     return parts.join(u';');
   }
   if (const MuteSpec *m = std::get_if<MuteSpec>(&spec))
@@ -126,7 +128,8 @@ QString shaping_options(const JobSpec &spec) {
 
 QString job_fingerprint(const JobSpec &spec) {
   QCryptographicHash hash(QCryptographicHash::Sha256);
-  hash.addData(QByteArrayLiteral("avbatch-job:1\n"));
+  // The second form of every job's result: the source's tags are kept.
+  hash.addData(QByteArrayLiteral("avbatch-job:2\n"));
   hash.addData(shaping_options(spec).toUtf8() + '\n');
   add_file(hash, "source", source_of(spec));
   for (const MediaPath &audio : audios_of(spec))

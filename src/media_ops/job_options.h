@@ -48,10 +48,16 @@ struct ExtractOptions {
   std::optional<double> loudness_lufs = std::nullopt;
   // With a loudness: the written file measured into JobResult::loudness.
   bool measure_loudness = false;
+  // The file also carries where the video was recorded (its location tag),
+  // which is otherwise left out of audio files.
+  bool keep_location = false;
+  // The output takes its source's modification time.
+  bool keep_dates = false;
 };
 
 struct MuteOptions {
   VideoMode mode = DEFAULT_VIDEO_MODE;
+  bool keep_dates = false;
 };
 
 struct ReplaceOptions {
@@ -63,6 +69,7 @@ struct ReplaceOptions {
   SoundOptions sound = {};
   // With a loudness: the written file measured into JobResult::loudness.
   bool measure_loudness = false;
+  bool keep_dates = false;
 };
 
 } // namespace avbatch

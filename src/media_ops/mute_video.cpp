@@ -6,12 +6,10 @@
 namespace avbatch {
 
 QStringList mute_video_command(const QString &tool, const QString &video, const QString &out,
-                               bool compat, const QStringList &picture_args) {
+                               bool compat, const QStringList &picture_args, const KeptTags &kept) {
   QStringList cmd{tool, "-y"};
   cmd << tool_input_args(video);
-  cmd << video_codec_args(compat) << picture_args << "-an"
-      << "-movflags"
-      << "+faststart" << out;
+  cmd << video_codec_args(compat) << picture_args << "-an" << kept_tag_args(kept, false) << out;
   return cmd;
 }
 
@@ -29,8 +27,8 @@ protected:
   clip::VideoInfo look_at(const MediaPath &video_path) override { return picture_of(video_path); }
   bool output_has_sound() const override { return false; }
   QStringList command(const QString &tool, const QString &video, const QString &out, bool compat,
-                      const QStringList &picture_args) const override {
-    return mute_video_command(tool, video, out, compat, picture_args);
+                      const QStringList &picture_args, const KeptTags &kept) const override {
+    return mute_video_command(tool, video, out, compat, picture_args, kept);
   }
 };
 
@@ -39,7 +37,7 @@ protected:
 JobResult mute_video_one(const MediaPath &video_path, const OutputTarget &target,
                          const MuteOptions &options) {
   MuteJob job;
-  return job.run(video_path, target, options.mode);
+  return job.run(video_path, target, options.mode, options.keep_dates);
 }
 
 } // namespace avbatch

@@ -28,16 +28,14 @@ void remove_quietly(const MediaPath &p) {
 
 QStringList replace_audio_command(const QString &tool, const QString &video, const QString &audio,
                                   const QString &out, bool compat, const QStringList &picture_args,
-                                  bool copy_audio) {
+                                  bool copy_audio, const KeptTags &kept) {
   QStringList cmd{tool, "-y"};
   cmd << tool_input_args(video) << tool_input_args(audio) << "-map"
       << "0:v:0"
       << "-map"
       << "1:a:0";
   cmd << video_codec_args(compat) << picture_args << "-c:a" << (copy_audio ? "copy" : "aac")
-      << "-shortest"
-      << "-movflags"
-      << "+faststart" << out;
+      << "-shortest" << kept_tag_args(kept, true) << out;
   return cmd;
 }
 
@@ -123,9 +121,9 @@ protected:
   bool output_has_sound() const override { return true; }
 
   QStringList command(const QString &tool, const QString &video, const QString &out, bool compat,
-                      const QStringList &picture_args) const override {
+                      const QStringList &picture_args, const KeptTags &kept) const override {
     return replace_audio_command(tool, video, tool_file_arg(temp_audio_), out, compat, picture_args,
-                                 options_.sound.any());
+                                 options_.sound.any(), kept);
   }
 
   void tool_succeeded(bool compat) override {
@@ -149,7 +147,7 @@ private:
 JobResult replace_audio_one(const MediaPath &video_path, const QList<MediaPath> &audio_paths,
                             const OutputTarget &target, const ReplaceOptions &options) {
   ReplaceJob job(audio_paths, options);
-  JobResult result = job.run(video_path, target, options.mode);
+  JobResult result = job.run(video_path, target, options.mode, options.keep_dates);
   if (!result.written || !job.reached())
     return result;
   result.log_text += loudness_warning(*job.reached(), options.sound.loudness_lufs);

@@ -8,6 +8,7 @@
 #include "media_ops/clip/loudness.h"
 #include "media_ops/job_options.h"
 #include "media_ops/job_result.h"
+#include "media_ops/kept_tags.h"
 #include "media_ops/temp_output.h"
 
 #include <QList>
@@ -25,10 +26,13 @@ namespace avbatch {
 // read as media only (tool_input_args). The video stream is copied
 // unchanged, or with `compat` re-encoded to H.264 (libx264, preset medium,
 // CRF 18, yuv420p).
-// `picture_args` (see PictureAdjust) follow the video codec's options.
+// `picture_args` (see PictureAdjust) follow the video codec's options. The
+// video's tags and chapters are kept, and its sound's language given to the
+// new sound, as `kept` says (kept_tag_args).
 QStringList replace_audio_command(const QString &tool, const QString &video, const QString &audio,
                                   const QString &out, bool compat,
-                                  const QStringList &picture_args = {}, bool copy_audio = false);
+                                  const QStringList &picture_args = {}, bool copy_audio = false,
+                                  const KeptTags &kept = {});
 
 // A fresh name for the job's temporary audio file in `out_dir`: the video's
 // stem + "_tmp_audio_" + the first 8 hexadecimal digits (lower case) of a

@@ -2,6 +2,7 @@
 
 #include "media_files/path_intake.h"
 #include "media_ops/ffmpeg_tool.h"
+#include "media_ops/kept_tags.h"
 #include "media_ops/picture_adjust.h"
 #include "media_ops/process_runner.h"
 #include "media_ops/tool_outcome.h"
@@ -16,7 +17,8 @@ std::optional<JobResult> VideoJob::prepare(const MediaPath &, const MediaPath &,
 
 void VideoJob::tool_succeeded(bool) {}
 
-JobResult VideoJob::run(const MediaPath &video_path, const OutputTarget &planned, VideoMode mode) {
+JobResult VideoJob::run(const MediaPath &video_path, const OutputTarget &planned, VideoMode mode,
+                        bool keep_dates) {
   OutputTarget target = planned;
   if (std::optional<JobResult> skipped = skip_at_start(video_path, target))
     return *skipped;
@@ -40,7 +42,7 @@ JobResult VideoJob::run(const MediaPath &video_path, const OutputTarget &planned
   TempOutput temp(target);
   const RunResult run =
       run_tool(command(tool, tool_file_arg(video_path), tool_file_arg(temp.path()), compat,
-                       picture_adjust(picture, compat).args()),
+                       picture_adjust(picture, compat).args(), kept_tags_of(picture)),
                -1, temp.path().qt_text());
   if (const std::optional<QString> failure =
           video_tool_failure(run, temp, failure_line, output_has_sound()))
@@ -54,8 +56,9 @@ JobResult VideoJob::run(const MediaPath &video_path, const OutputTarget &planned
   const std::optional<MediaPath> written = temp.commit();
   if (!written)
     return JobResult::skipped(SkipReason::OutputTaken, skipped_taken_text(video_path, target.path));
-  return JobResult::done(*written,
-                         (compat ? words.done_compat : words.done_fidelity) + written->name());
+  return JobResult::done(*written, (compat ? words.done_compat : words.done_fidelity) +
+                                       written->name() +
+                                       dated_like_source(*written, video_path, keep_dates));
 }
 
 } // namespace avbatch

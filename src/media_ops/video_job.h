@@ -11,6 +11,7 @@
 #include "media_ops/clip/video_info.h"
 #include "media_ops/job_options.h"
 #include "media_ops/job_result.h"
+#include "media_ops/kept_tags.h"
 #include "media_ops/temp_output.h"
 
 #include <QString>
@@ -32,7 +33,9 @@ public:
   // skip_at_start's result for a target that skips. Throws std::runtime_error when the name is too
   // long, the folder cannot be made or the tool cannot be started, and
   // whatever the job's own steps throw.
-  JobResult run(const MediaPath &video_path, const OutputTarget &planned, VideoMode mode);
+  // With `keep_dates` the output takes the video's modification time.
+  JobResult run(const MediaPath &video_path, const OutputTarget &planned, VideoMode mode,
+                bool keep_dates = false);
 
 protected:
   // The first words of the job's result texts, up to and with the "：".
@@ -57,9 +60,11 @@ protected:
   virtual bool output_has_sound() const = 0;
 
   // The tool's argument vector writing to `out`; the file arguments already
-  // as the tool is given them (tool_file_arg).
+  // as the tool is given them (tool_file_arg); what of the source's tags is
+  // kept, as `kept` says.
   virtual QStringList command(const QString &tool, const QString &video, const QString &out,
-                              bool compat, const QStringList &picture_args) const = 0;
+                              bool compat, const QStringList &picture_args,
+                              const KeptTags &kept) const = 0;
 
   // After a run of the tool that succeeded, before its output is committed.
   virtual void tool_succeeded(bool compat);

@@ -404,6 +404,7 @@ WindowSettings MainWindow::settings() const {
           .random = random_check_->isChecked(),
           .open_when_done = output_row_->opens_when_done(),
           .finished = output_row_->skips_finished() ? FinishedOutputs::Skip : FinishedOutputs::Redo,
+          .keep_dates = output_row_->keeps_dates(),
           .sound = sound_options_};
 }
 

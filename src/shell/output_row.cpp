@@ -3,6 +3,7 @@
 #include "batch/out_dir_suggestion.h"
 #include "media_files/path_intake.h"
 #include "shell/drop_target.h"
+#include "shell/sound_settings.h"
 #include "shell/ui_seam.h"
 #include "shell/widget_makers.h"
 
@@ -14,6 +15,10 @@
 #include <QPushButton>
 
 namespace avbatch {
+
+namespace {
+const QString KEEP_DATES_KEY = QStringLiteral("output/keep_dates");
+} // namespace
 
 OutputRow::OutputRow(UiSeam &seam, QWidget *parent) : QFrame(parent), seam_(seam) {
   set_look(this, Look::Card);
@@ -54,6 +59,15 @@ OutputRow::OutputRow(UiSeam &seam, QWidget *parent) : QFrame(parent), seam_(seam
                      "同样的设置生成）时不再处理，日志记为“跳过（已完成）”，不另存 _1 副本。"
                      "不完整、改动过或用别的设置生成的文件不算，照常处理。"));
   h->addWidget(skip_finished_);
+  h->addSpacing(10);
+  keep_dates_ = new QCheckBox(QStringLiteral("保留文件日期"));
+  keep_dates_->setObjectName(QStringLiteral("keepDatesCheck"));
+  keep_dates_->setToolTip(QStringLiteral("每个输出文件的修改时间设为其源视频的修改时间，"
+                                         "按日期排序时与原视频排在一起。"));
+  keep_dates_->setChecked(window_settings()->value(KEEP_DATES_KEY, false).toBool());
+  connect(keep_dates_, &QCheckBox::toggled, this,
+          [](bool on) { window_settings()->setValue(KEEP_DATES_KEY, on); });
+  h->addWidget(keep_dates_);
 }
 
 QString OutputRow::folder_text() const {
@@ -70,6 +84,10 @@ bool OutputRow::opens_when_done() const {
 
 bool OutputRow::skips_finished() const {
   return skip_finished_->isChecked();
+}
+
+bool OutputRow::keeps_dates() const {
+  return keep_dates_->isChecked();
 }
 
 void OutputRow::choose_folder() {

@@ -25,6 +25,9 @@ public:
   bool opens_when_done() const;
   // "跳过已完成": a job whose finished result is already there is skipped.
   bool skips_finished() const;
+  // "保留文件日期": each output takes its source's modification time;
+  // remembered in the window's settings.
+  bool keeps_dates() const;
 
   // "浏览…": a chosen folder replaces the text; a cancelled chooser changes
   // nothing.
@@ -53,6 +56,7 @@ private:
   QLineEdit *folder_edit_ = nullptr;
   QCheckBox *open_when_done_ = nullptr;
   QCheckBox *skip_finished_ = nullptr;
+  QCheckBox *keep_dates_ = nullptr;
 };
 
 } // namespace avbatch

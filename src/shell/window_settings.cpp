@@ -8,11 +8,12 @@ ExtractSettings WindowSettings::extract() const {
           .bitrate = bitrate,
           .sample_rate = sample_rate,
           .loudness_lufs = sound.loudness_lufs,
-          .finished = finished};
+          .finished = finished,
+          .keep_dates = keep_dates};
 }
 
 MuteSettings WindowSettings::mute() const {
-  return {out_dir.text(), mode, finished};
+  return {out_dir.text(), mode, finished, keep_dates};
 }
 
 ReplaceSettings WindowSettings::replace() const {
@@ -22,7 +23,8 @@ ReplaceSettings WindowSettings::replace() const {
           .random = random,
           .cyclic = cyclic,
           .sound = sound,
-          .finished = finished};
+          .finished = finished,
+          .keep_dates = keep_dates};
 }
 
 } // namespace avbatch

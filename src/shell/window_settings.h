@@ -28,6 +28,7 @@ struct WindowSettings {
   bool random = false;
   bool open_when_done = true;
   FinishedOutputs finished = FinishedOutputs::Redo;
+  bool keep_dates = false;
   // The "声音选项…" dialog's values, as the window remembers them.
   SoundOptions sound = {};
 

@@ -110,10 +110,10 @@ TEST(MuteVideoCommand, CompatAndFidelityVectors) {
   EXPECT_EQ(mute_video_command("/t/ffmpeg", "/in/a b.mkv", "/out/a b.mp4", true),
             (QStringList{"/t/ffmpeg", "-y", MEDIA_ONLY, "-i", "/in/a b.mkv", "-c:v", "libx264",
                          "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p", "-an",
-                         "-movflags", "+faststart", "/out/a b.mp4"}));
+                         "-map_metadata", "0", "-movflags", "+faststart", "/out/a b.mp4"}));
   EXPECT_EQ(mute_video_command("ffmpeg", "in.mkv", "out.mp4", false),
             (QStringList{"ffmpeg", "-y", MEDIA_ONLY, "-i", "in.mkv", "-c:v", "copy", "-an",
-                         "-movflags", "+faststart", "out.mp4"}));
+                         "-map_metadata", "0", "-movflags", "+faststart", "out.mp4"}));
 }
 
 TEST_F(MuteVideo, RealVideoInItsOwnFolderBothModes) {
@@ -157,8 +157,8 @@ TEST_F(MuteVideo, OutputFolderIsCreatedAndTheModePicksTheVector) {
     VideoMode video_mode;
     int elements;
     const char *text;
-  } cases[] = {{"compat", VideoMode::Compat, 20, "静音完成（兼容重编码）：Talk.mp4"},
-               {"fidelity", VideoMode::Fidelity, 14, "静音完成（优先保真）：Talk_1.mp4"}};
+  } cases[] = {{"compat", VideoMode::Compat, 22, "静音完成（兼容重编码）：Talk.mp4"},
+               {"fidelity", VideoMode::Fidelity, 16, "静音完成（优先保真）：Talk_1.mp4"}};
   for (const auto &c : cases) {
     const QString out_dir = tmp.file("new/deeper/out");
     EXPECT_EQ(run_mute(video, out_dir, {c.video_mode}).log_text, QString::fromUtf8(c.text))

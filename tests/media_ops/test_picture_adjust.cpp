@@ -117,11 +117,11 @@ TEST(PictureAdjust, OrdinaryPicturesLeaveTheCommandAsItWas) {
             (QStringList{"-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-vsync", "vfr",
                          "-enc_time_base", "-1"}));
   EXPECT_EQ(picture_adjust(odd_vfr_hevc, false).args(), (QStringList{"-tag:v", "hvc1"}));
-  EXPECT_EQ(
-      mute_video_command("ffmpeg", "in.mkv", "out.mp4", false, {"-tag:v", "hvc1"}),
-      (QStringList{"ffmpeg", "-y", "-protocol_whitelist", "file", "-format_whitelist",
-                   "aac,asf,avi,flac,flv,m4v,matroska,mov,mp3,ogg,wav", "-i", "in.mkv", "-c:v",
-                   "copy", "-tag:v", "hvc1", "-an", "-movflags", "+faststart", "out.mp4"}));
+  EXPECT_EQ(mute_video_command("ffmpeg", "in.mkv", "out.mp4", false, {"-tag:v", "hvc1"}),
+            (QStringList{"ffmpeg", "-y", "-protocol_whitelist", "file", "-format_whitelist",
+                         "aac,asf,avi,flac,flv,m4v,matroska,mov,mp3,ogg,wav", "-i", "in.mkv",
+                         "-c:v", "copy", "-tag:v", "hvc1", "-an", "-map_metadata", "0", "-movflags",
+                         "+faststart", "out.mp4"}));
 }
 
 } // namespace

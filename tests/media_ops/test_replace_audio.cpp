@@ -137,18 +137,19 @@ TEST(ReplaceAudioCommand, CompatAndFidelityVectors) {
   EXPECT_EQ(
       replace_audio_command("/t/ffmpeg", "/in/a b.mkv", "/out/a b_tmp_audio_0123abcd.m4a",
                             "/out/a b.mp4", true),
-      (QStringList{"/t/ffmpeg",   "-y",          MEDIA_ONLY,  "-i",
-                   "/in/a b.mkv", MEDIA_ONLY,    "-i",        "/out/a b_tmp_audio_0123abcd.m4a",
-                   "-map",        "0:v:0",       "-map",      "1:a:0",
-                   "-c:v",        "libx264",     "-preset",   "medium",
-                   "-crf",        "18",          "-pix_fmt",  "yuv420p",
-                   "-c:a",        "aac",         "-shortest", "-movflags",
-                   "+faststart",  "/out/a b.mp4"}));
+      (QStringList{"/t/ffmpeg",   "-y",        MEDIA_ONLY,   "-i",
+                   "/in/a b.mkv", MEDIA_ONLY,  "-i",         "/out/a b_tmp_audio_0123abcd.m4a",
+                   "-map",        "0:v:0",     "-map",       "1:a:0",
+                   "-c:v",        "libx264",   "-preset",    "medium",
+                   "-crf",        "18",        "-pix_fmt",   "yuv420p",
+                   "-c:a",        "aac",       "-shortest",  "-map_metadata",
+                   "0",           "-movflags", "+faststart", "/out/a b.mp4"}));
   EXPECT_EQ(
       replace_audio_command("ffmpeg", "in.mkv", "t.m4a", "out.mp4", false),
-      (QStringList{"ffmpeg", "-y",   MEDIA_ONLY,  "-i",        "in.mkv",     MEDIA_ONLY, "-i",
-                   "t.m4a",  "-map", "0:v:0",     "-map",      "1:a:0",      "-c:v",     "copy",
-                   "-c:a",   "aac",  "-shortest", "-movflags", "+faststart", "out.mp4"}));
+      (QStringList{"ffmpeg", "-y",        MEDIA_ONLY,   "-i",     "in.mkv",    MEDIA_ONLY,
+                   "-i",     "t.m4a",     "-map",       "0:v:0",  "-map",      "1:a:0",
+                   "-c:v",   "copy",      "-c:a",       "aac",    "-shortest", "-map_metadata",
+                   "0",      "-movflags", "+faststart", "out.mp4"}));
 }
 
 TEST(TempAudioPath, StemRandomDigitsAndM4aInTheOutputFolder) {
@@ -350,8 +351,8 @@ TEST_F(ReplaceAudio, TheToolGetsTheVideoTheTemporaryAudioAndATemporaryOutput) {
     bool compat;
     int elements;
     const char *text;
-  } cases[] = {{"compat", true, 32, "替换完成（兼容重编码）：quiet.mp4"},
-               {"fidelity", false, 26, "替换完成（优先保真）：quiet_1.mp4"}};
+  } cases[] = {{"compat", true, 34, "替换完成（兼容重编码）：quiet.mp4"},
+               {"fidelity", false, 28, "替换完成（优先保真）：quiet_1.mp4"}};
   const QString out_dir = tmp.file("new/deeper/out");
   const QString video = media_file("quiet.mkv");
   for (const auto &c : cases) {

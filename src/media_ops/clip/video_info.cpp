@@ -19,8 +19,27 @@ VideoInfo probe_video(const QString &path) {
   return video_info_of(*open_probed_input(path));
 }
 
+QString VideoInfo::tag(const QString &key) const {
+  for (const auto &[k, v] : tags)
+    if (k.compare(key, Qt::CaseInsensitive) == 0)
+      return v;
+  return {};
+}
+
 VideoInfo detail::video_info_of(const AVFormatContext &format) {
   VideoInfo info;
+  const AVDictionaryEntry *entry = nullptr;
+  while ((entry = av_dict_get(format.metadata, "", entry, AV_DICT_IGNORE_SUFFIX)))
+    info.tags.append({QString::fromUtf8(entry->key), QString::fromUtf8(entry->value)});
+  for (unsigned i = 0; i < format.nb_streams; ++i) {
+    const AVStream &stream = *format.streams[i];
+    if (stream.codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+      continue;
+    if (const AVDictionaryEntry *language = av_dict_get(stream.metadata, "language", nullptr, 0))
+      if (QString::fromUtf8(language->value) != QLatin1String("und"))
+        info.audio_language = QString::fromUtf8(language->value);
+    break;
+  }
   for (unsigned i = 0; i < format.nb_streams; ++i) {
     const AVStream &stream = *format.streams[i];
     const AVCodecParameters &par = *stream.codecpar;

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 struct AVFormatContext;
 
 namespace avbatch::clip {
 
-// What the video jobs need to know of a file's picture before they build the
-// ffmpeg tool's command: the first video stream, the one `-map 0:v:0` takes.
+// What the jobs need to know of a file before they build the ffmpeg tool's
+// command or write its sound: the first video stream (the one `-map 0:v:0`
+// takes), the file's tags and its first sound's language.
 struct VideoInfo {
   bool has_video = false;
   // Pixels, as the stream states them; 0 when there is no picture.
@@ -22,6 +26,15 @@ struct VideoInfo {
   // An MP4 file can hold the picture as it is (the mp4 muxer knows its
   // codec), so it can be copied without encoding it again.
   bool mp4_can_hold = false;
+  // The file's own (global) tags, key and value as the demuxer reads them
+  // ("title", "creation_time", "com.apple.quicktime.make", ...).
+  QList<std::pair<QString, QString>> tags;
+  // The language of its first audio stream (ISO 639-2, "chi", "eng"); empty
+  // when it has none or it is undetermined ("und").
+  QString audio_language;
+
+  // The value of tag `key`, letter case aside; empty when there is none.
+  QString tag(const QString &key) const;
 };
 
 // Reads the header of the media file at path (and what the libraries need
