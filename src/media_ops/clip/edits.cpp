@@ -176,11 +176,16 @@ private:
   double end_;
 };
 
-// Drops the first `skip` frames of the source.
+// How long the sound takes to rise from silence where a clip starts within
+// its source: a start in the middle of a waveform would click.
+constexpr double start_ramp_seconds = 0.005;
+
+// Drops the first `skip` frames of the source and ramps the rest in, from
+// silence to full level over `ramp` frames.
 class SkipStream final : public SampleStream {
 public:
-  SkipStream(std::unique_ptr<SampleStream> source, long long skip)
-      : source_(std::move(source)), skip_(skip) {}
+  SkipStream(std::unique_ptr<SampleStream> source, long long skip, long long ramp, int channels)
+      : source_(std::move(source)), skip_(skip), ramp_(ramp), channels_(channels) {}
   std::size_t read(float *out, std::size_t max_frames) override {
     while (skip_ > 0) {
       const std::size_t n = source_->read(out, std::size_t(std::min<long long>(skip_, max_frames)));
@@ -188,12 +193,21 @@ public:
         return 0;
       skip_ -= (long long)n;
     }
-    return source_->read(out, max_frames);
+    const std::size_t n = source_->read(out, max_frames);
+    for (std::size_t i = 0; i < n && ramped_ < ramp_; ++i, ++ramped_) {
+      const float gain = float(double(ramped_) / double(ramp_));
+      for (int c = 0; c < channels_; ++c)
+        out[i * channels_ + c] *= gain;
+    }
+    return n;
   }
 
 private:
   std::unique_ptr<SampleStream> source_;
   long long skip_;
+  long long ramp_;
+  int channels_;
+  long long ramped_ = 0;
 };
 
 class StartClip final : public Wrapper {
@@ -201,7 +215,9 @@ public:
   StartClip(ClipPtr source, double start) : Wrapper(std::move(source)), start_(start) {}
   double duration() const override { return std::max(0.0, source_->duration() - start_); }
   std::unique_ptr<SampleStream> open(int rate, int channels) const override {
-    return std::make_unique<SkipStream>(source_->open(rate, channels), frames_of(start_, rate));
+    return std::make_unique<SkipStream>(source_->open(rate, channels), frames_of(start_, rate),
+                                        std::max(1LL, frames_of(start_ramp_seconds, rate)),
+                                        channels);
   }
 
 private:

@@ -27,8 +27,10 @@ ClipPtr cut(ClipPtr clip, double end);
 
 // The clip from `start` seconds on: its first `start` seconds are read and
 // dropped (decoding is exact to the sample, where seeking would not be). It
-// lasts the clip's duration less `start`, and nothing when `start` is past
-// its end. start <= 0 gives the clip unchanged.
+// rises from silence to full level over its first 5 ms, so that a start in
+// the middle of a waveform does not click. It lasts the clip's duration less
+// `start`, and nothing when `start` is past its end. start <= 0 gives the
+// clip unchanged, its very start untouched.
 ClipPtr start_at(ClipPtr clip, double start);
 
 } // namespace avbatch::clip

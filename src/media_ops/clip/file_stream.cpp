@@ -11,6 +11,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cstring>
 
@@ -53,7 +55,54 @@ bool allowed(const AVInputFormat &format) {
   return av_match_list(format.name, list.constData(), ',') > 0;
 }
 
+// Samples a stream's length in its own time base comes to, or -1.
+long long stated_samples(const AVStream &stream) {
+  const int rate = stream.codecpar->sample_rate;
+  if (stream.duration == AV_NOPTS_VALUE || stream.duration <= 0 || rate <= 0)
+    return -1;
+  return av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
+}
+
+// How many samples a frame may run past the end its packets state before it
+// is cut there. Where the time base counts whole samples the end is exact;
+// where it does not (milliseconds in Matroska, 90 kHz in MPEG-TS) rounded
+// packet durations come short of their frames by up to a tick, which is no
+// padding to cut.
+long long end_slack(AVRational time_base, int rate) {
+  const long long per_sample = (long long)rate * time_base.num;
+  if (per_sample > 0 && time_base.den % per_sample == 0)
+    return 0;
+  return 1 + 2 * av_rescale_q(1, time_base, AVRational{1, rate});
+}
+
 } // namespace
+
+std::optional<GaplessTag> gapless_tag(const AVFormatContext &format, const AVStream &stream) {
+  // iTunes writes it for AAC in MP4: " 00000000 PPPPPPPP QQQQQQQQ
+  // NNNNNNNNNNNNNNNN ...", hexadecimal priming, padding and sample count.
+  if (stream.codecpar->codec_id != AV_CODEC_ID_AAC || !std::strstr(format.iformat->name, "mp4"))
+    return std::nullopt;
+  const AVDictionaryEntry *entry = av_dict_get(stream.metadata, "iTunSMPB", nullptr, 0);
+  if (!entry)
+    entry = av_dict_get(format.metadata, "iTunSMPB", nullptr, 0);
+  if (!entry)
+    return std::nullopt;
+  const QStringList fields =
+      QString::fromUtf8(entry->value).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (fields.size() < 4)
+    return std::nullopt;
+  bool ok[3] = {};
+  GaplessTag tag{fields[1].toLongLong(&ok[0], 16), fields[2].toLongLong(&ok[1], 16),
+                 fields[3].toLongLong(&ok[2], 16)};
+  if (!ok[0] || !ok[1] || !ok[2] || tag.priming < 0 || tag.padding < 0 || tag.samples <= 0)
+    return std::nullopt;
+  // A track whose edit list has already cut the delay and padding away
+  // states no more than the sound; the tag then has nothing left to do (and
+  // one copied from another file over a shorter track would cut sound).
+  if (stated_samples(stream) < tag.priming + tag.samples)
+    return std::nullopt;
+  return tag;
+}
 
 InputContextPtr open_input(const QString &path) {
   silence_libav_logging();
@@ -103,7 +152,7 @@ InputContextPtr open_probed_input(const QString &path) {
 FileStream::FileStream(const QString &path, int stream_index, int sample_rate, int channels,
                        std::uint64_t mask)
     : path_(path), stream_index_(stream_index), out_rate_(sample_rate), out_layout_(channels, mask),
-      format_(open_input(path)), packet_(make_packet()), frame_(make_frame()) {
+      format_(open_input(path)), packet_(make_packet()), frame_(make_frame()), held_(make_frame()) {
   AVFormatContext *format = format_.get();
   const auto has_stream = [&] {
     return stream_index >= 0 && unsigned(stream_index) < format->nb_streams &&
@@ -118,6 +167,10 @@ FileStream::FileStream(const QString &path, int stream_index, int sample_rate, i
           QStringLiteral("无法读取%1的音轨：文件中没有这条音轨。").arg(quoted_path(path)));
   }
   AVStream *stream = format->streams[stream_index];
+  time_base_ = stream->time_base;
+  tag_ = gapless_tag(*format, *stream);
+  if (tag_)
+    sound_left_ = tag_->samples;
   for (unsigned i = 0; i < format->nb_streams; ++i)
     if (int(i) != stream_index)
       format->streams[i]->discard = AVDISCARD_ALL;
@@ -161,11 +214,13 @@ bool FileStream::refill() {
     int result = avcodec_receive_frame(decoder, frame_.get());
     if (result == 0) {
       ++frames_decoded_;
-      const AVFrame &frame = *frame_;
-      if (!resampler_ || frame.format != in_format_ || frame.sample_rate != in_rate_ ||
-          !(in_layout_ == frame.ch_layout))
-        configure_resampler(frame);
-      convert(const_cast<const uint8_t **>(frame.extended_data), frame.nb_samples);
+      if (!input_ended_ && runs_past_packets(*frame_)) {
+        // Padding only if no packet follows: held until that is known.
+        av_frame_move_ref(held_.get(), frame_.get());
+        holding_ = true;
+        continue;
+      }
+      take(*frame_, input_ended_);
       av_frame_unref(frame_.get());
       continue;
     }
@@ -189,20 +244,98 @@ bool FileStream::refill() {
     result = av_read_frame(format_.get(), packet_.get());
     if (result == AVERROR_EOF) {
       input_ended_ = true;
+      release_held(true);
       avcodec_send_packet(decoder, nullptr);
       continue;
     }
     if (result < 0)
       throw ClipError(
           QStringLiteral("读取%1失败：%2").arg(quoted_path(path_), av_error_reason(result)));
-    if (packet_->stream_index == stream_index_) {
-      result = avcodec_send_packet(decoder, packet_.get());
-      if (result < 0 && result != AVERROR(EAGAIN))
-        note_error(result);
-    }
+    if (packet_->stream_index == stream_index_)
+      send(*packet_);
     av_packet_unref(packet_.get());
   }
   return true;
+}
+
+void FileStream::send(AVPacket &packet) {
+  if (first_packet_) {
+    first_packet_ = false;
+    // The demuxer tells the encoder's delay to the decoder with the first
+    // packets (from an edit list, a LAME header, Opus' pre-skip); the tag's
+    // priming is dropped here only where it has not.
+    std::size_t size = 0;
+    const bool told = av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, &size) ||
+                      (packet.flags & AV_PKT_FLAG_DISCARD);
+    if (tag_ && !told)
+      priming_left_ = tag_->priming;
+  }
+  release_held(false);
+  if (packet.pts != AV_NOPTS_VALUE && packet.duration > 0 &&
+      (packets_end_ == AV_NOPTS_VALUE || packet.pts + packet.duration > packets_end_))
+    packets_end_ = packet.pts + packet.duration;
+  const int result = avcodec_send_packet(decoder_.get(), &packet);
+  if (result < 0 && result != AVERROR(EAGAIN))
+    note_error(result);
+}
+
+long long FileStream::sound_in(const AVFrame &frame) const {
+  if (frame.pts == AV_NOPTS_VALUE || packets_end_ == AV_NOPTS_VALUE || frame.sample_rate <= 0)
+    return frame.nb_samples;
+  const long long room =
+      av_rescale_q(packets_end_ - frame.pts, time_base_, AVRational{1, frame.sample_rate});
+  if (frame.nb_samples - room <= end_slack(time_base_, frame.sample_rate))
+    return frame.nb_samples;
+  return std::max(0LL, room);
+}
+
+bool FileStream::runs_past_packets(const AVFrame &frame) const {
+  return sound_in(frame) < frame.nb_samples;
+}
+
+void FileStream::release_held(bool last) {
+  if (!holding_)
+    return;
+  holding_ = false;
+  take(*held_, last);
+  av_frame_unref(held_.get());
+}
+
+void FileStream::take(const AVFrame &frame, bool last) {
+  if (!resampler_ || frame.format != in_format_ || frame.sample_rate != in_rate_ ||
+      !(in_layout_ == frame.ch_layout))
+    configure_resampler(frame);
+  long long from = 0, to = frame.nb_samples;
+  // The last frame, where it runs past the end its packets state, holds the
+  // encoder's padding there: the last packet of an MP4 track is as long as
+  // its edit list lets the sound run, yet the decoder gives a whole frame
+  // for it. (Earlier packets may state a little less or more than their
+  // frames, as a recorder's jittery timestamps do; they are played whole.)
+  if (last)
+    to = sound_in(frame);
+  const long long dropped = std::min(priming_left_, to);
+  priming_left_ -= dropped;
+  from = dropped;
+  if (sound_left_ >= 0) {
+    to = from + std::min(to - from, sound_left_);
+    sound_left_ -= to - from;
+  }
+  if (to <= from)
+    return;
+  const auto **data = const_cast<const uint8_t **>(frame.extended_data);
+  if (from == 0) {
+    convert(data, int(to));
+    return;
+  }
+  // Pointers to sample `from` of each plane (one plane for packed samples).
+  const bool planar = av_sample_fmt_is_planar(AVSampleFormat(frame.format));
+  const int channels = frame.ch_layout.nb_channels;
+  const long long step =
+      (long long)av_get_bytes_per_sample(AVSampleFormat(frame.format)) * (planar ? 1 : channels);
+  std::vector<const uint8_t *> later(std::size_t(planar ? channels : 1));
+  for (std::size_t i = 0; i < later.size(); ++i)
+    later[i] = data[i] + from * step;
+  convert(later.data(), int(to - from));
 }
 
 void FileStream::configure_resampler(const AVFrame &frame) {

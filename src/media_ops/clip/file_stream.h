@@ -5,9 +5,23 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace avbatch::clip::detail {
+
+// What an iTunes-style "iTunSMPB" tag tells of a stream: the encoder's delay
+// (priming samples before the sound), its padding after it, and how many
+// samples the sound itself holds.
+struct GaplessTag {
+  long long priming = 0;
+  long long padding = 0;
+  long long samples = 0;
+};
+
+// The iTunSMPB tag of the stream or of its file, when there is one that
+// makes sense.
+std::optional<GaplessTag> gapless_tag(const AVFormatContext &format, const AVStream &stream);
 
 // Decodes one audio stream of a file and resamples it on the fly to
 // interleaved float at the asked rate and channel count, the channels in the
@@ -15,6 +29,12 @@ namespace avbatch::clip::detail {
 // the default order for the count. Only that stream's packets are read; the
 // demuxer is told to drop all others. Memory is a few frames' worth, however
 // long the file.
+//
+// The stream gives the file's sound and nothing else, so that a loop of it
+// joins without a gap: the encoder's delay at the start and its padding at
+// the end are left out where the file tells them (skip-samples side data,
+// which the decoder honours, a last packet shorter than the frame it
+// decodes to, as an MP4 edit list makes it, or an iTunSMPB tag).
 class FileStream final : public SampleStream {
 public:
   FileStream(const QString &path, int stream_index, int sample_rate, int channels,
@@ -23,6 +43,14 @@ public:
 
 private:
   bool refill();
+  void send(AVPacket &packet);
+  // How many of the frame's samples lie within the end its packets state.
+  long long sound_in(const AVFrame &frame) const;
+  bool runs_past_packets(const AVFrame &frame) const;
+  void release_held(bool last);
+  // Resamples the frame's samples that are sound into buffer_; `last` for
+  // the frame of the stream's last packet.
+  void take(const AVFrame &frame, bool last);
   void convert(const uint8_t **data, int frames);
   void configure_resampler(const AVFrame &frame);
   void note_error(int error);
@@ -37,10 +65,19 @@ private:
   CodecContextPtr decoder_;
   PacketPtr packet_;
   FramePtr frame_;
+  FramePtr held_; // a frame that may end the sound, until that is known
+  bool holding_ = false;
   SwrPtr resampler_;
   ChannelLayout in_layout_;
   int in_format_ = -1;
   int in_rate_ = 0;
+
+  AVRational time_base_;                 // of the stream's packets
+  int64_t packets_end_ = AV_NOPTS_VALUE; // the latest end a packet states
+  bool first_packet_ = true;
+  std::optional<GaplessTag> tag_;
+  long long priming_left_ = 0; // decoded samples still to drop at the start
+  long long sound_left_ = -1;  // decoded samples still to keep; -1: all
 
   std::vector<float> buffer_;
   std::size_t buffered_ = 0; // frames in buffer_

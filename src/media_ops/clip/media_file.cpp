@@ -60,19 +60,58 @@ public:
       frame_ = std::max<int64_t>(0, av_rescale_q(1, av_inv_q(rate), time_base_));
   }
 
+  // Decodes the packets as well, so that the end is where the samples end:
+  // the decoder drops the encoder's padding that side data marks at the
+  // end (an MP3's LAME header) from a packet that still states its whole
+  // length. Without a decoder for the stream, the packets tell the end.
+  void decode(const AVStream &stream) {
+    const AVCodec *codec = avcodec_find_decoder(stream.codecpar->codec_id);
+    if (!codec)
+      return;
+    CodecContextPtr decoder(avcodec_alloc_context3(codec));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0)
+      return;
+    decoder->pkt_timebase = stream.time_base;
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+      return;
+    decoder_ = std::move(decoder);
+    frame_data_ = make_frame();
+  }
+
   void add(const AVPacket &packet) {
+    if (decoder_) {
+      avcodec_send_packet(decoder_.get(), &packet);
+      drain();
+    }
     const int64_t duration = packet.duration > 0 ? packet.duration : frame_;
     summed_ += duration;
     if (packet.pts == AV_NOPTS_VALUE)
       return;
     first_ = first_ == AV_NOPTS_VALUE ? packet.pts : std::min(first_, packet.pts);
-    end_ = end_ == AV_NOPTS_VALUE ? packet.pts + duration : std::max(end_, packet.pts + duration);
+    if (end_ == AV_NOPTS_VALUE || packet.pts + duration >= end_) {
+      end_ = packet.pts + duration;
+      end_stated_ = duration > 0;
+    }
   }
+
+  // Whether the packet that ends the stream stated its own duration, so
+  // that the end is exact rather than the start of the last packet.
+  bool end_stated() const { return end_stated_; }
 
   // Seconds from `start` to the end of the latest packet; negative when no
   // packet carried a time.
-  double end_after(int64_t start) const {
-    return end_ == AV_NOPTS_VALUE ? -1 : (end_ - start) * av_q2d(time_base_);
+  double end_after(int64_t start) {
+    if (decoder_) {
+      avcodec_send_packet(decoder_.get(), nullptr);
+      drain();
+      decoder_.reset();
+    }
+    if (end_ == AV_NOPTS_VALUE)
+      return -1;
+    // A frame may also run past its packets' end: the padding of an MP4
+    // track's last frame, which the reader leaves out too.
+    const int64_t end = decoded_end_ == AV_NOPTS_VALUE ? end_ : std::min(end_, decoded_end_);
+    return (end - start) * av_q2d(time_base_);
   }
   // Seconds the packets play: from the stream's start (which leaves out the
   // encoder's delay that the decoder skips, where the file tells it) to the
@@ -87,10 +126,26 @@ public:
   }
 
 private:
+  void drain() {
+    while (avcodec_receive_frame(decoder_.get(), frame_data_.get()) == 0) {
+      const AVFrame &frame = *frame_data_;
+      if (frame.pts != AV_NOPTS_VALUE && frame.sample_rate > 0) {
+        const int64_t end = frame.pts + av_rescale_q(frame.nb_samples,
+                                                     AVRational{1, frame.sample_rate}, time_base_);
+        decoded_end_ = decoded_end_ == AV_NOPTS_VALUE ? end : std::max(decoded_end_, end);
+      }
+      av_frame_unref(frame_data_.get());
+    }
+  }
+
   AVRational time_base_;
   int64_t start_;
+  CodecContextPtr decoder_;
+  FramePtr frame_data_;
+  int64_t decoded_end_ = AV_NOPTS_VALUE;
   int64_t frame_ = 0;
   int64_t first_ = AV_NOPTS_VALUE, end_ = AV_NOPTS_VALUE, summed_ = 0;
+  bool end_stated_ = false;
 };
 
 // Adds every packet of stream `index` from the current position to the end
@@ -124,8 +179,9 @@ double counted_seconds(AVFormatContext &format, int index, bool timed = false) {
 // Where the stream's packets end, in seconds from its start, read from a
 // little before `stated` to the end of the file: a seek and a few packets.
 // Negative when the seek fails or finds nothing there, as in a file cut off
-// before that point.
-double end_near(AVFormatContext &format, int index, double stated) {
+// before that point. `exact` tells whether the last packet stated its
+// duration.
+double end_near(AVFormatContext &format, int index, double stated, bool &exact) {
   const AVStream &stream = *format.streams[index];
   const int64_t start = stream_start(format, stream);
   if (stated > tail_seconds) {
@@ -135,7 +191,10 @@ double end_near(AVFormatContext &format, int index, double stated) {
       return -1;
   }
   PacketSpan span(stream);
+  if (stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+    span.decode(stream);
   read_packets(format, index, span);
+  exact = span.end_stated();
   return span.end_after(start);
 }
 
@@ -153,18 +212,35 @@ double true_seconds(const QString &path, AVFormatContext &format, int index, boo
   const double stated = own >= 0 ? own : format_seconds(format);
   if (stated < 0 || estimated(format))
     return counted_seconds(format, index, timed);
-  const double end = end_near(format, index, stated);
+  bool exact = false;
+  const double end = end_near(format, index, stated, exact);
+  // A sound's packets end exactly where its samples do, the encoder's delay
+  // and padding left out (which the length an MP3's Xing header or an Ogg
+  // file states still holds).
+  const bool sound = stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
   if (end >= stated - end_tolerance)
     // A length of the whole file stands for the longest stream; this one's
     // own end is where its packets end. A stream's own length holds unless
     // its data clearly runs past it.
-    return own < 0 || end > stated + end_tolerance ? end : stated;
+    return own < 0 || end > stated + end_tolerance || (sound && exact) ? end : stated;
   // The data ends before the stated end: count from the start again.
   InputContextPtr again = open_probed_input(path);
   if (unsigned(index) >= again->nb_streams)
     return std::max(end, 0.0);
   const double counted = counted_seconds(*again, index, timed);
   return counted >= 0 ? counted : stated; // packets without times tell nothing
+}
+
+// The true length of the sound of stream `index` (see true_seconds), no
+// longer than an iTunSMPB tag says the sound is: an AAC track without an
+// edit list states and holds the encoder's padding too.
+double sound_seconds(const QString &path, AVFormatContext &format, int index) {
+  const AVStream &stream = *format.streams[index];
+  const std::optional<GaplessTag> tag = gapless_tag(format, stream);
+  const double seconds = true_seconds(path, format, index);
+  if (!tag)
+    return seconds;
+  return std::min(seconds, double(tag->samples) / stream.codecpar->sample_rate);
 }
 
 struct Probed {
@@ -224,7 +300,7 @@ private:
     try {
       InputContextPtr format = open_probed_input(path_);
       if (unsigned(stream_index_) < format->nb_streams)
-        return true_seconds(path_, *format, stream_index_);
+        return sound_seconds(path_, *format, stream_index_);
     } catch (const ClipError &) {
       // Reading the clip will say what is wrong with the file.
     }
@@ -250,7 +326,7 @@ ClipPtr audio_clip(const QString &path, Probed &probed, bool measure) {
   const double stated = own >= 0 ? own : format_seconds(format);
   std::optional<double> length;
   if (measure)
-    length = true_seconds(path, format, probed.audio);
+    length = sound_seconds(path, format, probed.audio);
   const AVCodecParameters &par = *stream.codecpar;
   const int channels = par.ch_layout.nb_channels > 0 ? par.ch_layout.nb_channels : 2;
   const std::uint64_t mask =
@@ -310,7 +386,7 @@ StreamLengths measure_streams(const QString &path) {
     // The measure of the picture has read from the context already.
     InputContextPtr format = probed.video >= 0 ? open_probed_input(path) : std::move(probed.format);
     if (unsigned(probed.audio) < format->nb_streams)
-      lengths.sound = true_seconds(path, *format, probed.audio);
+      lengths.sound = sound_seconds(path, *format, probed.audio);
   }
   return lengths;
 }
