@@ -3,8 +3,10 @@
 
 #include "cli_support.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -109,6 +111,33 @@ TEST_F(CliPlanFile, SharesTogetherMakeTheWholePlan) {
   const CliResult again = run_cli({"run", "--shard", "2/2", "--skip-existing", "--json", plan});
   EXPECT_EQ(json_lines(again.out).first()["reason"].toString(), "finished");
   EXPECT_EQ(outputs(), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
+}
+
+// --keep-dates and --keep-location travel in the plan: a share run from it
+// dates its outputs as the sources and tags the sound with the place. Only
+// extraction takes --keep-location, and `run` takes neither.
+TEST_F(CliPlanFile, KeptDatesAndPlaceTravelWithThePlan) {
+  const QDateTime then = QDateTime::fromString("2018-03-04T05:06:07Z", Qt::ISODate);
+  for (const char *name : {"v/a.mp4", "v/b.mp4", "v/c.mp4"}) {
+    QFile f(tmp.file(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(then, QFileDevice::FileModificationTime));
+  }
+  const CliResult planned = run_cli({"extract", "--plan", "--json", "--keep-dates",
+                                     "--keep-location", "-o", tmp.file("out"), tmp.file("v")});
+  ASSERT_EQ(planned.status, 0) << planned.err.toStdString();
+  const QList<QJsonObject> lines = json_lines(planned.out);
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_TRUE(lines[1]["options"].toObject()["keep_dates"].toBool());
+  EXPECT_TRUE(lines[1]["options"].toObject()["keep_location"].toBool());
+  write_file(tmp.file("plan.jsonl"), planned.out.toUtf8());
+  const CliResult r = run_cli({"run", tmp.file("plan.jsonl")});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  for (const QString &out : outputs())
+    EXPECT_EQ(QFileInfo(tmp.file("out/" + out)).lastModified().toUTC(), then) << out.toStdString();
+
+  EXPECT_EQ(run_cli({"mute", "--keep-location", tmp.file("v")}).status, 2);
+  EXPECT_EQ(run_cli({"run", "--keep-dates", tmp.file("plan.jsonl")}).status, 2);
 }
 
 TEST_F(CliPlanFile, WhatIsNoPlanIsRefused) {

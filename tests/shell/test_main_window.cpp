@@ -47,6 +47,8 @@ TEST(MainWindow, StartsWithItsTitleSizeAndDefaultSettings) {
   EXPECT_FALSE(child<QCheckBox>(w.app, "randomCheck")->isChecked());
   EXPECT_TRUE(child<QCheckBox>(w.app, "openWhenDoneCheck")->isChecked());
   EXPECT_FALSE(child<QCheckBox>(w.app, "skipFinishedCheck")->isChecked());
+  EXPECT_FALSE(child<QCheckBox>(w.app, "keepDatesCheck")->isChecked());
+  EXPECT_EQ(child<QCheckBox>(w.app, "keepDatesCheck")->text(), QStringLiteral("保留文件日期"));
   EXPECT_EQ(child<QComboBox>(w.app, "videoModeCombo")->currentText(),
             QStringLiteral("优先保真（推荐）"));
   EXPECT_EQ(w.status(), QStringLiteral("就绪"));
@@ -105,6 +107,7 @@ TEST(MainWindow, ItsFieldsBecomeTypedSettingsWithTheirFallBacks) {
   child<QCheckBox>(w.app, "randomCheck")->setChecked(true);
   child<QCheckBox>(w.app, "openWhenDoneCheck")->setChecked(false);
   child<QCheckBox>(w.app, "skipFinishedCheck")->setChecked(true);
+  child<QCheckBox>(w.app, "keepDatesCheck")->setChecked(true);
   const WindowSettings s = w.app.settings();
   EXPECT_EQ(s.out_dir, MediaPath("/data/out"));
   EXPECT_EQ(s.format, AudioFormat::Wav);
@@ -114,6 +117,12 @@ TEST(MainWindow, ItsFieldsBecomeTypedSettingsWithTheirFallBacks) {
   EXPECT_TRUE(s.random);
   EXPECT_FALSE(s.open_when_done);
   EXPECT_EQ(s.finished, FinishedOutputs::Skip);
+  EXPECT_TRUE(s.keep_dates);
+  EXPECT_TRUE(s.extract().keep_dates && s.mute().keep_dates && s.replace().keep_dates);
+  // Remembered: the next window starts with the box as it was left.
+  Window again;
+  EXPECT_TRUE(child<QCheckBox>(again.app, "keepDatesCheck")->isChecked());
+  child<QCheckBox>(again.app, "keepDatesCheck")->setChecked(false);
 }
 
 TEST(MainWindow, OutputFolderIsNotCreatedAtStart) {

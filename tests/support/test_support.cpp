@@ -124,8 +124,9 @@ QString make_tone(const QString &path, double seconds, int sample_rate, int chan
 }
 
 QJsonObject probe(const QString &path) {
-  const QByteArray out = run_tool(
-      "ffprobe", {"-v", "error", "-print_format", "json", "-show_streams", "-show_format", path});
+  const QByteArray out =
+      run_tool("ffprobe", {"-v", "error", "-print_format", "json", "-show_streams", "-show_format",
+                           "-show_chapters", path});
   return QJsonDocument::fromJson(out).object();
 }
 
