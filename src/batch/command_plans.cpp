@@ -29,6 +29,12 @@ std::vector<PlannedJob> plan_mute_command(const QList<MediaPath> &videos, const 
   return plan_mute_jobs(videos, read_out_dir(s.out_dir), read_mute_options(s), disk, s.finished);
 }
 
+std::vector<PlannedJob> plan_normalize_command(const QList<MediaPath> &videos,
+                                               const NormalizeSettings &s, DiskCheck disk) {
+  return plan_normalize_jobs(videos, read_out_dir(s.out_dir), read_normalize_options(s), disk,
+                             s.finished);
+}
+
 std::vector<PlannedJob> plan_replace_command(const QList<MediaPath> &videos,
                                              const QList<MediaPath> &audios,
                                              const ReplaceSettings &s, std::mt19937_64 &rng,

@@ -36,6 +36,11 @@ std::vector<PlannedJob> plan_extract_command(const QList<MediaPath> &videos,
 std::vector<PlannedJob> plan_mute_command(const QList<MediaPath> &videos, const MuteSettings &s,
                                           DiskCheck disk = DiskCheck::Look);
 
+// One loudness job per video, in the videos' order.
+std::vector<PlannedJob> plan_normalize_command(const QList<MediaPath> &videos,
+                                               const NormalizeSettings &s,
+                                               DiskCheck disk = DiskCheck::Look);
+
 // Videos and audio files sorted by name, paired (random draws from `rng`),
 // one replacement job per pair in the videos' order. Both lists non-empty.
 std::vector<PlannedJob> plan_replace_command(const QList<MediaPath> &videos,

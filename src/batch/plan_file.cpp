@@ -66,6 +66,11 @@ QJsonObject options_json(const JobSpec &spec) {
   } else if (const MuteSpec *m = std::get_if<MuteSpec>(&spec)) {
     o.insert("mode", mode_text(m->options.mode));
     o.insert("keep_dates", m->options.keep_dates);
+  } else if (const NormalizeSpec *n = std::get_if<NormalizeSpec>(&spec)) {
+    o.insert("mode", mode_text(n->options.mode));
+    o.insert("loudness_lufs", n->options.loudness_lufs);
+    o.insert("measure_loudness", n->options.measure_loudness);
+    o.insert("keep_dates", n->options.keep_dates);
   } else {
     const ReplaceOptions &r = std::get<ReplaceSpec>(spec).options;
     o.insert("mode", mode_text(r.mode));
@@ -88,6 +93,8 @@ QString kind_name(const JobSpec &spec) {
     return QStringLiteral("extract");
   if (std::holds_alternative<MuteSpec>(spec))
     return QStringLiteral("mute");
+  if (std::holds_alternative<NormalizeSpec>(spec))
+    return QStringLiteral("normalize");
   return QStringLiteral("replace");
 }
 
@@ -132,6 +139,17 @@ JobLine read_job(const QJsonObject &o) {
     }
     line.job.spec =
         MuteSpec{MediaPath(source), target, MuteOptions{*mode, opts.value("keep_dates").toBool()}};
+  } else if (kind == QLatin1String("normalize")) {
+    const std::optional<VideoMode> mode = mode_named(opts.value("mode").toString());
+    const std::optional<double> lufs = optional_of(opts, "loudness_lufs");
+    if (!mode || !lufs) {
+      line.error = QStringLiteral("统一响度任务的选项不完整");
+      return line;
+    }
+    line.job.spec =
+        NormalizeSpec{MediaPath(source), target,
+                      NormalizeOptions{*mode, *lufs, opts.value("measure_loudness").toBool(),
+                                       opts.value("keep_dates").toBool()}};
   } else if (kind == QLatin1String("replace")) {
     const std::optional<VideoMode> mode = mode_named(opts.value("mode").toString());
     const std::optional<Ducking> ducking = ducking_from_name(opts.value("ducking").toString());

@@ -19,6 +19,7 @@ namespace {
 // What a video job's output name gets when it goes to its source's folder.
 const QString MUTE_SUFFIX = QStringLiteral("_mute");
 const QString REPLACE_SUFFIX = QStringLiteral("_replace_audio");
+const QString NORMALIZE_SUFFIX = QStringLiteral("_norm");
 
 // A video job's target: numbered on past a file that appears under its
 // name, or, in a share of a batch spread over machines (names from the plan
@@ -133,6 +134,29 @@ std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const Med
       given.add(name, plan.size() - 1);
     } catch (const std::runtime_error &e) {
       plan.push_back({MuteSpec{video, {}, options}, no_free_name(wanted, e)});
+    }
+  }
+  return plan;
+}
+
+std::vector<PlannedJob> plan_normalize_jobs(const QList<MediaPath> &videos,
+                                            const MediaPath &out_dir,
+                                            const NormalizeOptions &options, DiskCheck disk,
+                                            FinishedOutputs finished) {
+  auto claims = std::make_shared<OutputClaims>();
+  const FinishedSkip skip(finished, disk);
+  NamesGiven given;
+  std::vector<PlannedJob> plan;
+  for (const MediaPath &video : videos) {
+    const MediaPath wanted = wanted_video_output(video, out_dir, NORMALIZE_SUFFIX);
+    try {
+      const MediaPath name = plan_out_video_path(video, out_dir, NORMALIZE_SUFFIX,
+                                                 QStringLiteral(".mp4"), *claims, disk);
+      const OutputTarget target = skip.apply(target_for(name, disk, claims), wanted);
+      plan.push_back({NormalizeSpec{video, target, options}, given.choice(wanted, name)});
+      given.add(name, plan.size() - 1);
+    } catch (const std::runtime_error &e) {
+      plan.push_back({NormalizeSpec{video, {}, options}, no_free_name(wanted, e)});
     }
   }
   return plan;

@@ -99,6 +99,12 @@ std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const Med
                                        const MuteOptions &options, DiskCheck disk = DiskCheck::Look,
                                        FinishedOutputs finished = FinishedOutputs::Redo);
 
+std::vector<PlannedJob> plan_normalize_jobs(const QList<MediaPath> &videos,
+                                            const MediaPath &out_dir,
+                                            const NormalizeOptions &options,
+                                            DiskCheck disk = DiskCheck::Look,
+                                            FinishedOutputs finished = FinishedOutputs::Redo);
+
 // One replacement job per (video, audio file) pair; each job gets a list of
 // exactly that one audio file.
 std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pairs,

@@ -53,6 +53,10 @@ MuteOptions read_mute_options(const MuteSettings &s) {
   return {s.mode, s.keep_dates};
 }
 
+NormalizeOptions read_normalize_options(const NormalizeSettings &s) {
+  return {s.mode, s.loudness_lufs, s.measure_loudness, s.keep_dates};
+}
+
 ReplaceOptions read_replace_options(const ReplaceSettings &s) {
   return {s.mode, s.fade_out_sec, s.sound, s.measure_loudness, s.keep_dates};
 }

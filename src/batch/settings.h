@@ -61,6 +61,15 @@ struct MuteSettings {
   bool keep_dates = false;
 };
 
+struct NormalizeSettings {
+  QString out_dir;
+  VideoMode mode = DEFAULT_VIDEO_MODE;
+  double loudness_lufs = DEFAULT_NORMALIZE_LUFS;
+  bool measure_loudness = false;
+  FinishedOutputs finished = FinishedOutputs::Redo;
+  bool keep_dates = false;
+};
+
 struct ReplaceSettings {
   QString out_dir;
   double fade_out_sec = DEFAULT_FADE_OUT_SEC;
@@ -76,6 +85,7 @@ struct ReplaceSettings {
 // The options of the jobs (the bitrate trimmed).
 ExtractOptions read_extract_options(const ExtractSettings &s);
 MuteOptions read_mute_options(const MuteSettings &s);
+NormalizeOptions read_normalize_options(const NormalizeSettings &s);
 ReplaceOptions read_replace_options(const ReplaceSettings &s);
 
 } // namespace avbatch

@@ -91,6 +91,7 @@ std::vector<OptionSpec> own_options(Command c) {
         {{"keep-location"}, {}, QStringLiteral("音频文件也保留视频的拍摄地点（默认不写入位置）")},
     };
   case Command::Mute:
+  case Command::Normalize:
     return {{{"mode"}, "fidelity|compat", MODE_HELP}};
   case Command::Run:
     return {};
@@ -123,6 +124,8 @@ const std::vector<CommandInfo> &commands() {
       {Command::Replace, "replace",
        QStringLiteral("replace --audio PATH [--audio PATH ...] [选项] INPUT..."),
        QStringLiteral("为每个视频换上（或加上）音频文件的声音，输出 MP4")},
+      {Command::Normalize, "normalize", QStringLiteral("normalize [选项] INPUT..."),
+       QStringLiteral("把每个视频的声音统一到同一响度（默认 -14 LUFS），画面不变，输出 MP4")},
       {Command::Run, "run", QStringLiteral("run [选项] PLAN"),
        QStringLiteral("运行计划文件（--plan --json 写出）中的任务，不再读取文件夹")},
   };
@@ -364,6 +367,7 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
       return usage_error(*e, info->name);
     o.fade_out_sec = number.value_or(DEFAULT_FADE_OUT_SEC);
     [[fallthrough]];
+  case Command::Normalize:
   case Command::Mute: {
     const QString mode = parser.value("mode").trimmed().toLower();
     if (!parser.isSet("mode") || mode == "fidelity")

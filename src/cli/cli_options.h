@@ -14,7 +14,7 @@
 
 namespace avbatch::cli {
 
-enum class Command { Extract, Mute, Replace, Run };
+enum class Command { Extract, Mute, Replace, Normalize, Run };
 
 // One share of a batch spread over several machines: the jobs at positions
 // k, k + n, k + 2n, ... (counted from 1) of the whole plan.

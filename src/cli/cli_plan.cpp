@@ -84,6 +84,17 @@ CliPlan make_plan(const CliOptions &o) {
   case Command::Mute:
     plan.jobs = plan_mute_command(videos, {out_dir, o.mode, finished, o.keep_dates}, disk);
     break;
+  case Command::Normalize:
+    plan.jobs = plan_normalize_command(
+        videos,
+        {.out_dir = out_dir,
+         .mode = o.mode,
+         .loudness_lufs = o.sound.loudness_lufs.value_or(DEFAULT_NORMALIZE_LUFS),
+         .measure_loudness = o.json,
+         .finished = finished,
+         .keep_dates = o.keep_dates},
+        disk);
+    break;
   case Command::Replace: {
     const QList<MediaPath> audios =
         collect_audios(list_rows(o.audios, false, scope), read_out_dir(out_dir));

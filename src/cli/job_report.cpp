@@ -53,6 +53,10 @@ QString job_json(const PlannedJob &job, std::size_t index, const FinishedJob &fi
     o.insert("reason", reason_name(result.fail_reason));
   o.insert("log", result.log_text);
   o.insert("seconds", std::round(finished.seconds * 1000) / 1000);
+  if (result.loudness_before) {
+    o.insert("loudness_lufs_before", decibels(result.loudness_before->integrated_lufs));
+    o.insert("true_peak_dbtp_before", decibels(result.loudness_before->true_peak_dbtp));
+  }
   if (result.loudness) {
     o.insert("loudness_lufs", decibels(result.loudness->integrated_lufs));
     o.insert("true_peak_dbtp", decibels(result.loudness->true_peak_dbtp));

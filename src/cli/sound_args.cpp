@@ -21,6 +21,11 @@ QCommandLineOption loudness_option() {
 QList<QCommandLineOption> sound_options_for(Command c) {
   if (c == Command::Extract)
     return {loudness_option()};
+  if (c == Command::Normalize)
+    return {QCommandLineOption("loudness",
+                               QStringLiteral("每个声音统一到的整体响度 LUFS（默认 -14），\n"
+                                              "真峰值限制在 -1 dBTP 以下"),
+                               "LUFS")};
   if (c != Command::Replace)
     return {};
   return {

@@ -119,6 +119,9 @@ QString shaping_options(const JobSpec &spec) {
   }
   if (const MuteSpec *m = std::get_if<MuteSpec>(&spec))
     return QStringLiteral("mute;mode=") + mode_name(m->options.mode);
+  if (const NormalizeSpec *n = std::get_if<NormalizeSpec>(&spec))
+    return QStringLiteral("normalize;mode=%1;loudness=%2")
+        .arg(mode_name(n->options.mode), number(n->options.loudness_lufs));
   const ReplaceOptions &o = std::get<ReplaceSpec>(spec).options;
   // The fade is made only where it is longer than nothing; how it fits the
   // video depends on the video, which the source's identity covers.

@@ -60,6 +60,19 @@ struct MuteOptions {
   bool keep_dates = false;
 };
 
+// What "统一响度" brings every sound of a video to, unless told otherwise.
+inline constexpr double DEFAULT_NORMALIZE_LUFS = -14.0;
+
+struct NormalizeOptions {
+  VideoMode mode = DEFAULT_VIDEO_MODE;
+  // Every audio stream's integrated loudness, in LUFS.
+  double loudness_lufs = DEFAULT_NORMALIZE_LUFS;
+  // The first sound measured before and after into JobResult::loudness_before
+  // and JobResult::loudness.
+  bool measure_loudness = false;
+  bool keep_dates = false;
+};
+
 struct ReplaceOptions {
   VideoMode mode = DEFAULT_VIDEO_MODE;
   // The new sound fades out over its last this many seconds; NO_FADE or

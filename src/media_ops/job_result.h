@@ -62,6 +62,9 @@ struct JobResult {
   // The loudness measured in the written file, when the job brought it to a
   // loudness and was asked to measure it.
   std::optional<clip::Loudness> loudness;
+  // The same measured in the source before the job, where the job measures
+  // it (the loudness job, when asked to measure).
+  std::optional<clip::Loudness> loudness_before;
   // Skipped only: the job's finished result, found already there, that it
   // left as it was (ExistingOutput::SkipFinished).
   std::optional<MediaPath> finished_before = std::nullopt;

@@ -3,6 +3,7 @@
 #include "media_ops/extract_audio.h"
 #include "media_ops/job_fingerprint.h"
 #include "media_ops/mute_video.h"
+#include "media_ops/normalize_video.h"
 #include "media_ops/replace_audio.h"
 
 namespace avbatch {
@@ -25,6 +26,7 @@ JobResult run(const JobSpec &given) {
           [](const ReplaceSpec &s) {
             return replace_audio_one(s.source, s.audios, s.target, s.options);
           },
+          [](const NormalizeSpec &s) { return normalize_video_one(s.source, s.target, s.options); },
       },
       spec);
 }

@@ -38,7 +38,14 @@ struct ReplaceSpec {
   ReplaceOptions options;
 };
 
-using JobSpec = std::variant<ExtractSpec, MuteSpec, ReplaceSpec>;
+// One video with every sound brought to one loudness.
+struct NormalizeSpec {
+  MediaPath source;
+  OutputTarget target;
+  NormalizeOptions options;
+};
+
+using JobSpec = std::variant<ExtractSpec, MuteSpec, ReplaceSpec, NormalizeSpec>;
 
 // Runs the job the spec describes (extract_audio_one, mute_video_one,
 // replace_audio_one) and returns its result, or throws as they do. A target

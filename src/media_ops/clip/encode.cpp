@@ -179,15 +179,47 @@ int choose_channels(const AVCodec &codec, int own) {
 }
 
 // The channels a file gets: a lossless encoder (the PCM of a WAV file)
-// keeps every channel of the source, up to eight; lossy ones get mono or a
-// stereo downmix (see choose_channels).
-int kept_channels(const AVCodec &codec, int own) {
+// keeps every channel of the source, up to eight, and so does a lossy one
+// that lists a layout of that many when `keep_all` asks; otherwise lossy
+// ones get mono or a stereo downmix (see choose_channels).
+int kept_channels(const AVCodec &codec, int own, bool keep_all) {
   constexpr int most_kept = 8;
   const AVCodecDescriptor *descriptor = avcodec_descriptor_get(codec.id);
   const bool lossless = descriptor && (descriptor->props & AV_CODEC_PROP_LOSSLESS);
   if (lossless && own > 2 && own <= most_kept && !codec.ch_layouts)
     return own;
+  if (keep_all && own > 2 && own <= most_kept) {
+    if (!codec.ch_layouts) // an encoder that lists none takes any
+      return own;
+    for (const AVChannelLayout *l = codec.ch_layouts; l->nb_channels != 0; ++l)
+      if (l->nb_channels == own)
+        return own;
+  }
   return choose_channels(codec, own);
+}
+
+// The layout the encoder gets for `channels`: the clip's own when the
+// encoder lists it (or lists none), else the encoder's own layout of that
+// many channels (a 5.1 with side speakers is written as AAC's 5.1 with
+// back ones), else the default one.
+void encoder_layout(const AVCodec &codec, int channels, std::uint64_t mask, AVChannelLayout &out) {
+  const ChannelLayout own(channels, mask);
+  const AVChannelLayout *chosen = own.get();
+  if (codec.ch_layouts && channels > 2) {
+    const AVChannelLayout *same_count = nullptr;
+    bool listed = false;
+    for (const AVChannelLayout *l = codec.ch_layouts; l->nb_channels != 0; ++l) {
+      if (av_channel_layout_compare(l, own.get()) == 0)
+        listed = true;
+      if (l->nb_channels == channels && !same_count)
+        same_count = l;
+    }
+    if (!listed && same_count)
+      chosen = same_count;
+  }
+  av_channel_layout_uninit(&out);
+  if (av_channel_layout_copy(&out, chosen) < 0)
+    av_channel_layout_default(&out, channels);
 }
 
 bool rate_supported(const AVCodec &codec, int rate) {
@@ -334,8 +366,8 @@ private:
     if (!encoder_)
       throw std::bad_alloc();
     AVCodecContext *enc = encoder_.get();
-    const ChannelLayout layout(kept_channels(*codec, clip_->channels()), clip_->channel_mask());
-    check(av_channel_layout_copy(&enc->ch_layout, layout.get()));
+    encoder_layout(*codec, kept_channels(*codec, clip_->channels(), options.keep_channels),
+                   clip_->channel_mask(), enc->ch_layout);
     enc->sample_rate = rate;
     enc->sample_fmt = choose_sample_format(*codec);
     enc->time_base = AVRational{1, rate};

@@ -19,6 +19,9 @@ struct EncodeOptions {
   QString bitrate;
   // Hz; absent: the clip's own rate.
   std::optional<int> sample_rate;
+  // A lossy encoder that can hold them (AAC) keeps every channel too, up to
+  // eight, instead of mixing more than two down to stereo.
+  bool keep_channels = false;
   // Stored among the file's global tags, key and value, in this order (an
   // MP3 keeps a key it has no frame for as an ID3 TXXX frame of that name).
   QList<std::pair<QString, QString>> tags;

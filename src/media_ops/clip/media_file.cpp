@@ -377,6 +377,19 @@ ClipPtr open_audio(const QString &path) {
   return audio_clip(path, probed, true);
 }
 
+std::vector<AudioTrack> audio_tracks(const QString &path) {
+  Probed probed = probe(path);
+  std::vector<AudioTrack> tracks;
+  for (unsigned i = 0; i < probed.format->nb_streams; ++i) {
+    const AVStream &stream = *probed.format->streams[i];
+    if (stream.codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+      continue;
+    probed.audio = int(i);
+    tracks.push_back({audio_clip(path, probed, false), stream.codecpar->bit_rate});
+  }
+  return tracks;
+}
+
 StreamLengths measure_streams(const QString &path) {
   Probed probed = probe(path);
   StreamLengths lengths;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace avbatch::clip {
 
@@ -50,6 +51,20 @@ VideoClip open_video(const QString &path);
 // data reaches it, else counted from the packets (demuxing only). Throws
 // ClipError when the file cannot be read or has no audio track.
 ClipPtr open_audio(const QString &path);
+
+// One audio stream of a file, as the jobs that keep every track see it.
+struct AudioTrack {
+  ClipPtr clip;
+  // The stream's bitrate in bits per second as the file states it; 0 when
+  // it states none.
+  long long bitrate = 0;
+};
+
+// Every audio stream of the file at `path`, in the file's order, each a clip
+// as open_audio gives the chosen one (its length measured when asked for).
+// Empty for a file without sound. Throws ClipError when the file cannot be
+// read.
+std::vector<AudioTrack> audio_tracks(const QString &path);
 
 // The lengths in seconds of a file's picture (the stream open_video takes)
 // and of its sound (the track a player would choose), as far as the data

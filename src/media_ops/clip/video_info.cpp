@@ -31,6 +31,10 @@ VideoInfo detail::video_info_of(const AVFormatContext &format) {
   const AVDictionaryEntry *entry = nullptr;
   while ((entry = av_dict_get(format.metadata, "", entry, AV_DICT_IGNORE_SUFFIX)))
     info.tags.append({QString::fromUtf8(entry->key), QString::fromUtf8(entry->value)});
+  for (unsigned i = 0; i < format.nb_streams; ++i)
+    if (format.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)
+      info.subtitle_codecs << QString::fromUtf8(
+          avcodec_get_name(format.streams[i]->codecpar->codec_id));
   for (unsigned i = 0; i < format.nb_streams; ++i) {
     const AVStream &stream = *format.streams[i];
     if (stream.codecpar->codec_type != AVMEDIA_TYPE_AUDIO)

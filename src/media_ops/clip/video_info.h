@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -32,6 +33,9 @@ struct VideoInfo {
   // The language of its first audio stream (ISO 639-2, "chi", "eng"); empty
   // when it has none or it is undetermined ("und").
   QString audio_language;
+  // The codec of each subtitle stream, in the file's order ("subrip",
+  // "ass", "hdmv_pgs_subtitle").
+  QStringList subtitle_codecs;
 
   // The value of tag `key`, letter case aside; empty when there is none.
   QString tag(const QString &key) const;
