@@ -179,8 +179,16 @@ QWidget *MainWindow::create_extract_row() {
   mute_button->setToolTip(
       QStringLiteral("为每个视频生成没有声音的 MP4 副本（画面按“视频输出”处理）"));
   connect(mute_button, &QPushButton::clicked, this, &MainWindow::make_silent_copies);
-  cell(8, mute_button, 0, 0);
-  for (int c = 0; c < 9; ++c)
+  cell(8, mute_button, 0, 6);
+  QPushButton *normalize_button =
+      make_button(QStringLiteral("统一响度"), QStringLiteral("normalizeButton"), 16);
+  normalize_button->setToolTip(
+      QStringLiteral("把每个视频的声音统一到同一响度（“声音选项…”里的响度统一，不处理时为 "
+                     "-14 LUFS），真峰值不超过 -1 dBTP；画面按“视频输出”处理，"
+                     "字幕、章节和标签保留，输出 MP4"));
+  connect(normalize_button, &QPushButton::clicked, this, &MainWindow::normalize_loudness);
+  cell(9, normalize_button, 0, 0);
+  for (int c = 0; c < 10; ++c)
     g->setColumnStretch(c, c == 6 ? 1 : 0);
   return row;
 }

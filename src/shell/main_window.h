@@ -56,6 +56,9 @@ public:
   // the batch; a missing tool or input is told in a box instead.
   void extract();
   void make_silent_copies();
+  // "统一响度": every video's sound brought to the sound options' loudness
+  // (-14 LUFS when it is off).
+  void normalize_loudness();
   void replace_audio();
   void stop();
   // "预览配对…": the plan of "开始替换/添加" for the current lists and

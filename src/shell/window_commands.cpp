@@ -88,6 +88,15 @@ void MainWindow::make_silent_copies() {
   });
 }
 
+void MainWindow::normalize_loudness() {
+  ensure_ffmpeg([this] {
+    const WindowSettings s = settings();
+    const QList<MediaPath> videos = videos_for_command(s);
+    if (!videos.isEmpty())
+      run_batch(jobs_of(plan_normalize_command(videos, s.normalize())));
+  });
+}
+
 void MainWindow::replace_audio() {
   ensure_ffmpeg([this] {
     const WindowSettings s = settings();

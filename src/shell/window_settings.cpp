@@ -16,6 +16,14 @@ MuteSettings WindowSettings::mute() const {
   return {out_dir.text(), mode, finished, keep_dates};
 }
 
+NormalizeSettings WindowSettings::normalize() const {
+  return {.out_dir = out_dir.text(),
+          .mode = mode,
+          .loudness_lufs = sound.loudness_lufs.value_or(DEFAULT_NORMALIZE_LUFS),
+          .finished = finished,
+          .keep_dates = keep_dates};
+}
+
 ReplaceSettings WindowSettings::replace() const {
   return {.out_dir = out_dir.text(),
           .fade_out_sec = fade_out_sec,

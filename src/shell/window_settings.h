@@ -35,6 +35,8 @@ struct WindowSettings {
   // What each command plans with.
   ExtractSettings extract() const;
   MuteSettings mute() const;
+  // The sound options' loudness, DEFAULT_NORMALIZE_LUFS when it is off.
+  NormalizeSettings normalize() const;
   ReplaceSettings replace() const;
 
   bool operator==(const WindowSettings &) const = default;

@@ -223,10 +223,10 @@ double tone_level_db(const QString &path, double start, double seconds, double f
   return tone_level_db(decode_audio(path, start, seconds), 44100, frequency);
 }
 
-LoudnessReading ffmpeg_loudness(const QString &path) {
+LoudnessReading ffmpeg_loudness(const QString &path, int stream) {
   QProcess p;
-  p.start("ffmpeg", {"-hide_banner", "-nostats", "-nostdin", "-i", path, "-map", "0:a:0", "-af",
-                     "ebur128=peak=true", "-f", "null", "-"});
+  p.start("ffmpeg", {"-hide_banner", "-nostats", "-nostdin", "-i", path, "-map",
+                     QString("0:a:%1").arg(stream), "-af", "ebur128=peak=true", "-f", "null", "-"});
   if (!p.waitForStarted(-1) || !p.waitForFinished(-1) || p.exitCode() != 0)
     throw std::runtime_error(("ffmpeg cannot measure " + path).toStdString());
   const QString text = QString::fromUtf8(p.readAllStandardError());

@@ -110,7 +110,8 @@ struct LoudnessReading {
   double integrated_lufs = 0;
   double true_peak_dbtp = 0;
 };
-LoudnessReading ffmpeg_loudness(const QString &path);
+// Of audio stream `stream` (counted among the audio streams from 0).
+LoudnessReading ffmpeg_loudness(const QString &path, int stream = 0);
 
 // Writes `seconds` of the sound an aevalsrc expression gives (one expression
 // for every channel) at 44100 Hz to path; the format follows the extension.

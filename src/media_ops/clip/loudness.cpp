@@ -42,6 +42,10 @@ constexpr double most_limiting_db = 12;
 // how much further under the excess the next try sets the ceiling.
 constexpr int max_encodings = 4;
 constexpr double retry_margin_db = 0.2;
+// A written file further than this off its target is encoded again, aimed
+// by what it missed, up to max_aims encodings in all.
+constexpr double reaim_beyond_lu = 0.2;
+constexpr int max_aims = 3;
 
 double number_of(const std::string &text) {
   try {
@@ -203,11 +207,22 @@ Loudness encode_at_loudness(const ClipPtr &clip, double target_lufs, const QStri
     throw ClipError(QStringLiteral("没有可用的音频。"));
   require_number(target_lufs, "目标响度");
   const auto source = std::make_shared<SourceLoudness>(remove_dc_offset(clip));
-  Loudness reached = encode_under_ceiling(
-      [&](double ceiling) {
-        return std::make_shared<NormalizedClip>(source, target_lufs, ceiling);
-      },
-      path, options);
+  // What the encoder leaves out (a lossy one drops the highest
+  // frequencies, which the loudness weighting counts most) can move the
+  // file off the target the sound before it reached: the file is aimed
+  // again by what it missed.
+  double aim = target_lufs;
+  Loudness reached;
+  for (int pass = 1;; ++pass) {
+    reached = encode_under_ceiling(
+        [&](double ceiling) { return std::make_shared<NormalizedClip>(source, aim, ceiling); },
+        path, options);
+    const double missed = target_lufs - reached.integrated_lufs;
+    if (pass == max_aims || !(reached.integrated_lufs > silence_lufs) ||
+        std::abs(missed) <= reaim_beyond_lu)
+      break;
+    aim += missed;
+  }
   reached.target_met =
       reached.target_met && std::abs(reached.integrated_lufs - target_lufs) <= target_tolerance_lu;
   return reached;
