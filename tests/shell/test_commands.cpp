@@ -159,6 +159,31 @@ TEST_F(Commands, SilentCopiesInCompatModeFromTheLabel) {
   EXPECT_TRUE(test::probe_streams(tmp.file("out/talk.mp4"), "audio").isEmpty());
 }
 
+// 统一响度 takes the sound options' loudness, and -14 LUFS while it is off.
+TEST_F(Commands, TheLoudnessButtonBringsEveryVideoToTheSoundOptionsTarget) {
+  window_settings()->clear();
+  const QString v = video("in/lecture.mkv");
+  child<QListWidget>(app, "videoList")->addItem(v);
+  const struct {
+    int loudness_index; // in the dialog's list: 0 off, 2 -16 LUFS
+    double lufs;
+  } cases[] = {{0, -14}, {2, -16}};
+  for (const auto &c : cases) {
+    child<QPushButton>(app, "soundOptionsButton")->click();
+    auto *dialog = child<SoundOptionsDialog>(app, "soundOptionsDialog");
+    child<QComboBox>(*dialog, "loudnessCombo")->setCurrentIndex(c.loudness_index);
+    dialog->accept();
+    QApplication::processEvents();
+    set_out_dir(tmp.file(QString("out%1").arg(c.loudness_index)));
+    child<QPushButton>(app, "normalizeButton")->click();
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(log_lines(), QStringList{QStringLiteral("统一响度完成（优先保真）：lecture.mp4")});
+    const QString out = tmp.file(QString("out%1/lecture.mp4").arg(c.loudness_index));
+    EXPECT_NEAR(test::ffmpeg_loudness(out).integrated_lufs, c.lufs, 0.5) << c.lufs;
+  }
+  window_settings()->clear();
+}
+
 TEST_F(Commands, ReplacementWarnsForMissingVideosFirstThenForMissingAudio) {
   app.replace_audio();
   const QString v = video("v.mp4");
