@@ -19,9 +19,14 @@ const QMap<QString, QStringList> &demuxers_by_extension() {
       {".mov", {"mov"}}, {".mp4", {"mov"}},   {".webm", {"matroska"}},  {".wmv", {"asf"}},
       {".aac", {"aac"}}, {".flac", {"flac"}}, {".m4a", {"mov"}},        {".mp3", {"mp3"}},
       {".ogg", {"ogg"}}, {".opus", {"ogg"}},  {".wav", {"wav"}},        {".wma", {"asf"}},
+      {".ac3", {"ac3"}}, {".eac3", {"eac3"}}, {".mka", {"matroska"}},
   };
   return table;
 }
+
+// Forms an extraction writes (a sound copied as it is) that are no input:
+// each output is read back and measured before it counts as done.
+const QStringList WRITTEN_ONLY_EXTS = {".ac3", ".eac3", ".mka"};
 
 } // namespace
 
@@ -35,7 +40,9 @@ bool is_audio(const MediaPath &p) {
 
 QString media_demuxers() {
   QStringList names;
-  for (const QString &ext : VIDEO_EXTS + AUDIO_EXTS)
+  for (const QString &ext : QStringList(VIDEO_EXTS.begin(), VIDEO_EXTS.end()) +
+                                QStringList(AUDIO_EXTS.begin(), AUDIO_EXTS.end()) +
+                                WRITTEN_ONLY_EXTS)
     for (const QString &name : demuxers_by_extension().value(ext))
       if (!names.contains(name))
         names << name;

@@ -20,7 +20,8 @@ bool is_video(const MediaPath &p);
 bool is_audio(const MediaPath &p);
 
 // The names of the libavformat demuxers that read the files of VIDEO_EXTS
-// and AUDIO_EXTS, comma-separated, as libavformat's "format_whitelist" and
+// and AUDIO_EXTS and the raw AC-3, E-AC-3 and Matroska audio an extraction
+// may write (read back to be measured), comma-separated, as libavformat's "format_whitelist" and
 // the ffmpeg program's -format_whitelist take them. None of these opens
 // another file because the file says so: a playlist, a concatenation script
 // or an image sequence posing under a media extension is refused whole.

@@ -334,7 +334,9 @@ private:
     if (!encoder_)
       throw std::bad_alloc();
     AVCodecContext *enc = encoder_.get();
-    const ChannelLayout layout(kept_channels(*codec, clip_->channels()), clip_->channel_mask());
+    const ChannelLayout layout(options.channels ? *options.channels
+                                                : kept_channels(*codec, clip_->channels()),
+                               clip_->channel_mask());
     check(av_channel_layout_copy(&enc->ch_layout, layout.get()));
     enc->sample_rate = rate;
     enc->sample_fmt = choose_sample_format(*codec);
