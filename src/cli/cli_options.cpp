@@ -336,7 +336,8 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
     o.all_tracks = parser.isSet("all-tracks");
     // A setting the format has no use for is refused rather than ignored
     // without a word; only when given, the defaults stand for nothing.
-    if (parser.isSet("bitrate") && !format_takes_bitrate(o.format))
+    // WAV has always taken a --bitrate it ignores; scripts may pass one.
+    if (parser.isSet("bitrate") && !format_takes_bitrate(o.format) && o.format != AudioFormat::Wav)
       return usage_error(QStringLiteral("--bitrate 只用于 mp3 格式，--format %1 不使用比特率")
                              .arg(audio_format_name(o.format)),
                          info->name);

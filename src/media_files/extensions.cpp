@@ -19,14 +19,9 @@ const QMap<QString, QStringList> &demuxers_by_extension() {
       {".mov", {"mov"}}, {".mp4", {"mov"}},   {".webm", {"matroska"}},  {".wmv", {"asf"}},
       {".aac", {"aac"}}, {".flac", {"flac"}}, {".m4a", {"mov"}},        {".mp3", {"mp3"}},
       {".ogg", {"ogg"}}, {".opus", {"ogg"}},  {".wav", {"wav"}},        {".wma", {"asf"}},
-      {".ac3", {"ac3"}}, {".eac3", {"eac3"}}, {".mka", {"matroska"}},
   };
   return table;
 }
-
-// Forms an extraction writes (a sound copied as it is) that are no input:
-// each output is read back and measured before it counts as done.
-const QStringList WRITTEN_ONLY_EXTS = {".ac3", ".eac3", ".mka"};
 
 } // namespace
 
@@ -40,14 +35,23 @@ bool is_audio(const MediaPath &p) {
 
 QString media_demuxers() {
   QStringList names;
-  for (const QString &ext : QStringList(VIDEO_EXTS.begin(), VIDEO_EXTS.end()) +
-                                QStringList(AUDIO_EXTS.begin(), AUDIO_EXTS.end()) +
-                                WRITTEN_ONLY_EXTS)
+  for (const QString &ext : VIDEO_EXTS + AUDIO_EXTS)
     for (const QString &name : demuxers_by_extension().value(ext))
       if (!names.contains(name))
         names << name;
   names.sort();
   return names.join(u',');
+}
+
+QString demuxers_for(const QString &path) {
+  // Forms an extraction writes (a sound copied as it is) that are no input:
+  // each output is read back and measured before it counts as done, by the
+  // one reader of its form.
+  static const QMap<QString, QString> written_only = {
+      {".ac3", "ac3"}, {".eac3", "eac3"}, {".mka", "matroska"}};
+  const qsizetype dot = path.lastIndexOf(u'.');
+  const QString ext = dot < 0 ? QString() : path.mid(dot).toLower();
+  return written_only.value(ext, media_demuxers());
 }
 
 QString media_protocols() {
