@@ -240,6 +240,7 @@ TEST_F(WindowHelp, TabWalksTheControlsFromTheTopRowToTheLogAndRoundAgain) {
       child<QPushButton>(app, "openFolderButton"),
       child<QCheckBox>(app, "openWhenDoneCheck"),
       child<QCheckBox>(app, "skipFinishedCheck"),
+      child<QCheckBox>(app, "keepDatesCheck"),
       child<QListWidget>(app, "videoList"),
       child<QPushButton>(app, "addVideoFilesButton"),
       child<QPushButton>(app, "addVideoFolderButton"),
