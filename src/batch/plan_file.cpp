@@ -63,6 +63,9 @@ QJsonObject options_json(const JobSpec &spec) {
     o.insert("measure_loudness", e->options.measure_loudness);
     o.insert("keep_location", e->options.keep_location);
     o.insert("keep_dates", e->options.keep_dates);
+    o.insert("all_tracks", e->options.all_tracks);
+    if (e->options.track)
+      o.insert("track", *e->options.track);
   } else if (const MuteSpec *m = std::get_if<MuteSpec>(&spec)) {
     o.insert("mode", mode_text(m->options.mode));
     o.insert("keep_dates", m->options.keep_dates);
@@ -130,6 +133,9 @@ JobLine read_job(const QJsonObject &o) {
     e.measure_loudness = opts.value("measure_loudness").toBool();
     e.keep_location = opts.value("keep_location").toBool();
     e.keep_dates = opts.value("keep_dates").toBool();
+    e.all_tracks = opts.value("all_tracks").toBool();
+    if (opts.value("track").isDouble())
+      e.track = opts.value("track").toInt();
     line.job.spec = ExtractSpec{MediaPath(source), target, e};
   } else if (kind == QLatin1String("mute")) {
     const std::optional<VideoMode> mode = mode_named(opts.value("mode").toString());

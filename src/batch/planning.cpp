@@ -2,12 +2,17 @@
 
 #include "media_files/output_claims.h"
 #include "media_files/output_paths.h"
+#include "media_ops/clip/media_file.h"
+#include "media_ops/clip/stream_copy.h"
 #include "media_ops/extract_audio.h"
 #include "media_ops/mute_video.h"
 #include "media_ops/replace_audio.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
+#include <algorithm>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -104,17 +109,56 @@ std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const 
   NamesGiven given;
   std::vector<PlannedJob> plan;
   for (const MediaPath &video : videos) {
-    const MediaPath plain = build_out_name(video, out_dir, "." + audio_format_name(options.format));
-    try {
-      const OutputTarget target =
-          skip.apply(plan_extract_target(video, plain, options, claims, disk), plain);
-      plan.push_back({ExtractSpec{video, target, options}, given.choice(plain, target.path)});
-      given.add(target.path, plan.size() - 1);
-    } catch (const std::runtime_error &e) {
-      plan.push_back({ExtractSpec{video, {}, options}, no_free_name(plain, e)});
+    for (const ExtractOutput &output : extract_outputs(video, out_dir, options)) {
+      ExtractOptions job_options = options;
+      job_options.track = output.track;
+      const MediaPath &plain = output.wanted;
+      try {
+        const OutputTarget target =
+            skip.apply(plan_extract_target(video, plain, job_options, claims, disk), plain);
+        plan.push_back({ExtractSpec{video, target, job_options}, given.choice(plain, target.path)});
+        given.add(target.path, plan.size() - 1);
+      } catch (const std::runtime_error &e) {
+        plan.push_back({ExtractSpec{video, {}, job_options}, no_free_name(plain, e)});
+      }
     }
   }
   return plan;
+}
+
+QList<ExtractOutput> extract_outputs(const MediaPath &video, const MediaPath &out_dir,
+                                     const ExtractOptions &options) {
+  const std::optional<QString> fixed = audio_format_extension(options.format);
+  QList<clip::AudioTrack> tracks;
+  if (!fixed || options.all_tracks) {
+    try {
+      tracks = clip::audio_tracks(video.qt_text());
+    } catch (const std::exception &) {
+      // The job opens the video again and says what is wrong with it.
+    }
+  }
+  auto extension = [&](const clip::AudioTrack *track) {
+    if (fixed)
+      return *fixed;
+    return track ? clip::copied_audio_extension(track->codec) : QStringLiteral(".mka");
+  };
+  if (!options.all_tracks || tracks.isEmpty()) {
+    const auto chosen = std::find_if(tracks.cbegin(), tracks.cend(),
+                                     [](const clip::AudioTrack &t) { return t.chosen; });
+    return {
+        {std::nullopt,
+         build_out_name(video, out_dir, extension(chosen == tracks.cend() ? nullptr : &*chosen))}};
+  }
+  static const QRegularExpression not_in_name(QStringLiteral("[^A-Za-z0-9-]"));
+  QList<ExtractOutput> outputs;
+  for (const clip::AudioTrack &track : tracks) {
+    QString suffix = QStringLiteral("_音轨%1").arg(track.number + 1);
+    const QString language = QString(track.language).remove(not_in_name);
+    if (!language.isEmpty() && language.compare(QLatin1String("und"), Qt::CaseInsensitive) != 0)
+      suffix += u'_' + language;
+    outputs.push_back({track.number, build_out_name(video, out_dir, suffix + extension(&track))});
+  }
+  return outputs;
 }
 
 std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,

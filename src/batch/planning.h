@@ -72,6 +72,23 @@ struct PlannedJob {
   std::optional<MediaPath> audio() const;
 };
 
+// One output an extraction plans for a video: the track it writes and the
+// name that output wants.
+struct ExtractOutput {
+  std::optional<int> track; // absent: the one a player would choose
+  MediaPath wanted;
+};
+
+// The outputs of the extraction of `video` into `out_dir`: the video's stem
+// and the format's extension (a copy's from the codec of the track,
+// clip::copied_audio_extension); with `options.all_tracks` one per audio
+// stream, "<stem>_音轨<n>.<ext>" with n from 1, and "_<language>" before the
+// extension when the stream has a language (letters, digits and "-" of its
+// tag; "und" is none). A video that cannot be read, or has no sound, gets the
+// one plain output (".mka" for a copy): its job says what is wrong.
+QList<ExtractOutput> extract_outputs(const MediaPath &video, const MediaPath &out_dir,
+                                     const ExtractOptions &options);
+
 // Runs one planned job: run(spec), or the failure of a job that got no name
 // or whose pinned files are gone or changed (nothing is written then).
 // Throws as run() does (see run_job).
@@ -90,6 +107,8 @@ JobResult run_planned(const PlannedJob &job);
 // finished result already there (ExistingOutput::SkipFinished): a job that
 // finds one writes nothing and is skipped; one that finds none goes on as
 // it would have.
+// An extraction whose format is a copy, or that takes every track, reads
+// each video's audio streams to name its outputs (extract_outputs).
 std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
                                           const ExtractOptions &options,
                                           DiskCheck disk = DiskCheck::Look,

@@ -12,8 +12,27 @@ MediaPath read_out_dir(const QString &text) {
   return MediaPath(t.isEmpty() ? QDir::currentPath() : t);
 }
 
+QString audio_format_label(AudioFormat format) {
+  switch (format) {
+  case AudioFormat::Copy:
+    return QStringLiteral("原始格式（不转码）");
+  case AudioFormat::AsrWav:
+    return QStringLiteral("语音识别 WAV（16 kHz 单声道）");
+  case AudioFormat::Mp3:
+  case AudioFormat::Wav:
+  case AudioFormat::Flac:
+    break;
+  }
+  return audio_format_name(format);
+}
+
 AudioFormat read_audio_format(const QString &text) {
-  return audio_format_named(text).value_or(AudioFormat::Mp3);
+  if (const std::optional<AudioFormat> named = audio_format_named(text))
+    return *named;
+  for (AudioFormat f : audio_formats())
+    if (text.trimmed().compare(audio_format_label(f), Qt::CaseInsensitive) == 0)
+      return f;
+  return AudioFormat::Mp3;
 }
 
 namespace {
@@ -45,8 +64,18 @@ VideoMode read_video_mode(const QString &label) {
 }
 
 ExtractOptions read_extract_options(const ExtractSettings &s) {
-  return {s.format,           s.bitrate.trimmed(), s.sample_rate, s.loudness_lufs,
-          s.measure_loudness, s.keep_location,     s.keep_dates};
+  // A copy is the sound as it is: there is no loudness to bring it to.
+  const bool copy = s.format == AudioFormat::Copy;
+  ExtractOptions o;
+  o.format = s.format;
+  o.bitrate = s.bitrate.trimmed();
+  o.sample_rate = s.sample_rate;
+  o.loudness_lufs = copy ? std::nullopt : s.loudness_lufs;
+  o.measure_loudness = !copy && s.measure_loudness;
+  o.keep_location = s.keep_location;
+  o.keep_dates = s.keep_dates;
+  o.all_tracks = s.all_tracks;
+  return o;
 }
 
 MuteOptions read_mute_options(const MuteSettings &s) {

@@ -20,9 +20,14 @@ namespace avbatch {
 // The output folder text, trimmed; an empty text names the current folder.
 MediaPath read_out_dir(const QString &text);
 
-// The format named by the text ("mp3", "wav", letter case and white space
-// aside); MP3 for any other text.
+// The format named by the text: its name ("mp3", "wav", "copy", "flac",
+// "asr-wav") or its label in the window (audio_format_label), letter case
+// and white space aside; MP3 for any other text.
 AudioFormat read_audio_format(const QString &text);
+
+// The window's words for a format: "mp3", "wav", "原始格式（不转码）", "flac",
+// "语音识别 WAV（16 kHz 单声道）".
+QString audio_format_label(AudioFormat format);
 
 // A decimal whole number other than 0 (a leading sign allowed), else 44100.
 int read_samplerate(const QString &text);
@@ -52,6 +57,8 @@ struct ExtractSettings {
   FinishedOutputs finished = FinishedOutputs::Redo;
   bool keep_location = false;
   bool keep_dates = false;
+  // "所有音轨", --all-tracks: one file per audio stream.
+  bool all_tracks = false;
 };
 
 struct MuteSettings {

@@ -85,9 +85,13 @@ std::vector<OptionSpec> own_options(Command c) {
   switch (c) {
   case Command::Extract:
     return {
-        {{"format"}, "mp3|wav", QStringLiteral("提取格式（默认 mp3）")},
-        {{"bitrate"}, "RATE", QStringLiteral("比特率（默认 192k）")},
-        {{"sample-rate"}, "HZ", QStringLiteral("采样率（默认 44100）")},
+        {{"format"},
+         "mp3|wav|copy|flac|asr-wav",
+         QStringLiteral("提取格式（默认 mp3）：copy 原样复制不转码，flac 无损，"
+                        "asr-wav 为语音识别用的 16 kHz 单声道 WAV")},
+        {{"all-tracks"}, {}, QStringLiteral("每条音轨各存一个文件（名称_音轨1、名称_音轨2_eng…）")},
+        {{"bitrate"}, "RATE", QStringLiteral("比特率（默认 192k；只用于 mp3）")},
+        {{"sample-rate"}, "HZ", QStringLiteral("采样率（默认 44100；用于 mp3、wav、flac）")},
         {{"keep-location"}, {}, QStringLiteral("音频文件也保留视频的拍摄地点（默认不写入位置）")},
     };
   case Command::Mute:
@@ -118,7 +122,7 @@ struct CommandInfo {
 const std::vector<CommandInfo> &commands() {
   static const std::vector<CommandInfo> all{
       {Command::Extract, "extract", QStringLiteral("extract [选项] INPUT..."),
-       QStringLiteral("提取每个视频的音轨，存为 MP3 或 WAV")},
+       QStringLiteral("提取每个视频的音轨，存为 MP3、WAV、FLAC 或原样复制")},
       {Command::Mute, "mute", QStringLiteral("mute [选项] INPUT..."),
        QStringLiteral("为每个视频生成去掉声音的副本（MP4）")},
       {Command::Replace, "replace",
@@ -327,11 +331,27 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
     if (parser.isSet("format")) {
       const std::optional<AudioFormat> format = audio_format_named(parser.value("format"));
       if (!format)
-        return usage_error(
-            QStringLiteral("--format 只能是 mp3 或 wav：%1").arg(parser.value("format")),
-            info->name);
+        return usage_error(QStringLiteral("--format 只能是 mp3、wav、copy、flac 或 asr-wav：%1")
+                               .arg(parser.value("format")),
+                           info->name);
       o.format = *format;
     }
+    o.all_tracks = parser.isSet("all-tracks");
+    // A setting the format has no use for is refused rather than ignored
+    // without a word; only when given, the defaults stand for nothing.
+    // WAV has always taken a --bitrate it ignores; scripts may pass one.
+    if (parser.isSet("bitrate") && !format_takes_bitrate(o.format) && o.format != AudioFormat::Wav)
+      return usage_error(QStringLiteral("--bitrate 只用于 mp3 格式，--format %1 不使用比特率")
+                             .arg(audio_format_name(o.format)),
+                         info->name);
+    if (parser.isSet("sample-rate") && !format_takes_sample_rate(o.format))
+      return usage_error(QStringLiteral("--sample-rate 只用于 mp3、wav 和 flac 格式，"
+                                        "--format %1 不使用采样率")
+                             .arg(audio_format_name(o.format)),
+                         info->name);
+    if (parser.isSet("loudness") && o.format == AudioFormat::Copy)
+      return usage_error(QStringLiteral("--format copy 原样复制声音，不能同时使用 --loudness"),
+                         info->name);
     o.bitrate =
         parser.isSet("bitrate") ? parser.value("bitrate") : QString::fromUtf8(DEFAULT_BITRATE);
     if (auto e = read_number(parser, "sample-rate", SAMPLE_RATE_HZ_RANGE, number))
@@ -341,7 +361,7 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
     // a rate the encoder would quietly change is refused too.
     // The default is left to the encoder at rates where it has none of that
     // size (it takes the nearest).
-    if (o.format != AudioFormat::Wav && parser.isSet("bitrate"))
+    if (o.format == AudioFormat::Mp3 && parser.isSet("bitrate"))
       if (const std::optional<QString> problem = mp3_bitrate_problem(o.bitrate, o.sample_rate))
         return usage_error(QStringLiteral("--bitrate 无效：%1（%2）").arg(o.bitrate, *problem),
                            info->name);

@@ -38,6 +38,7 @@ struct CliOptions {
   // The numbers in the ranges of media_ops/setting_ranges.h; the bitrate as
   // given (it is checked in ffmpeg's notation when read).
   AudioFormat format = DEFAULT_AUDIO_FORMAT;
+  bool all_tracks = false; // extract: one file per audio stream
   QString bitrate;
   int sample_rate = DEFAULT_SAMPLE_RATE;
   double fade_out_sec = DEFAULT_FADE_OUT_SEC;

@@ -76,7 +76,8 @@ CliPlan make_plan(const CliOptions &o) {
                                       .measure_loudness = o.json,
                                       .finished = finished,
                                       .keep_location = o.keep_location,
-                                      .keep_dates = o.keep_dates},
+                                      .keep_dates = o.keep_dates,
+                                      .all_tracks = o.all_tracks},
                                      disk);
     break;
   case Command::Run: // reads a plan file instead (read_plan)

@@ -43,6 +43,17 @@ QString media_demuxers() {
   return names.join(u',');
 }
 
+QString demuxers_for(const QString &path) {
+  // Forms an extraction writes (a sound copied as it is) that are no input:
+  // each output is read back and measured before it counts as done, by the
+  // one reader of its form.
+  static const QMap<QString, QString> written_only = {
+      {".ac3", "ac3"}, {".eac3", "eac3"}, {".mka", "matroska"}};
+  const qsizetype dot = path.lastIndexOf(u'.');
+  const QString ext = dot < 0 ? QString() : path.mid(dot).toLower();
+  return written_only.value(ext, media_demuxers());
+}
+
 QString media_protocols() {
   return QStringLiteral("file");
 }

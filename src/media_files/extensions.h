@@ -27,6 +27,11 @@ bool is_audio(const MediaPath &p);
 // Every open of a media file, in process and by the tool, passes this list.
 QString media_demuxers();
 
+// The demuxers a file at `path` is read with: media_demuxers, but for the
+// forms only an extraction writes (.ac3, .eac3, .mka), which are never
+// inputs, the one reader of that form.
+QString demuxers_for(const QString &path);
+
 // The only protocol media files are read through ("protocol_whitelist").
 QString media_protocols();
 

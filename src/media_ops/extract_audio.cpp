@@ -4,15 +4,20 @@
 #include "media_ops/clip/encode.h"
 #include "media_ops/clip/loudness.h"
 #include "media_ops/clip/media_file.h"
+#include "media_ops/clip/stream_copy.h"
+#include "media_ops/ffmpeg_tool.h"
 #include "media_ops/job_fingerprint.h"
 #include "media_ops/kept_tags.h"
+#include "media_ops/process_runner.h"
 #include "media_ops/result_mark.h"
 #include "media_ops/sound_bed.h"
+#include "media_ops/tool_outcome.h"
 #include "media_ops/tool_texts.h"
 #include "media_ops/written_length.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -78,6 +83,76 @@ OutputTarget plan_extract_target(const MediaPath &video_path, const MediaPath &p
       claims};
 }
 
+QStringList copy_sound_command(const QString &tool, const QString &video, const QString &out,
+                               int track, bool skips_at_start,
+                               const QList<std::pair<QString, QString>> &tags) {
+  QStringList cmd{tool, "-y"};
+  cmd << tool_input_args(video);
+  cmd << "-map" << QStringLiteral("0:a:%1").arg(track);
+  cmd << "-vn"
+      << "-sn"
+      << "-dn"
+      << "-c:a"
+      << "copy"
+      << "-map_metadata"
+      << "-1";
+  if (out.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive) && !skips_at_start)
+    cmd << "-write_xing"
+        << "0";
+  for (const auto &[key, value] : tags)
+    cmd << "-metadata" << key + u'=' + value;
+  cmd << out;
+  return cmd;
+}
+
+namespace {
+
+QString failed_text(const MediaPath &video_path, const QString &reason) {
+  return QStringLiteral("出错：") + reason + QStringLiteral("：") + video_path.name();
+}
+
+// The rest of an extraction that copies the sound as it is, once the video
+// is known to have the track.
+JobResult copy_sound(const MediaPath &video_path, const OutputTarget &target,
+                     const ExtractOptions &options, const clip::VideoInfo &picture) {
+  const QString failure_line = QStringLiteral("提取失败（原样复制出错）：") + video_path.name();
+  const QList<clip::AudioTrack> tracks = clip::audio_tracks(video_path.qt_text());
+  const auto track = std::find_if(tracks.begin(), tracks.end(), [&](const clip::AudioTrack &t) {
+    return options.track ? t.number == *options.track : t.chosen;
+  });
+  if (track == tracks.end())
+    return JobResult::skipped(SkipReason::NoAudioTrack,
+                              QStringLiteral("跳过（无音轨）：") + video_path.name());
+  const QString extension = target.path.extension().toLower();
+  if (!clip::container_takes(extension, track->codec))
+    return JobResult::failed(FailReason::SoundNotCopyable,
+                             failure_line +
+                                 QStringLiteral("\n原因：%1 编码的音频无法原样放入 %2 文件，"
+                                                "请改用 mp3、wav 或 flac 格式提取")
+                                     .arg(track->codec, extension));
+  QList<std::pair<QString, QString>> tags = extracted_tags(picture, options.keep_location);
+  if (!target.fingerprint.isEmpty())
+    tags += mark_tags(target.path, target.fingerprint);
+  TempOutput temp(target);
+  const RunResult run = run_tool(
+      copy_sound_command(
+          ffmpeg_tool_path(), tool_file_arg(video_path), tool_file_arg(temp.path()), track->number,
+          extension == u".mp3" && clip::skips_at_start(video_path.qt_text(), track->number), tags),
+      -1, temp.path().qt_text());
+  if (const std::optional<QString> failure = sound_tool_failure(run, temp, failure_line))
+    return JobResult::failed(run.stalled ? FailReason::ToolHung : FailReason::ToolFailed, *failure);
+  if (const std::optional<QString> fault =
+          written_length_fault(temp.path(), video_path, WrittenStreams::Sound, track->number))
+    return JobResult::failed(FailReason::OutputIncomplete, failed_text(video_path, *fault));
+  const std::optional<MediaPath> written = temp.commit();
+  if (!written)
+    return JobResult::skipped(SkipReason::OutputTaken, skipped_taken_text(video_path, target.path));
+  return JobResult::done(*written, QStringLiteral("提取完成：") + written->name() +
+                                       dated_like_source(*written, video_path, options.keep_dates));
+}
+
+} // namespace
+
 JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &planned,
                             const ExtractOptions &options) {
   OutputTarget target = planned;
@@ -86,15 +161,23 @@ JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &pla
   ensure_name_fits(target.path);
   safe_mkdir(target.path.parent());
 
-  const clip::VideoClip video = clip::open_video(video_path.qt_text());
+  const clip::VideoClip video = clip::open_video(video_path.qt_text(), options.track);
   if (!video.audio())
     return JobResult::skipped(SkipReason::NoAudioTrack,
                               QStringLiteral("跳过（无音轨）：") + video_path.name());
+  if (options.format == AudioFormat::Copy)
+    return copy_sound(video_path, target, options, video.picture());
 
   clip::EncodeOptions encoding;
   encoding.sample_rate = options.sample_rate;
   if (options.format == AudioFormat::Wav)
     encoding.codec = QStringLiteral("pcm_s16le");
+  else if (options.format == AudioFormat::AsrWav) {
+    encoding.codec = QStringLiteral("pcm_s16le");
+    encoding.sample_rate = ASR_SAMPLE_RATE;
+    encoding.channels = 1;
+  } else if (options.format == AudioFormat::Flac)
+    encoding.codec = QStringLiteral("flac");
   else {
     try {
       encoding.bitrate = encoder_bitrate(options.bitrate);
@@ -116,10 +199,8 @@ JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &pla
   else
     clip::encode_in_place(video.audio(), temp.path().qt_text(), encoding);
   if (const std::optional<QString> fault =
-          written_length_fault(temp.path(), video_path, WrittenStreams::Sound))
-    return JobResult::failed(FailReason::OutputIncomplete, QStringLiteral("出错：") + *fault +
-                                                               QStringLiteral("：") +
-                                                               video_path.name());
+          written_length_fault(temp.path(), video_path, WrittenStreams::Sound, options.track))
+    return JobResult::failed(FailReason::OutputIncomplete, failed_text(video_path, *fault));
   const std::optional<MediaPath> written = temp.commit();
   if (!written)
     return JobResult::skipped(SkipReason::OutputTaken, skipped_taken_text(video_path, target.path));

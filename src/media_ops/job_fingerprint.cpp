@@ -108,13 +108,19 @@ QString shaping_options(const JobSpec &spec) {
   if (const ExtractSpec *e = std::get_if<ExtractSpec>(&spec)) {
     const ExtractOptions &o = e->options;
     QStringList parts{QStringLiteral("extract"),
-                      QStringLiteral("format=") + audio_format_name(o.format),
-                      QStringLiteral("sample_rate=%1").arg(o.sample_rate)};
-    if (o.format == AudioFormat::Mp3)
+                      QStringLiteral("format=") + audio_format_name(o.format)};
+    if (format_takes_sample_rate(o.format))
+      parts << QStringLiteral("sample_rate=%1").arg(o.sample_rate);
+    if (format_takes_bitrate(o.format))
       parts << QStringLiteral("bitrate=") + bitrate_key(o.bitrate);
-    parts << QStringLiteral("loudness=") + optional_number(o.loudness_lufs);
+    // A copy is the sound as it is: no loudness is applied to it.
+    if (o.format != AudioFormat::Copy)
+      parts << QStringLiteral("loudness=") + optional_number(o.loudness_lufs);
     if (o.keep_location)
       parts << QStringLiteral("location=1");
+    // The track a player would choose, as before; another one is named.
+    if (o.track)
+      parts << QStringLiteral("track=%1").arg(*o.track);
     return parts.join(u';');
   }
   if (const MuteSpec *m = std::get_if<MuteSpec>(&spec))

@@ -7,6 +7,7 @@
 
 #include "media_ops/sound_options.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -20,22 +21,45 @@ enum class VideoMode {
 };
 
 // The container and codec of an extracted audio file.
-enum class AudioFormat { Mp3, Wav };
+enum class AudioFormat {
+  Mp3,
+  Wav,
+  Copy,   // the sound as it is, not decoded, in the container its codec fits
+  Flac,   // lossless, smaller than WAV
+  AsrWav, // 16 kHz mono 16-bit WAV, the form speech recognisers take
+};
 
 inline constexpr AudioFormat DEFAULT_AUDIO_FORMAT = AudioFormat::Mp3;
 inline constexpr const char *DEFAULT_BITRATE = "192k";
 inline constexpr int DEFAULT_SAMPLE_RATE = 44100;
+// The rate of AudioFormat::AsrWav, the one speech recognisers are made for.
+inline constexpr int ASR_SAMPLE_RATE = 16000;
 inline constexpr VideoMode DEFAULT_VIDEO_MODE = VideoMode::Fidelity;
 inline constexpr double DEFAULT_FADE_OUT_SEC = 1.5;
 // A fade of this length, or any shorter, is no fade.
 inline constexpr double NO_FADE = 0.0;
 
-// "mp3", "wav": the format's name, also the extension without its dot.
+// "mp3", "wav", "copy", "flac", "asr-wav": the format's name, as the
+// command line and the plan file give it.
 QString audio_format_name(AudioFormat format);
 
 // The format a name stands for, letter case and surrounding white space
 // aside; nothing for any other name.
 std::optional<AudioFormat> audio_format_named(const QString &name);
+
+// Every format, in the order the front ends offer them (the default first).
+QList<AudioFormat> audio_formats();
+
+// The extension with its dot that a format's files get (".mp3", ".wav",
+// ".flac"); nothing for Copy, whose extension follows the source's codec
+// (copied_audio_extension).
+std::optional<QString> audio_format_extension(AudioFormat format);
+
+// Whether the bitrate setting means anything to the format (MP3 only), and
+// the sample rate setting (MP3, WAV, FLAC; a copy keeps the source's rate and
+// the speech form is always 16 kHz).
+bool format_takes_bitrate(AudioFormat format);
+bool format_takes_sample_rate(AudioFormat format);
 
 struct ExtractOptions {
   AudioFormat format = DEFAULT_AUDIO_FORMAT;
@@ -53,6 +77,12 @@ struct ExtractOptions {
   bool keep_location = false;
   // The output takes its source's modification time.
   bool keep_dates = false;
+  // Every audio stream of the video to a file of its own (one job each),
+  // named by its number from 1 and its language.
+  bool all_tracks = false;
+  // The audio stream this job writes, counted among the audio streams from
+  // 0; absent: the one a player would choose.
+  std::optional<int> track = std::nullopt;
 };
 
 struct MuteOptions {

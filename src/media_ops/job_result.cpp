@@ -32,6 +32,8 @@ QString reason_name(FailReason why) {
     return QStringLiteral("output_incomplete");
   case FailReason::PictureNotCopyable:
     return QStringLiteral("picture_not_copyable");
+  case FailReason::SoundNotCopyable:
+    return QStringLiteral("sound_not_copyable");
   case FailReason::BadBitrate:
     return QStringLiteral("bad_bitrate");
   case FailReason::NoFreeName:

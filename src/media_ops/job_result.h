@@ -38,6 +38,7 @@ enum class FailReason {
   ToolHung,           // the ffmpeg program was killed as hung
   OutputIncomplete,   // what was written lacks a stream or falls short of the source's length
   PictureNotCopyable, // fidelity mode: MP4 cannot hold the picture as it is
+  SoundNotCopyable,   // an extraction as it is: no container we write holds the codec
   BadBitrate,         // the bitrate setting is not one the encoder takes
   NoFreeName,         // the output folder has no free name left for it
   SourceMissing,      // a planned source is no longer there

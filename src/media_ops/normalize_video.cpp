@@ -83,7 +83,7 @@ protected:
 
   clip::VideoInfo look_at(const MediaPath &video_path) override {
     const clip::VideoClip video = clip::open_video(video_path.qt_text());
-    tracks_ = clip::audio_tracks(video_path.qt_text());
+    tracks_ = clip::sound_tracks(video_path.qt_text());
     const clip::VideoInfo &info = video.picture();
     for (int i = 0; i < info.subtitle_codecs.size(); ++i) {
       if (subtitle_fits_mp4(info.subtitle_codecs[i]))
@@ -103,7 +103,7 @@ protected:
       const clip::ClipPtr &first = tracks_.front().clip;
       before_ = clip::measure_loudness(first, first->sample_rate(), first->channels());
     }
-    for (const clip::AudioTrack &track : tracks_) {
+    for (const clip::SoundTrack &track : tracks_) {
       // Removed as pending only if the program ends while the job runs;
       // otherwise this job removes it when it ends.
       held_.push_back(std::make_unique<NewTempFile>(
@@ -134,7 +134,7 @@ protected:
 
 private:
   const NormalizeOptions options_;
-  std::vector<clip::AudioTrack> tracks_;
+  std::vector<clip::SoundTrack> tracks_;
   QList<int> subtitles_;
   QStringList left_out_;
   QList<MediaPath> sounds_;

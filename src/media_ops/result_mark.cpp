@@ -18,7 +18,14 @@ constexpr QLatin1StringView MARK_PREFIX("avbatch-result:1:");
 constexpr qsizetype HEX_DIGITS = 64;
 constexpr qsizetype MARK_TEXT_BYTES = 17 + HEX_DIGITS + 1 + HEX_DIGITS;
 
-enum class Form { Mp4Box, Id3Field, RiffChunk };
+// Where the mark stands: appended (an MP4 box, a RIFF chunk), or in a field
+// of the file's tags that the encoder writes with the digest's place held
+// (an MP3's ID3v2 tag, a FLAC file's Vorbis comment).
+enum class Form { Mp4Box, Id3Field, FlacComment, RiffChunk };
+
+bool is_field(Form form) {
+  return form == Form::Id3Field || form == Form::FlacComment;
+}
 
 std::optional<Form> form_of(const MediaPath &file) {
   const QString ext = file.extension().toLower();
@@ -28,6 +35,8 @@ std::optional<Form> form_of(const MediaPath &file) {
     return Form::Id3Field;
   if (ext == u".wav")
     return Form::RiffChunk;
+  if (ext == u".flac")
+    return Form::FlacComment;
   return std::nullopt;
 }
 
@@ -48,6 +57,7 @@ qsizetype tail_bytes(Form form) {
   case Form::Mp4Box:
     return BOX_HEADER_BYTES + MARK_TEXT_BYTES;
   case Form::Id3Field:
+  case Form::FlacComment:
     return 0;
   case Form::RiffChunk:
     return CHUNK_HEADER_BYTES + MARK_TEXT_BYTES;
@@ -76,6 +86,7 @@ QByteArray tail_of(Form form, const QByteArray &text) {
           QByteArray(reinterpret_cast<const char *>(BOX_UUID.data()), BOX_UUID.size()) + text;
     break;
   case Form::Id3Field:
+  case Form::FlacComment:
     out = text;
     break;
   case Form::RiffChunk:
@@ -143,11 +154,38 @@ QByteArray id3_tag(QFile &file) {
   return header + file.read(std::min(size, ID3_SEARCHED_BYTES));
 }
 
+// The metadata blocks at the start of a FLAC file ("fLaC" and every block
+// up to the one flagged last), as far as they are searched. FLAC's blocks
+// carry no checksum: a field in them can be filled in afterwards.
+QByteArray flac_metadata(QFile &file) {
+  if (!file.seek(0))
+    return {};
+  QByteArray blocks = file.read(4);
+  if (blocks != "fLaC")
+    return {};
+  constexpr qint64 block_header_bytes = 4;
+  for (;;) {
+    const QByteArray header = file.read(block_header_bytes);
+    if (header.size() != block_header_bytes)
+      return {};
+    const qint64 length = (qint64(quint8(header.at(1))) << 16) |
+                          (qint64(quint8(header.at(2))) << 8) | quint8(header.at(3));
+    if (blocks.size() + block_header_bytes + length > ID3_SEARCHED_BYTES)
+      return blocks;
+    const QByteArray body = file.read(length);
+    if (body.size() != length)
+      return {};
+    blocks += header + body;
+    if (quint8(header.at(0)) & 0x80)
+      return blocks;
+  }
+}
+
 // Where the mark's text stands in a file of `form` that is `size` bytes
-// long, or nothing when it has none: at the end, or for an MP3 once (and
-// only once) in its ID3v2 tag.
+// long, or nothing when it has none: at the end, or for an MP3 and a FLAC
+// file once (and only once) in its tags.
 std::optional<qint64> text_at(QFile &file, Form form, qint64 size) {
-  if (form != Form::Id3Field) {
+  if (!is_field(form)) {
     const qsizetype tail_size = tail_bytes(form);
     if (size < tail_size || !file.seek(size - tail_size))
       return std::nullopt;
@@ -156,7 +194,7 @@ std::optional<qint64> text_at(QFile &file, Form form, qint64 size) {
       return std::nullopt;
     return size - MARK_TEXT_BYTES;
   }
-  const QByteArray tag = id3_tag(file);
+  const QByteArray tag = form == Form::Id3Field ? id3_tag(file) : flac_metadata(file);
   const qsizetype at = tag.indexOf(MARK_PREFIX.data());
   if (at < 0 || tag.indexOf(MARK_PREFIX.data(), at + 1) >= 0 || at + MARK_TEXT_BYTES > tag.size())
     return std::nullopt;
@@ -178,10 +216,11 @@ QByteArray unfilled_text(const QByteArray &fingerprint) {
   return QByteArray(MARK_PREFIX.data()) + fingerprint + ':' + QByteArray(HEX_DIGITS, '0');
 }
 
-// An MP3's mark: the field the encoder wrote (mark_tag) filled in with the
-// digest of the whole file as it stands, the field's digits as "0"s.
-bool fill_id3_field(QFile &file, const QByteArray &fp, qint64 size) {
-  const std::optional<qint64> at = text_at(file, Form::Id3Field, size);
+// An MP3's or a FLAC file's mark: the field the encoder wrote (mark_tags)
+// filled in with the digest of the whole file as it stands, the field's
+// digits as "0"s.
+bool fill_field(QFile &file, Form form, const QByteArray &fp, qint64 size) {
+  const std::optional<qint64> at = text_at(file, form, size);
   if (!at || !file.seek(*at) || file.read(MARK_TEXT_BYTES) != unfilled_text(fp))
     return false;
   const qint64 digest_at = *at + MARK_TEXT_BYTES - HEX_DIGITS;
@@ -192,7 +231,8 @@ bool fill_id3_field(QFile &file, const QByteArray &fp, qint64 size) {
 } // namespace
 
 QList<std::pair<QString, QString>> mark_tags(const MediaPath &file, const QString &fingerprint) {
-  if (form_of(file) != Form::Id3Field)
+  const std::optional<Form> form = form_of(file);
+  if (!form || !is_field(*form))
     return {};
   return {{QStringLiteral("AVBATCH"), QString::fromLatin1(unfilled_text(fingerprint.toLatin1()))}};
 }
@@ -206,8 +246,8 @@ bool seal_result(const MediaPath &path, const QString &fingerprint) {
   if (!file.open(QIODevice::ReadWrite))
     return false;
   const qint64 size = file.size();
-  if (*form == Form::Id3Field)
-    return fill_id3_field(file, fp, size);
+  if (is_field(*form))
+    return fill_field(file, *form, fp, size);
   const qint64 sealed_size = size + tail_bytes(*form);
   if (*form == Form::RiffChunk) {
     if (!riff_header_fits(file, size) || sealed_size - 8 > qint64(UINT32_MAX))
@@ -248,8 +288,8 @@ std::optional<ResultMark> read_result_mark(const MediaPath &path, bool check_dig
     // What was hashed: the bytes before an appended mark, or the whole file
     // with the field's digits as they stood before the digest was known.
     const std::optional<QByteArray> digest =
-        *form == Form::Id3Field ? digest_of(file, size, *at + MARK_TEXT_BYTES - HEX_DIGITS)
-                                : digest_of(file, size - tail_bytes(*form));
+        is_field(*form) ? digest_of(file, size, *at + MARK_TEXT_BYTES - HEX_DIGITS)
+                        : digest_of(file, size - tail_bytes(*form));
     mark.intact = digest == parsed->second;
   }
   return mark;

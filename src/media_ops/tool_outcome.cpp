@@ -38,4 +38,14 @@ std::optional<QString> video_tool_failure(const RunResult &run, const TempOutput
   return tool_failure_text(first_line, *fault);
 }
 
+std::optional<QString> sound_tool_failure(const RunResult &run, const TempOutput &temp,
+                                          const QString &first_line) {
+  if (run.stalled)
+    return first_line + QLatin1Char('\n') + QString::fromUtf8(TOOL_HUNG_TEXT);
+  if (run.exit_status != 0)
+    return tool_failure_text(first_line, as_the_output(run.stderr_text, temp),
+                             tool_file_arg(temp.target()));
+  return std::nullopt;
+}
+
 } // namespace avbatch

@@ -26,6 +26,12 @@ namespace avbatch {
 std::optional<QString> video_tool_failure(const RunResult &run, const TempOutput &temp,
                                           const QString &first_line, bool with_sound);
 
+// The failure text of a job whose tool wrote sound alone to `temp`, as
+// video_tool_failure gives it for a hung tool and a non-zero exit status;
+// nothing after status 0 (the written length is measured next).
+std::optional<QString> sound_tool_failure(const RunResult &run, const TempOutput &temp,
+                                          const QString &first_line);
+
 // Whether re-encoding the picture might help after a failed run: in
 // fidelity mode (not `compat`), unless the tool was hung or the system
 // refused the write (could_be_the_copy).

@@ -26,7 +26,8 @@ std::optional<QString> compare(const QString &what, const std::optional<double> 
 } // namespace
 
 std::optional<QString> written_length_fault(const MediaPath &output, const MediaPath &source,
-                                            WrittenStreams streams) {
+                                            WrittenStreams streams,
+                                            std::optional<int> source_track) {
   clip::StreamLengths out;
   try {
     out = clip::measure_streams(output.qt_text());
@@ -35,7 +36,7 @@ std::optional<QString> written_length_fault(const MediaPath &output, const Media
   }
   clip::StreamLengths src;
   try {
-    src = clip::measure_streams(source.qt_text());
+    src = clip::measure_streams(source.qt_text(), source_track);
   } catch (const std::exception &) {
     // The source was read by the job; a second look that fails measures
     // nothing against it.

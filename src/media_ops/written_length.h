@@ -30,7 +30,10 @@ enum class WrittenStreams {
 // as the source's within LENGTH_TOLERANCE. Lengths as the data holds them
 // (clip::measure_streams); a source whose length cannot be measured is not
 // measured against. Reads the headers and the files' ends.
+// With `source_track`, the source's sound is that audio stream (counted
+// among its audio streams from 0), not the one a player would choose.
 std::optional<QString> written_length_fault(const MediaPath &output, const MediaPath &source,
-                                            WrittenStreams streams);
+                                            WrittenStreams streams,
+                                            std::optional<int> source_track = std::nullopt);
 
 } // namespace avbatch

@@ -17,6 +17,7 @@
 #include "shell/tool_search.h"
 #include "shell/widget_makers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -146,24 +147,46 @@ QWidget *MainWindow::create_extract_row() {
     g->addLayout(h, 0, col);
   };
   cell(0, make_label(QStringLiteral("提取格式："), Look::Label), 0, 0);
-  format_combo_ = make_readonly_combo(
-      {audio_format_name(AudioFormat::Mp3), audio_format_name(AudioFormat::Wav)},
-      QStringLiteral("formatCombo"), 8);
-  format_combo_->setCurrentText(audio_format_name(DEFAULT_AUDIO_FORMAT));
-  format_combo_->setToolTip(QStringLiteral("提取出的音频格式：mp3 体积小；wav 为无损 PCM，体积大"));
-  cell(1, format_combo_, 0, 12);
+  QStringList labels;
+  for (AudioFormat f : audio_formats())
+    labels << audio_format_label(f);
+  format_combo_ = make_readonly_combo(labels, QStringLiteral("formatCombo"), 8);
+  format_combo_->setCurrentText(audio_format_label(DEFAULT_AUDIO_FORMAT));
+  // The field stays narrow; the list shows the longer labels whole.
+  format_combo_->view()->setMinimumWidth(format_combo_->view()->sizeHintForColumn(0) + 24);
+  format_combo_->setToolTip(
+      QStringLiteral("提取出的音频格式：mp3 体积小；wav 为无损 PCM，体积大；"
+                     "原始格式不转码，原样复制视频里的声音（最快，音质不变）；"
+                     "flac 无损且比 wav 小；语音识别 WAV 为 16 kHz 单声道，供语音转文字工具使用"));
+  all_tracks_check_ = new QCheckBox(QStringLiteral("所有音轨"));
+  all_tracks_check_->setObjectName(QStringLiteral("allTracksCheck"));
+  all_tracks_check_->setToolTip(
+      QStringLiteral("视频有多条音轨（如多种语言）时，每条音轨各存一个文件："
+                     "名称_音轨1.mp3、名称_音轨2_eng.mp3……；不勾选时只提取默认音轨"));
+  auto *format_cell = new QWidget;
+  auto *format_box = new QHBoxLayout(format_cell);
+  format_box->setContentsMargins(0, 0, 0, 0);
+  format_box->setSpacing(6);
+  format_box->addWidget(format_combo_);
+  format_box->addWidget(all_tracks_check_);
+  cell(1, format_cell, 0, 12);
   cell(2, make_label(QStringLiteral("比特率："), Look::Label), 0, 0);
   bitrate_edit_ = make_entry(QString::fromUtf8(DEFAULT_BITRATE), QStringLiteral("bitrateEdit"), 8);
   bitrate_edit_->setToolTip(
       QStringLiteral("提取 MP3 的比特率，如 128k、192k、320k（也可写 192000）；"
                      "越大音质越好、文件越大。WAV 不使用此项。"));
+  bitrate_edit_->setProperty("ownTip", bitrate_edit_->toolTip());
   cell(3, bitrate_edit_, 0, 12);
   cell(4, make_label(QStringLiteral("采样率Hz："), Look::Label), 0, 0);
   sample_rate_edit_ =
       make_entry(QString::number(DEFAULT_SAMPLE_RATE), QStringLiteral("sampleRateEdit"), 8);
   sample_rate_edit_->setToolTip(
       QStringLiteral("提取音频的采样率（Hz），如 44100、48000；留空、0 或不是整数时用 44100。"));
+  sample_rate_edit_->setProperty("ownTip", sample_rate_edit_->toolTip());
   cell(5, sample_rate_edit_, 0, 0);
+  connect(format_combo_, &QComboBox::currentTextChanged, this,
+          &MainWindow::grey_unused_extract_fields);
+  grey_unused_extract_fields();
   QLabel *spacer = make_label(QString(), Look::Label);
   spacer->setObjectName(QStringLiteral("extractSpacer"));
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -399,11 +422,25 @@ void MainWindow::create_shortcuts() {
   }
 }
 
+void MainWindow::grey_unused_extract_fields() {
+  const AudioFormat format = read_audio_format(format_combo_->currentText());
+  const QString label = audio_format_label(format);
+  auto grey = [&](QLineEdit *field, bool used) {
+    field->setEnabled(used);
+    const QString tip = field->property("ownTip").toString();
+    field->setToolTip(
+        used ? tip : tip + QStringLiteral("\n（提取格式为“%1”时，此项不起作用）").arg(label));
+  };
+  grey(bitrate_edit_, format_takes_bitrate(format));
+  grey(sample_rate_edit_, format_takes_sample_rate(format));
+}
+
 // --------------------------------------------------------------- settings
 
 WindowSettings MainWindow::settings() const {
   return {.out_dir = read_out_dir(output_row_->folder_text()),
           .format = read_audio_format(format_combo_->currentText()),
+          .all_tracks = all_tracks_check_->isChecked(),
           .bitrate = bitrate_edit_->text(),
           .sample_rate = read_samplerate(sample_rate_edit_->text()),
           .mode = read_video_mode(video_mode_combo_->currentText()),

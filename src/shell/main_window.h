@@ -111,6 +111,9 @@ private:
   void lay_out_rows();
   void take_drops();
   void create_shortcuts();
+  // The bitrate and sample rate fields greyed, with the reason in their
+  // tips, where the chosen format does not use them.
+  void grey_unused_extract_fields();
 
   // The first steps of every command: the tool must be there, and at least
   // one video; otherwise the user is told and nothing is returned.
@@ -137,6 +140,7 @@ private:
   QWidget *audio_heading_row_ = nullptr;
   QWidget *replace_row_ = nullptr;
   QComboBox *format_combo_ = nullptr;
+  QCheckBox *all_tracks_check_ = nullptr;
   QLineEdit *bitrate_edit_ = nullptr;
   QLineEdit *sample_rate_edit_ = nullptr;
   QComboBox *video_mode_combo_ = nullptr;

@@ -61,7 +61,7 @@ void MainWindow::extract() {
     // change, is named before anything starts.
     const ExtractSettings e = s.extract();
     QString problem;
-    if (!SAMPLE_RATE_HZ_RANGE.contains(e.sample_rate))
+    if (format_takes_sample_rate(e.format) && !SAMPLE_RATE_HZ_RANGE.contains(e.sample_rate))
       problem = QStringLiteral("采样率Hz“%1”无法使用：应为 %2 到 %3 之间的整数。")
                     .arg(e.sample_rate)
                     .arg(SAMPLE_RATE_HZ_RANGE.min)

@@ -9,7 +9,8 @@ ExtractSettings WindowSettings::extract() const {
           .sample_rate = sample_rate,
           .loudness_lufs = sound.loudness_lufs,
           .finished = finished,
-          .keep_dates = keep_dates};
+          .keep_dates = keep_dates,
+          .all_tracks = all_tracks};
 }
 
 MuteSettings WindowSettings::mute() const {

@@ -19,6 +19,7 @@ namespace avbatch {
 struct WindowSettings {
   MediaPath out_dir;
   AudioFormat format = DEFAULT_AUDIO_FORMAT;
+  bool all_tracks = false; // "所有音轨"
   // As typed; the jobs check it in ffmpeg's notation.
   QString bitrate = QString::fromUtf8(DEFAULT_BITRATE);
   int sample_rate = DEFAULT_SAMPLE_RATE;

@@ -41,7 +41,19 @@ TEST(CliExit, UsageErrorsExitWith2AndSayWhatIsWrong) {
        QStringLiteral("没有找到视频文件")},
       {{"replace", video}, QStringLiteral("--audio")},
       {{"replace", "--audio", tmp.file("aud"), video}, QStringLiteral("没有找到音频文件")},
-      {{"extract", "--format", "flac", video}, QStringLiteral("--format 只能是 mp3 或 wav")},
+      {{"extract", "--format", "ogg", video},
+       QStringLiteral("--format 只能是 mp3、wav、copy、flac 或 asr-wav")},
+      // A setting the format makes no use of, when given.
+      {{"extract", "--format", "copy", "--bitrate", "192k", video},
+       QStringLiteral("--bitrate 只用于 mp3 格式")},
+      {{"extract", "--format", "flac", "--bitrate", "192k", video},
+       QStringLiteral("--bitrate 只用于 mp3 格式")},
+      {{"extract", "--format", "asr-wav", "--sample-rate", "16000", video},
+       QStringLiteral("--sample-rate 只用于 mp3、wav 和 flac 格式")},
+      {{"extract", "--format", "copy", "--sample-rate", "44100", video},
+       QStringLiteral("--sample-rate 只用于")},
+      {{"extract", "--format", "copy", "--loudness", "-14", video},
+       QStringLiteral("不能同时使用 --loudness")},
       {{"extract", "--bitrate", "loud", video}, QStringLiteral("--bitrate 无效：loud")},
       // Rates the MP3 encoder would quietly change, named with the ones it takes.
       {{"extract", "--bitrate", "99999k", video},
@@ -69,13 +81,17 @@ TEST(CliExit, UsageErrorsExitWith2AndSayWhatIsWrong) {
     EXPECT_EQ(r.out, "") << what;
   }
   // The same options, well formed, plan.
-  for (const QStringList &ok : {QStringList{"extract", "--workers", "16", "--shard", "3/3", video},
-                                QStringList{"extract", "--bitrate", "320", video},
-                                QStringList{"extract", "--bitrate", "128000", video},
-                                QStringList{"extract", "--sample-rate", "22050", video},
-                                QStringList{"extract", "--format", "wav", "--bitrate", "x", video},
-                                QStringList{"replace", "--audio", audio, "--random", "--seed", "5",
-                                            "--shard", "1/2", video}})
+  for (const QStringList &ok :
+       {QStringList{"extract", "--workers", "16", "--shard", "3/3", video},
+        QStringList{"extract", "--bitrate", "320", video},
+        QStringList{"extract", "--bitrate", "128000", video},
+        QStringList{"extract", "--sample-rate", "22050", video},
+        QStringList{"extract", "--format", "wav", "--bitrate", "x", video},
+        QStringList{"extract", "--format", "copy", "--all-tracks", video},
+        QStringList{"extract", "--format", "flac", "--sample-rate", "48000", video},
+        QStringList{"extract", "--format", "asr-wav", video},
+        QStringList{"replace", "--audio", audio, "--random", "--seed", "5", "--shard", "1/2",
+                    video}})
     EXPECT_EQ(run_cli(ok + QStringList{"--plan"}).status, 0) << ok.join(' ').toStdString();
 }
 

@@ -68,6 +68,25 @@ TEST_F(CliPlanFile, EachLineCarriesTheJobsWholeSpec) {
   EXPECT_EQ(fingerprints.size(), 3u);
 }
 
+// An extraction's format and tracks travel in the plan, and `run` writes
+// what was planned: here the copy of the one AAC track, numbered.
+TEST_F(CliPlanFile, AnExtractionsFormatAndTrackTravelInThePlan) {
+  const CliResult planned = run_cli({"extract", "--format", "copy", "--all-tracks", "--plan",
+                                     "--json", "-o", tmp.file("out"), tmp.file("v/a.mp4")});
+  ASSERT_EQ(planned.status, 0) << planned.err.toStdString();
+  const QList<QJsonObject> lines = json_lines(planned.out);
+  ASSERT_EQ(lines.size(), 2);
+  const QJsonObject options = lines[1]["options"].toObject();
+  EXPECT_EQ(options["format"].toString(), "copy");
+  EXPECT_TRUE(options["all_tracks"].toBool());
+  EXPECT_EQ(options["track"].toInt(-1), 0);
+  EXPECT_TRUE(lines[1]["output"].toString().endsWith(QStringLiteral("/a_音轨1.m4a")));
+  write_file(tmp.file("plan.jsonl"), planned.out.toUtf8());
+  const CliResult r = run_cli({"run", tmp.file("plan.jsonl")});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(outputs(), QStringList{QStringLiteral("a_音轨1.m4a")});
+}
+
 // A video added after planning is not run; a planned one that changed fails
 // with its reason; the rest are made under their planned names.
 TEST_F(CliPlanFile, RunTakesExactlyThePlannedJobs) {

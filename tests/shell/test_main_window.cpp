@@ -62,7 +62,10 @@ TEST(MainWindow, StartsWithItsTitleSizeAndDefaultSettings) {
     fmts << child<QComboBox>(w.app, "formatCombo")->itemText(i);
   for (int i = 0; i < child<QComboBox>(w.app, "videoModeCombo")->count(); ++i)
     modes << child<QComboBox>(w.app, "videoModeCombo")->itemText(i);
-  EXPECT_EQ(fmts, QStringList({"mp3", "wav"}));
+  // mp3 and wav first, as ever; then the copy, FLAC and the speech form.
+  EXPECT_EQ(fmts, QStringList({"mp3", "wav", QStringLiteral("原始格式（不转码）"), "flac",
+                               QStringLiteral("语音识别 WAV（16 kHz 单声道）")}));
+  EXPECT_FALSE(child<QCheckBox>(w.app, "allTracksCheck")->isChecked());
   EXPECT_EQ(modes, QStringList(
                        {QStringLiteral("优先保真（推荐）"), QStringLiteral("兼容模式（重编码）")}));
   EXPECT_FALSE(child<QComboBox>(w.app, "formatCombo")->isEditable());
@@ -123,6 +126,39 @@ TEST(MainWindow, ItsFieldsBecomeTypedSettingsWithTheirFallBacks) {
   Window again;
   EXPECT_TRUE(child<QCheckBox>(again.app, "keepDatesCheck")->isChecked());
   child<QCheckBox>(again.app, "keepDatesCheck")->setChecked(false);
+}
+
+// The bitrate and the sample rate are greyed where the format makes no use
+// of them, and their tips say why; the settings still read what they hold.
+TEST(MainWindow, ExtractFieldsTheFormatDoesNotUseAreGreyed) {
+  Window w;
+  auto *format = child<QComboBox>(w.app, "formatCombo");
+  auto *bitrate = child<QLineEdit>(w.app, "bitrateEdit");
+  auto *rate = child<QLineEdit>(w.app, "sampleRateEdit");
+  const QString bitrate_tip = bitrate->toolTip();
+  const QString rate_tip = rate->toolTip();
+  const struct {
+    int index;
+    AudioFormat format;
+    bool bitrate_used;
+    bool rate_used;
+  } cases[] = {
+      {2, AudioFormat::Copy, false, false}, {4, AudioFormat::AsrWav, false, false},
+      {3, AudioFormat::Flac, false, true},  {1, AudioFormat::Wav, false, true},
+      {0, AudioFormat::Mp3, true, true},
+  };
+  for (const auto &c : cases) {
+    format->setCurrentIndex(c.index);
+    const std::string what = format->currentText().toStdString();
+    EXPECT_EQ(w.app.settings().format, c.format) << what;
+    EXPECT_EQ(bitrate->isEnabled(), c.bitrate_used) << what;
+    EXPECT_EQ(rate->isEnabled(), c.rate_used) << what;
+    EXPECT_EQ(bitrate->toolTip() == bitrate_tip, c.bitrate_used) << what;
+    EXPECT_EQ(rate->toolTip() == rate_tip, c.rate_used) << what;
+    EXPECT_EQ(rate->toolTip().contains(QStringLiteral("此项不起作用")), !c.rate_used) << what;
+  }
+  child<QCheckBox>(w.app, "allTracksCheck")->setChecked(true);
+  EXPECT_TRUE(w.app.settings().extract().all_tracks);
 }
 
 TEST(MainWindow, OutputFolderIsNotCreatedAtStart) {

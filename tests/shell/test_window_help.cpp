@@ -248,6 +248,7 @@ TEST_F(WindowHelp, TabWalksTheControlsFromTheTopRowToTheLogAndRoundAgain) {
       child<QPushButton>(app, "addVideoFolderButton"),
       child<QPushButton>(app, "clearVideosButton"),
       child<QComboBox>(app, "formatCombo"),
+      child<QCheckBox>(app, "allTracksCheck"),
       child<QLineEdit>(app, "bitrateEdit"),
       child<QLineEdit>(app, "sampleRateEdit"),
       child<QPushButton>(app, "extractButton"),

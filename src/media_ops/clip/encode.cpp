@@ -366,7 +366,10 @@ private:
     if (!encoder_)
       throw std::bad_alloc();
     AVCodecContext *enc = encoder_.get();
-    encoder_layout(*codec, kept_channels(*codec, clip_->channels(), options.keep_channels),
+    encoder_layout(*codec,
+                   options.channels
+                       ? *options.channels
+                       : kept_channels(*codec, clip_->channels(), options.keep_channels),
                    clip_->channel_mask(), enc->ch_layout);
     enc->sample_rate = rate;
     enc->sample_fmt = choose_sample_format(*codec);

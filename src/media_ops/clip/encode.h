@@ -22,6 +22,9 @@ struct EncodeOptions {
   // A lossy encoder that can hold them (AAC) keeps every channel too, up to
   // eight, instead of mixing more than two down to stereo.
   bool keep_channels = false;
+  // The file's channel count (1: everything mixed to mono); absent: as the
+  // clip and the encoder make it (see encode).
+  std::optional<int> channels;
   // Stored among the file's global tags, key and value, in this order (an
   // MP3 keeps a key it has no frame for as an ID3 TXXX frame of that name).
   QList<std::pair<QString, QString>> tags;

@@ -118,7 +118,7 @@ InputContextPtr open_input(const QString &path) {
   if (!raw)
     throw std::bad_alloc();
   raw->interrupt_callback = media_interrupt();
-  DictionaryPtr options = media_open_options();
+  DictionaryPtr options = media_open_options(true, path);
   AVDictionary *given = options.release();
   // On failure the library frees the context it was given.
   const int error = avformat_open_input(&raw, file_url(path).constData(), nullptr, &given);

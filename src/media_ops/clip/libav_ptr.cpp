@@ -35,11 +35,12 @@ QByteArray file_url(const QString &path) {
   return "file:" + path.toUtf8();
 }
 
-DictionaryPtr media_open_options(bool reading) {
+DictionaryPtr media_open_options(bool reading, const QString &path) {
   AVDictionary *raw = nullptr;
   int error = av_dict_set(&raw, "protocol_whitelist", media_protocols().toUtf8().constData(), 0);
+  const QString demuxers = path.isEmpty() ? media_demuxers() : demuxers_for(path);
   if (error >= 0 && reading)
-    error = av_dict_set(&raw, "format_whitelist", media_demuxers().toUtf8().constData(), 0);
+    error = av_dict_set(&raw, "format_whitelist", demuxers.toUtf8().constData(), 0);
   DictionaryPtr options(raw);
   if (error < 0)
     throw std::bad_alloc();

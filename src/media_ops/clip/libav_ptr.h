@@ -110,6 +110,7 @@ QByteArray file_url(const QString &path);
 // ("protocol_whitelist"), and with `reading` set the demuxers of the accepted
 // extensions only ("format_whitelist", see media_demuxers), so that no file
 // makes the library open another one.
-DictionaryPtr media_open_options(bool reading = true);
+// With `path`, the demuxers are those that file is read with (demuxers_for).
+DictionaryPtr media_open_options(bool reading = true, const QString &path = {});
 
 } // namespace avbatch::clip::detail

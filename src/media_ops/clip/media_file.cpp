@@ -4,6 +4,10 @@
 #include "media_ops/clip/file_stream.h"
 #include "media_ops/clip/libav_ptr.h"
 
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -249,7 +253,18 @@ struct Probed {
   int video = -1; // the first video stream that is a picture, not cover art
 };
 
-Probed probe(const QString &path) {
+// The stream index of the `track`th audio stream (from 0), or -1.
+int audio_stream_number(const AVFormatContext &format, int track) {
+  int seen = 0;
+  for (unsigned i = 0; i < format.nb_streams; ++i)
+    if (format.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && seen++ == track)
+      return int(i);
+  return -1;
+}
+
+// With `track`, that audio stream (none when the file has fewer) in place
+// of the one a player would choose.
+Probed probe(const QString &path, std::optional<int> track = std::nullopt) {
   Probed probed{open_probed_input(path)};
   AVFormatContext *format = probed.format.get();
   int first_audio = -1;
@@ -266,6 +281,8 @@ Probed probe(const QString &path) {
   // and such a track still counts when it is the only one.
   const int best = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, probed.video, nullptr, 0);
   probed.audio = best >= 0 ? best : first_audio;
+  if (track)
+    probed.audio = audio_stream_number(*format, *track);
   return probed;
 }
 
@@ -351,8 +368,8 @@ double picture_seconds(const QString &path, AVFormatContext &format, int video) 
 
 } // namespace
 
-VideoClip open_video(const QString &path) {
-  Probed probed = probe(path);
+VideoClip open_video(const QString &path, std::optional<int> track) {
+  Probed probed = probe(path, track);
   if (probed.audio < 0 && probed.video < 0)
     throw ClipError(
         QStringLiteral("无法打开媒体文件%1：文件中没有音频或视频流。").arg(quoted_path(path)));
@@ -377,9 +394,9 @@ ClipPtr open_audio(const QString &path) {
   return audio_clip(path, probed, true);
 }
 
-std::vector<AudioTrack> audio_tracks(const QString &path) {
+std::vector<SoundTrack> sound_tracks(const QString &path) {
   Probed probed = probe(path);
-  std::vector<AudioTrack> tracks;
+  std::vector<SoundTrack> tracks;
   for (unsigned i = 0; i < probed.format->nb_streams; ++i) {
     const AVStream &stream = *probed.format->streams[i];
     if (stream.codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
@@ -390,8 +407,8 @@ std::vector<AudioTrack> audio_tracks(const QString &path) {
   return tracks;
 }
 
-StreamLengths measure_streams(const QString &path) {
-  Probed probed = probe(path);
+StreamLengths measure_streams(const QString &path, std::optional<int> track) {
+  Probed probed = probe(path, track);
   StreamLengths lengths;
   if (probed.video >= 0)
     lengths.picture = true_seconds(path, *probed.format, probed.video);
@@ -402,6 +419,50 @@ StreamLengths measure_streams(const QString &path) {
       lengths.sound = sound_seconds(path, *format, probed.audio);
   }
   return lengths;
+}
+
+bool skips_at_start(const QString &path, int track) {
+  try {
+    const InputContextPtr format = open_probed_input(path);
+    const int index = audio_stream_number(*format, track);
+    if (index < 0)
+      return false;
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+      format->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    PacketPtr packet = make_packet();
+    while (av_read_frame(format.get(), packet.get()) >= 0) {
+      if (packet->stream_index != index) {
+        av_packet_unref(packet.get());
+        continue;
+      }
+      std::size_t size = 0;
+      const uint8_t *skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size);
+      return (skip && size >= 4 && AV_RL32(skip) > 0) ||
+             (packet->pts != AV_NOPTS_VALUE && packet->pts < 0);
+    }
+  } catch (const ClipError &) {
+    // The copy itself says what is wrong with the file.
+  }
+  return false;
+}
+
+QList<AudioTrack> audio_tracks(const QString &path) {
+  const Probed probed = probe(path);
+  QList<AudioTrack> tracks;
+  const AVFormatContext &format = *probed.format;
+  for (unsigned i = 0; i < format.nb_streams; ++i) {
+    const AVStream &stream = *format.streams[i];
+    if (stream.codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+      continue;
+    AudioTrack t;
+    t.number = int(tracks.size());
+    t.codec = QString::fromUtf8(avcodec_get_name(stream.codecpar->codec_id));
+    if (const AVDictionaryEntry *lang = av_dict_get(stream.metadata, "language", nullptr, 0))
+      t.language = QString::fromUtf8(lang->value);
+    t.chosen = int(i) == probed.audio;
+    tracks << t;
+  }
+  return tracks;
 }
 
 } // namespace avbatch::clip

@@ -3,6 +3,7 @@
 #include "media_ops/clip/audio_clip.h"
 #include "media_ops/clip/video_info.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -44,7 +45,9 @@ private:
 // when the file is missing, cannot be read, or holds neither an audio nor a
 // video stream. An audio track that cannot be decoded is only found out when
 // it is read, so the video's length stays usable.
-VideoClip open_video(const QString &path);
+// With `track`, the clip's audio is that audio stream of the file (counted
+// among its audio streams from 0), absent when the file has fewer.
+VideoClip open_video(const QString &path, std::optional<int> track = std::nullopt);
 
 // Opens the audio track a player would choose as a clip whose duration() is
 // the track's true length: the header's when it states it exactly and the
@@ -52,8 +55,9 @@ VideoClip open_video(const QString &path);
 // ClipError when the file cannot be read or has no audio track.
 ClipPtr open_audio(const QString &path);
 
-// One audio stream of a file, as the jobs that keep every track see it.
-struct AudioTrack {
+// One audio stream of a file as a sound, as the jobs that keep every
+// track see it.
+struct SoundTrack {
   ClipPtr clip;
   // The stream's bitrate in bits per second as the file states it; 0 when
   // it states none.
@@ -64,7 +68,7 @@ struct AudioTrack {
 // as open_audio gives the chosen one (its length measured when asked for).
 // Empty for a file without sound. Throws ClipError when the file cannot be
 // read.
-std::vector<AudioTrack> audio_tracks(const QString &path);
+std::vector<SoundTrack> sound_tracks(const QString &path);
 
 // The lengths in seconds of a file's picture (the stream open_video takes)
 // and of its sound (the track a player would choose), as far as the data
@@ -79,6 +83,25 @@ struct StreamLengths {
 // Reads the header and a little of the file's end (all of it, without
 // decoding, when the header states no length or more than the data holds).
 // Throws ClipError when the file cannot be opened as media.
-StreamLengths measure_streams(const QString &path);
+// With `track`, the sound measured is that audio stream (see open_video).
+StreamLengths measure_streams(const QString &path, std::optional<int> track = std::nullopt);
+
+// One audio stream of a file, as an extraction names and writes it.
+struct AudioTrack {
+  int number = 0;      // among the file's audio streams, from 0
+  QString codec;       // FFmpeg's name of its codec ("aac", "pcm_s16le")
+  QString language;    // its language tag as the file gives it; empty: none
+  bool chosen = false; // the one a player would choose (VideoClip::audio)
+};
+
+// Whether the reader drops samples at the start of audio stream `track`
+// (counted among the audio streams from 0) of the file: the encoder's delay
+// that an MP4 edit list or a Matroska codec delay tells, which a player
+// skips. Reads the stream's first packet; false when the file cannot be read.
+bool skips_at_start(const QString &path, int track);
+
+// The audio streams of a media file, in the file's order. Throws ClipError
+// when the file cannot be opened as media.
+QList<AudioTrack> audio_tracks(const QString &path);
 
 } // namespace avbatch::clip
