@@ -99,6 +99,34 @@ private:
   std::shared_ptr<FinishedLookup> lookup_;
 };
 
+// One video job per item, in the items' order: its output named from its
+// video (`suffix` in the video's own folder, .mp4), its spec made by
+// `spec_of` from the item and that target (an empty target when no name
+// is free).
+template <class Items, class VideoOf, class SpecOf>
+std::vector<PlannedJob>
+plan_video_jobs(const Items &items, const MediaPath &out_dir, const QString &suffix, DiskCheck disk,
+                FinishedOutputs finished, VideoOf video_of, SpecOf spec_of) {
+  auto claims = std::make_shared<OutputClaims>();
+  const FinishedSkip skip(finished, disk);
+  NamesGiven given;
+  std::vector<PlannedJob> plan;
+  for (const auto &item : items) {
+    const MediaPath &video = video_of(item);
+    const MediaPath wanted = wanted_video_output(video, out_dir, suffix);
+    try {
+      const MediaPath name =
+          plan_out_video_path(video, out_dir, suffix, QStringLiteral(".mp4"), *claims, disk);
+      const OutputTarget target = skip.apply(target_for(name, disk, claims), wanted);
+      plan.push_back({spec_of(item, target), given.choice(wanted, name)});
+      given.add(name, plan.size() - 1);
+    } catch (const std::runtime_error &e) {
+      plan.push_back({spec_of(item, OutputTarget{}), no_free_name(wanted, e)});
+    }
+  }
+  return plan;
+}
+
 } // namespace
 
 std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
@@ -164,68 +192,35 @@ QList<ExtractOutput> extract_outputs(const MediaPath &video, const MediaPath &ou
 std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
                                        const MuteOptions &options, DiskCheck disk,
                                        FinishedOutputs finished) {
-  auto claims = std::make_shared<OutputClaims>();
-  const FinishedSkip skip(finished, disk);
-  NamesGiven given;
-  std::vector<PlannedJob> plan;
-  for (const MediaPath &video : videos) {
-    const MediaPath wanted = wanted_video_output(video, out_dir, MUTE_SUFFIX);
-    try {
-      const MediaPath name =
-          plan_out_video_path(video, out_dir, MUTE_SUFFIX, QStringLiteral(".mp4"), *claims, disk);
-      const OutputTarget target = skip.apply(target_for(name, disk, claims), wanted);
-      plan.push_back({MuteSpec{video, target, options}, given.choice(wanted, name)});
-      given.add(name, plan.size() - 1);
-    } catch (const std::runtime_error &e) {
-      plan.push_back({MuteSpec{video, {}, options}, no_free_name(wanted, e)});
-    }
-  }
-  return plan;
+  return plan_video_jobs(
+      videos, out_dir, MUTE_SUFFIX, disk, finished,
+      [](const MediaPath &video) -> const MediaPath & { return video; },
+      [&](const MediaPath &video, const OutputTarget &target) -> JobSpec {
+        return MuteSpec{video, target, options};
+      });
 }
 
 std::vector<PlannedJob> plan_normalize_jobs(const QList<MediaPath> &videos,
                                             const MediaPath &out_dir,
                                             const NormalizeOptions &options, DiskCheck disk,
                                             FinishedOutputs finished) {
-  auto claims = std::make_shared<OutputClaims>();
-  const FinishedSkip skip(finished, disk);
-  NamesGiven given;
-  std::vector<PlannedJob> plan;
-  for (const MediaPath &video : videos) {
-    const MediaPath wanted = wanted_video_output(video, out_dir, NORMALIZE_SUFFIX);
-    try {
-      const MediaPath name = plan_out_video_path(video, out_dir, NORMALIZE_SUFFIX,
-                                                 QStringLiteral(".mp4"), *claims, disk);
-      const OutputTarget target = skip.apply(target_for(name, disk, claims), wanted);
-      plan.push_back({NormalizeSpec{video, target, options}, given.choice(wanted, name)});
-      given.add(name, plan.size() - 1);
-    } catch (const std::runtime_error &e) {
-      plan.push_back({NormalizeSpec{video, {}, options}, no_free_name(wanted, e)});
-    }
-  }
-  return plan;
+  return plan_video_jobs(
+      videos, out_dir, NORMALIZE_SUFFIX, disk, finished,
+      [](const MediaPath &video) -> const MediaPath & { return video; },
+      [&](const MediaPath &video, const OutputTarget &target) -> JobSpec {
+        return NormalizeSpec{video, target, options};
+      });
 }
 
 std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pairs,
                                           const MediaPath &out_dir, const ReplaceOptions &options,
                                           DiskCheck disk, FinishedOutputs finished) {
-  auto claims = std::make_shared<OutputClaims>();
-  const FinishedSkip skip(finished, disk);
-  NamesGiven given;
-  std::vector<PlannedJob> plan;
-  for (const auto &[video, audio] : pairs) {
-    const MediaPath wanted = wanted_video_output(video, out_dir, REPLACE_SUFFIX);
-    try {
-      const MediaPath name = plan_out_video_path(video, out_dir, REPLACE_SUFFIX,
-                                                 QStringLiteral(".mp4"), *claims, disk);
-      const OutputTarget target = skip.apply(target_for(name, disk, claims), wanted);
-      plan.push_back({ReplaceSpec{video, {audio}, target, options}, given.choice(wanted, name)});
-      given.add(name, plan.size() - 1);
-    } catch (const std::runtime_error &e) {
-      plan.push_back({ReplaceSpec{video, {audio}, {}, options}, no_free_name(wanted, e)});
-    }
-  }
-  return plan;
+  return plan_video_jobs(
+      pairs, out_dir, REPLACE_SUFFIX, disk, finished,
+      [](const VideoAudioPair &pair) -> const MediaPath & { return pair.first; },
+      [&](const VideoAudioPair &pair, const OutputTarget &target) -> JobSpec {
+        return ReplaceSpec{pair.first, {pair.second}, target, options};
+      });
 }
 
 std::optional<MediaPath> PlannedJob::audio() const {
