@@ -82,9 +82,9 @@ protected:
   }
 
   clip::VideoInfo look_at(const MediaPath &video_path) override {
-    const clip::VideoClip video = clip::open_video(video_path.qt_text());
+    // The header alone: the picture's length is measured in the file written.
+    const clip::VideoInfo info = clip::probe_video(video_path.qt_text());
     tracks_ = clip::sound_tracks(video_path.qt_text());
-    const clip::VideoInfo &info = video.picture();
     for (int i = 0; i < info.subtitle_codecs.size(); ++i) {
       if (subtitle_fits_mp4(info.subtitle_codecs[i]))
         subtitles_ << i;
