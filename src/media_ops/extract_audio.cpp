@@ -83,66 +83,35 @@ OutputTarget plan_extract_target(const MediaPath &video_path, const MediaPath &p
       claims};
 }
 
-QStringList copy_sound_command(const QString &tool, const QString &video, const QString &out,
-                               int track, bool skips_at_start,
-                               const QList<std::pair<QString, QString>> &tags) {
-  QStringList cmd{tool, "-y"};
-  cmd << tool_input_args(video);
-  cmd << "-map" << QStringLiteral("0:a:%1").arg(track);
-  cmd << "-vn"
-      << "-sn"
-      << "-dn"
-      << "-c:a"
-      << "copy"
-      << "-map_metadata"
-      << "-1";
-  if (out.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive) && !skips_at_start)
-    cmd << "-write_xing"
-        << "0";
-  for (const auto &[key, value] : tags)
-    cmd << "-metadata" << key + u'=' + value;
-  cmd << out;
-  return cmd;
-}
-
 namespace {
 
 QString failed_text(const MediaPath &video_path, const QString &reason) {
   return QStringLiteral("出错：") + reason + QStringLiteral("：") + video_path.name();
 }
 
-// The rest of an extraction that copies the sound as it is, once the video
-// is known to have the track.
+// An extraction that copies the sound as it is: the source is read once,
+// for its track, its tags, the copy and the length the copy must reach.
 JobResult copy_sound(const MediaPath &video_path, const OutputTarget &target,
-                     const ExtractOptions &options, const clip::VideoInfo &picture) {
-  const QString failure_line = QStringLiteral("提取失败（原样复制出错）：") + video_path.name();
-  const QList<clip::AudioTrack> tracks = clip::audio_tracks(video_path.qt_text());
-  const auto track = std::find_if(tracks.begin(), tracks.end(), [&](const clip::AudioTrack &t) {
-    return options.track ? t.number == *options.track : t.chosen;
-  });
-  if (track == tracks.end())
+                     const ExtractOptions &options) {
+  clip::SoundCopy source(video_path.qt_text(), options.track);
+  if (!source.track())
     return JobResult::skipped(SkipReason::NoAudioTrack,
                               QStringLiteral("跳过（无音轨）：") + video_path.name());
   const QString extension = target.path.extension().toLower();
-  if (!clip::container_takes(extension, track->codec))
+  const QString codec = source.track()->codec;
+  if (!clip::container_takes(extension, codec))
     return JobResult::failed(FailReason::SoundNotCopyable,
-                             failure_line +
+                             QStringLiteral("提取失败（原样复制出错）：") + video_path.name() +
                                  QStringLiteral("\n原因：%1 编码的音频无法原样放入 %2 文件，"
                                                 "请改用 mp3、wav 或 flac 格式提取")
-                                     .arg(track->codec, extension));
-  QList<std::pair<QString, QString>> tags = extracted_tags(picture, options.keep_location);
+                                     .arg(codec, extension));
+  QList<std::pair<QString, QString>> tags = extracted_tags(source.source(), options.keep_location);
   if (!target.fingerprint.isEmpty())
     tags += mark_tags(target.path, target.fingerprint);
   TempOutput temp(target);
-  const RunResult run = run_tool(
-      copy_sound_command(
-          ffmpeg_tool_path(), tool_file_arg(video_path), tool_file_arg(temp.path()), track->number,
-          extension == u".mp3" && clip::skips_at_start(video_path.qt_text(), track->number), tags),
-      -1, temp.path().qt_text());
-  if (const std::optional<QString> failure = sound_tool_failure(run, temp, failure_line))
-    return JobResult::failed(run.stalled ? FailReason::ToolHung : FailReason::ToolFailed, *failure);
+  const double copied = source.write(temp.path().qt_text(), target.path.qt_text(), tags);
   if (const std::optional<QString> fault =
-          written_length_fault(temp.path(), video_path, WrittenStreams::Sound, track->number))
+          written_length_fault(temp.path(), copied, WrittenStreams::Sound))
     return JobResult::failed(FailReason::OutputIncomplete, failed_text(video_path, *fault));
   const std::optional<MediaPath> written = temp.commit();
   if (!written)
@@ -160,13 +129,13 @@ JobResult extract_audio_one(const MediaPath &video_path, const OutputTarget &pla
     return *skipped;
   ensure_name_fits(target.path);
   safe_mkdir(target.path.parent());
+  if (options.format == AudioFormat::Copy)
+    return copy_sound(video_path, target, options);
 
   const clip::VideoClip video = clip::open_video(video_path.qt_text(), options.track);
   if (!video.audio())
     return JobResult::skipped(SkipReason::NoAudioTrack,
                               QStringLiteral("跳过（无音轨）：") + video_path.name());
-  if (options.format == AudioFormat::Copy)
-    return copy_sound(video_path, target, options, video.picture());
 
   clip::EncodeOptions encoding;
   encoding.sample_rate = options.sample_rate;

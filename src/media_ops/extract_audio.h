@@ -31,18 +31,6 @@ OutputTarget plan_extract_target(const MediaPath &video_path, const MediaPath &p
                                  const std::shared_ptr<OutputClaims> &claims,
                                  DiskCheck disk = DiskCheck::Look);
 
-// The ffmpeg program's argument vector that copies audio stream `track` of
-// `video` as it is, without decoding it, to `out` (whose extension picks
-// the container), with nothing of the source but that stream and `tags` as
-// the file's tags. The file arguments as the tool is given them
-// (tool_file_arg). With `skips_at_start` unset (a source whose reader
-// drops no encoder's delay, clip::skips_at_start), an MP3 gets no Xing
-// header: the tool would write a delay into it that the source never had
-// (-529 samples, which players read as 4096 to drop).
-QStringList copy_sound_command(const QString &tool, const QString &video, const QString &out,
-                               int track, bool skips_at_start,
-                               const QList<std::pair<QString, QString>> &tags);
-
 // Writes the audio track of `video_path` that a player would choose (with
 // `options.track`, that one) to `target` (its folder
 // created when missing) and moves the finished file there as
@@ -51,11 +39,10 @@ QStringList copy_sound_command(const QString &tool, const QString &video, const 
 // and skip_at_start's result for a target that skips. WAV gives 16-bit PCM and
 // ignores the bitrate; MP3 takes the bitrate (encoder_bitrate); FLAC is
 // lossless at the sample rate; the speech form is 16 kHz mono 16-bit WAV.
-// Copy runs the ffmpeg program (copy_sound_command) into the container the
-// target's extension names (clip::copied_audio_extension) and fails,
-// writing nothing, when that container cannot hold the codec
-// (FailReason::SoundNotCopyable) and as a video job does when the tool
-// fails or hangs; it ignores the loudness. The file
+// Copy writes the track's packets as they are (clip::SoundCopy) into the
+// container the target's extension names (clip::copied_audio_extension) and
+// fails, writing nothing, when that container cannot hold the codec
+// (FailReason::SoundNotCopyable); it ignores the loudness. The file
 // appears only when complete and as long as the video's sound (within
 // LENGTH_TOLERANCE, written_length.h; else the job fails, FailReason::OutputIncomplete),
 // sealed with the target's fingerprint. With a loudness

@@ -36,4 +36,9 @@ std::optional<QString> written_length_fault(const MediaPath &output, const Media
                                             WrittenStreams streams,
                                             std::optional<int> source_track = std::nullopt);
 
+// The same for an output whose source is already measured: `wanted`
+// seconds (a copy that knows what it read).
+std::optional<QString> written_length_fault(const MediaPath &output, double wanted,
+                                            WrittenStreams streams);
+
 } // namespace avbatch

@@ -91,6 +91,9 @@ TEST(ExtractCopy, EachCodecGoesAsItIsIntoItsContainer) {
       {"twos.mov", {"-c:a", "pcm_s16be"}, "twos.mka", "pcm_s16be", 64},
       {"alac.mov", {"-c:a", "alac"}, "alac.m4a", "alac", 4096},
       {"mp2.mkv", {"-c:a", "mp2"}, "mp2.mka", "mp2", 1152},
+      // A sound that starts after the picture, and a file that starts at 1 s.
+      {"late.mp4", {"-c:a", "aac", "-af", "asetpts=PTS+0.5/TB"}, "late.m4a", "aac", 1024},
+      {"offset.mkv", {"-c:a", "aac", "-output_ts_offset", "1"}, "offset.m4a", "aac", 1024},
   };
   for (const CopyCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,6 +115,14 @@ TEST(ExtractCopy, EachCodecGoesAsItIsIntoItsContainer) {
         << "seconds " << after.size() / double(RATE) << " for " << before.size() / double(RATE);
     EXPECT_NEAR(double(onset_of(after)), double(onset_of(before)), frame)
         << "onset " << onset_of(after) << " for " << onset_of(before);
+    // Its start keeps its place against the start of the file.
+    const auto start_of = [](const QJsonObject &stream) {
+      return stream["start_time"].toString().toDouble();
+    };
+    const QJsonObject sound = probe_streams(source, "audio").front();
+    const double file_start =
+        std::min(start_of(sound), start_of(probe_streams(source, "video").front()));
+    EXPECT_NEAR(start_of(streams.front()), start_of(sound) - file_start, double(frame) / RATE);
   }
 }
 

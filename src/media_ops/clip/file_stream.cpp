@@ -149,6 +149,17 @@ InputContextPtr open_probed_input(const QString &path) {
   return format;
 }
 
+InputContextPtr open_sound_probed_input(const QString &path) {
+  InputContextPtr format = open_input(path);
+  for (unsigned i = 0; i < format->nb_streams; ++i)
+    if (format->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+      format->streams[i]->discard = AVDISCARD_ALL;
+  find_stream_info(*format, path);
+  for (unsigned i = 0; i < format->nb_streams; ++i)
+    format->streams[i]->discard = AVDISCARD_DEFAULT;
+  return format;
+}
+
 FileStream::FileStream(const QString &path, int stream_index, int sample_rate, int channels,
                        std::uint64_t mask)
     : path_(path), stream_index_(stream_index), out_rate_(sample_rate), out_layout_(channels, mask),

@@ -100,4 +100,20 @@ void find_stream_info(AVFormatContext &format, const QString &path);
 // open_input followed by find_stream_info.
 InputContextPtr open_probed_input(const QString &path);
 
+// The same for a reader of the file's sound only: the probe reads no
+// picture (decoding a few frames of a large picture costs far more than
+// the rest of the probe), so the picture's parameters that only decoding
+// tells (its pixel format) stay unknown. The streams come back undiscarded.
+InputContextPtr open_sound_probed_input(const QString &path);
+
+// The streams of a probed file the jobs take: the first video stream that is
+// a picture (not cover art), and the audio track a player would choose or,
+// with `track`, that audio stream (counted among the audio streams from 0).
+// -1 for a stream the file does not have.
+struct ChosenStreams {
+  int audio = -1;
+  int video = -1;
+};
+ChosenStreams chosen_streams(const AVFormatContext &format, std::optional<int> track);
+
 } // namespace avbatch::clip::detail

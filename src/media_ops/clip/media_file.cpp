@@ -4,10 +4,6 @@
 #include "media_ops/clip/file_stream.h"
 #include "media_ops/clip/libav_ptr.h"
 
-extern "C" {
-#include <libavutil/intreadwrite.h>
-}
-
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -15,6 +11,35 @@ extern "C" {
 namespace avbatch::clip {
 
 using namespace detail;
+
+ChosenStreams detail::chosen_streams(const AVFormatContext &format, std::optional<int> track) {
+  ChosenStreams chosen;
+  int first_audio = -1;
+  for (unsigned i = 0; i < format.nb_streams; ++i) {
+    const AVMediaType type = format.streams[i]->codecpar->codec_type;
+    if (type == AVMEDIA_TYPE_AUDIO && first_audio < 0)
+      first_audio = int(i);
+    if (type == AVMEDIA_TYPE_VIDEO && chosen.video < 0 &&
+        !(format.streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+      chosen.video = int(i);
+  }
+  if (track) {
+    int seen = 0;
+    for (unsigned i = 0; i < format.nb_streams; ++i)
+      if (format.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && seen++ == *track) {
+        chosen.audio = int(i);
+        break;
+      }
+    return chosen;
+  }
+  // The track flagged default, as players and the ffmpeg tool choose it;
+  // av_find_best_stream passes over tracks whose parameters are unknown,
+  // and such a track still counts when it is the only one.
+  const int best = av_find_best_stream(const_cast<AVFormatContext *>(&format), AVMEDIA_TYPE_AUDIO,
+                                       -1, chosen.video, nullptr, 0);
+  chosen.audio = best >= 0 ? best : first_audio;
+  return chosen;
+}
 
 namespace {
 
@@ -253,36 +278,13 @@ struct Probed {
   int video = -1; // the first video stream that is a picture, not cover art
 };
 
-// The stream index of the `track`th audio stream (from 0), or -1.
-int audio_stream_number(const AVFormatContext &format, int track) {
-  int seen = 0;
-  for (unsigned i = 0; i < format.nb_streams; ++i)
-    if (format.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && seen++ == track)
-      return int(i);
-  return -1;
-}
-
 // With `track`, that audio stream (none when the file has fewer) in place
 // of the one a player would choose.
 Probed probe(const QString &path, std::optional<int> track = std::nullopt) {
   Probed probed{open_probed_input(path)};
-  AVFormatContext *format = probed.format.get();
-  int first_audio = -1;
-  for (unsigned i = 0; i < format->nb_streams; ++i) {
-    const AVMediaType type = format->streams[i]->codecpar->codec_type;
-    if (type == AVMEDIA_TYPE_AUDIO && first_audio < 0)
-      first_audio = int(i);
-    if (type == AVMEDIA_TYPE_VIDEO && probed.video < 0 &&
-        !(format->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
-      probed.video = int(i);
-  }
-  // The track flagged default, as players and the ffmpeg tool choose it;
-  // av_find_best_stream passes over tracks whose parameters are unknown,
-  // and such a track still counts when it is the only one.
-  const int best = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, probed.video, nullptr, 0);
-  probed.audio = best >= 0 ? best : first_audio;
-  if (track)
-    probed.audio = audio_stream_number(*format, *track);
+  const ChosenStreams chosen = chosen_streams(*probed.format, track);
+  probed.audio = chosen.audio;
+  probed.video = chosen.video;
   return probed;
 }
 
@@ -421,33 +423,9 @@ StreamLengths measure_streams(const QString &path, std::optional<int> track) {
   return lengths;
 }
 
-bool skips_at_start(const QString &path, int track) {
-  try {
-    const InputContextPtr format = open_probed_input(path);
-    const int index = audio_stream_number(*format, track);
-    if (index < 0)
-      return false;
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-      format->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    PacketPtr packet = make_packet();
-    while (av_read_frame(format.get(), packet.get()) >= 0) {
-      if (packet->stream_index != index) {
-        av_packet_unref(packet.get());
-        continue;
-      }
-      std::size_t size = 0;
-      const uint8_t *skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size);
-      return (skip && size >= 4 && AV_RL32(skip) > 0) ||
-             (packet->pts != AV_NOPTS_VALUE && packet->pts < 0);
-    }
-  } catch (const ClipError &) {
-    // The copy itself says what is wrong with the file.
-  }
-  return false;
-}
-
 QList<AudioTrack> audio_tracks(const QString &path) {
-  const Probed probed = probe(path);
+  Probed probed{open_sound_probed_input(path)};
+  probed.audio = chosen_streams(*probed.format, std::nullopt).audio;
   QList<AudioTrack> tracks;
   const AVFormatContext &format = *probed.format;
   for (unsigned i = 0; i < format.nb_streams; ++i) {

@@ -94,14 +94,9 @@ struct AudioTrack {
   bool chosen = false; // the one a player would choose (VideoClip::audio)
 };
 
-// Whether the reader drops samples at the start of audio stream `track`
-// (counted among the audio streams from 0) of the file: the encoder's delay
-// that an MP4 edit list or a Matroska codec delay tells, which a player
-// skips. Reads the stream's first packet; false when the file cannot be read.
-bool skips_at_start(const QString &path, int track);
-
-// The audio streams of a media file, in the file's order. Throws ClipError
-// when the file cannot be opened as media.
+// The audio streams of a media file, in the file's order, from a probe of
+// its sound alone (no picture decoded). Throws ClipError when the file cannot
+// be opened as media.
 QList<AudioTrack> audio_tracks(const QString &path);
 
 } // namespace avbatch::clip
