@@ -87,6 +87,9 @@ QJsonObject options_json(const JobSpec &spec) {
     o.insert("start", r.sound.start_sec);
     o.insert("measure_loudness", r.measure_loudness);
     o.insert("keep_dates", r.keep_dates);
+    o.insert("add_track", r.added_track.on);
+    o.insert("track_title", r.added_track.title);
+    o.insert("track_language", r.added_track.language);
   }
   return o;
 }
@@ -178,6 +181,13 @@ JobLine read_job(const QJsonObject &o) {
     r.sound.start_sec = opts.value("start").toDouble();
     r.measure_loudness = opts.value("measure_loudness").toBool();
     r.keep_dates = opts.value("keep_dates").toBool();
+    r.added_track.on = opts.value("add_track").toBool();
+    r.added_track.title = opts.value("track_title").toString(r.added_track.title);
+    r.added_track.language = opts.value("track_language").toString();
+    if (!r.added_track.language.isEmpty() && !is_language_code(r.added_track.language)) {
+      line.error = QStringLiteral("新增音轨的语言代码无效：%1").arg(r.added_track.language);
+      return line;
+    }
     line.job.spec = ReplaceSpec{MediaPath(source), audios, target, r};
   } else {
     line.error = QStringLiteral("未知的任务种类：%1").arg(kind);

@@ -87,7 +87,7 @@ NormalizeOptions read_normalize_options(const NormalizeSettings &s) {
 }
 
 ReplaceOptions read_replace_options(const ReplaceSettings &s) {
-  return {s.mode, s.fade_out_sec, s.sound, s.measure_loudness, s.keep_dates};
+  return {s.mode, s.fade_out_sec, s.sound, s.measure_loudness, s.keep_dates, s.added_track};
 }
 
 } // namespace avbatch

@@ -87,6 +87,7 @@ struct ReplaceSettings {
   bool measure_loudness = false;
   FinishedOutputs finished = FinishedOutputs::Redo;
   bool keep_dates = false;
+  AddedTrack added_track = {};
 };
 
 // The options of the jobs (the bitrate trimmed).

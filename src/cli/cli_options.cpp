@@ -107,6 +107,16 @@ std::vector<OptionSpec> own_options(Command c) {
         {{"seed"}, "N", QStringLiteral("随机分配的种子：同一种子得到同样的配对")},
         {{"fade"}, "SECONDS", QStringLiteral("结尾淡出秒数（默认 1.5，0 为不淡出）")},
         {{"mode"}, "fidelity|compat", MODE_HELP},
+        {{"add-track"},
+         {},
+         QStringLiteral("保留原音轨（新增一条音轨）：保留视频的所有音轨、字幕和章节，"
+                        "新声音作为一条新增音轨（默认播放）")},
+        {{"track-title"},
+         "TITLE",
+         QStringLiteral("新增音轨的标题（默认“配乐”；需与 --add-track 同用）")},
+        {{"track-language"},
+         "CODE",
+         QStringLiteral("新增音轨的语言，三个字母的代码，如 chi、eng（需与 --add-track 同用）")},
     };
   }
   return {};
@@ -386,6 +396,23 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
     if (auto e = read_number(parser, "fade", FADE_OUT_SEC_RANGE, number))
       return usage_error(*e, info->name);
     o.fade_out_sec = number.value_or(DEFAULT_FADE_OUT_SEC);
+    o.added_track.on = parser.isSet("add-track");
+    for (const char *name : {"track-title", "track-language"})
+      if (parser.isSet(name) && !o.added_track.on)
+        return usage_error(QStringLiteral("--%1 需与 --add-track 同用").arg(name), info->name);
+    if (parser.isSet("track-title")) {
+      o.added_track.title = parser.value("track-title").trimmed();
+      if (o.added_track.title.isEmpty())
+        return usage_error(QStringLiteral("--track-title 不能为空"), info->name);
+    }
+    if (parser.isSet("track-language")) {
+      o.added_track.language = parser.value("track-language").trimmed().toLower();
+      if (!is_language_code(o.added_track.language))
+        return usage_error(
+            QStringLiteral("--track-language 应为三个字母的语言代码，如 chi、eng：%1")
+                .arg(parser.value("track-language")),
+            info->name);
+    }
     [[fallthrough]];
   case Command::Normalize:
   case Command::Mute: {

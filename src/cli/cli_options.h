@@ -61,6 +61,8 @@ struct CliOptions {
   bool keep_dates = false;
   // extract: the recording's location is kept in the audio file too.
   bool keep_location = false;
+  // replace: the video's own streams kept, the new sound one more track.
+  AddedTrack added_track;
 };
 
 // What the command line asks for.

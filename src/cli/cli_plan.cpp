@@ -114,7 +114,8 @@ CliPlan make_plan(const CliOptions &o) {
                                    .sound = o.sound,
                                    .measure_loudness = o.json,
                                    .finished = finished,
-                                   .keep_dates = o.keep_dates};
+                                   .keep_dates = o.keep_dates,
+                                   .added_track = o.added_track};
     if (o.seed) {
       std::mt19937_64 rng(*o.seed);
       plan.jobs = plan_replace_command(videos, audios, settings, rng, disk);

@@ -131,8 +131,16 @@ QString shaping_options(const JobSpec &spec) {
   const ReplaceOptions &o = std::get<ReplaceSpec>(spec).options;
   // The fade is made only where it is longer than nothing; how it fits the
   // video depends on the video, which the source's identity covers.
-  return QStringLiteral("replace;mode=%1;fade_out=%2;%3")
-      .arg(mode_name(o.mode), number(o.fade_out_sec > NO_FADE ? o.fade_out_sec : 0), sound_key(o));
+  QString key = QStringLiteral("replace;mode=%1;fade_out=%2;%3")
+                    .arg(mode_name(o.mode), number(o.fade_out_sec > NO_FADE ? o.fade_out_sec : 0),
+                         sound_key(o));
+  // A result with the video's own tracks kept is another result; without,
+  // the key is the one it always was.
+  if (o.added_track.on)
+    key +=
+        QStringLiteral(";added_track;title=%1;language=%2")
+            .arg(QString::fromLatin1(o.added_track.title.toUtf8().toHex()), o.added_track.language);
+  return key;
 }
 
 QString job_fingerprint(const JobSpec &spec) {

@@ -1,5 +1,7 @@
 #include "media_ops/job_options.h"
 
+#include <QRegularExpression>
+
 namespace avbatch {
 
 QString audio_format_name(AudioFormat format) {
@@ -52,6 +54,11 @@ bool format_takes_bitrate(AudioFormat format) {
 
 bool format_takes_sample_rate(AudioFormat format) {
   return format == AudioFormat::Mp3 || format == AudioFormat::Wav || format == AudioFormat::Flac;
+}
+
+bool is_language_code(const QString &code) {
+  static const QRegularExpression form(QStringLiteral("^[a-z]{3}$"));
+  return form.match(code).hasMatch();
 }
 
 } // namespace avbatch

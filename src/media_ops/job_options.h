@@ -103,6 +103,23 @@ struct NormalizeOptions {
   bool keep_dates = false;
 };
 
+// The title the added track carries unless the user names it.
+inline constexpr char DEFAULT_ADDED_TRACK_TITLE[] = "配乐";
+
+// "保留原音轨（新增一条音轨）", --add-track: the output keeps every stream of
+// the video and the new sound becomes one more audio track, the one players
+// choose.
+struct AddedTrack {
+  bool on = false;
+  QString title = QString::fromUtf8(DEFAULT_ADDED_TRACK_TITLE);
+  // Its language (ISO 639-2, "chi", "eng"); empty: none is set.
+  QString language;
+};
+
+// Whether `code` can be an added track's language: three ASCII letters, as
+// ISO 639-2 writes them ("chi", "eng").
+bool is_language_code(const QString &code);
+
 struct ReplaceOptions {
   VideoMode mode = DEFAULT_VIDEO_MODE;
   // The new sound fades out over its last this many seconds; NO_FADE or
@@ -113,6 +130,7 @@ struct ReplaceOptions {
   // With a loudness: the written file measured into JobResult::loudness.
   bool measure_loudness = false;
   bool keep_dates = false;
+  AddedTrack added_track = {};
 };
 
 } // namespace avbatch

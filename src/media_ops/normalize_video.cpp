@@ -59,6 +59,13 @@ bool subtitle_fits_mp4(const QString &codec) {
   return text_forms.contains(codec);
 }
 
+QString left_out_warning(const QStringList &left_out) {
+  if (left_out.isEmpty())
+    return {};
+  return QStringLiteral("（警告：MP4 无法容纳的字幕已省略：%1）")
+      .arg(left_out.join(QStringLiteral("、")));
+}
+
 namespace {
 
 class NormalizeJob : public VideoJob {
@@ -153,9 +160,7 @@ JobResult normalize_video_one(const MediaPath &video_path, const OutputTarget &t
     return result;
   for (const clip::Loudness &reached : job.reached())
     result.log_text += loudness_warning(reached, options.loudness_lufs);
-  if (!job.left_out().isEmpty())
-    result.log_text += QStringLiteral("（警告：MP4 无法容纳的字幕已省略：%1）")
-                           .arg(job.left_out().join(QStringLiteral("、")));
+  result.log_text += left_out_warning(job.left_out());
   if (options.measure_loudness) {
     result.loudness_before = job.before();
     result.loudness = loudness_if_readable(*result.written);

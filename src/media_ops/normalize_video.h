@@ -40,6 +40,10 @@ QString normalized_bitrate(long long source_bits_per_second, int channels);
 // Subtitle codecs an MP4 file can hold once converted to its own text form.
 bool subtitle_fits_mp4(const QString &codec);
 
+// What a finished job's log line adds when it left out the subtitles of
+// codecs `left_out`: nothing when there are none.
+QString left_out_warning(const QStringList &left_out);
+
 // Brings every sound of `video_path` to `options.loudness_lufs` (encoded once
 // to AAC, measured in the file written, within 0.5 LU and at or below
 // -1 dBTP where the material allows) and writes the video with them at

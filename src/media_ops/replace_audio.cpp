@@ -3,6 +3,8 @@
 #include "media_files/temp_names.h"
 #include "media_ops/clip/encode.h"
 #include "media_ops/clip/media_file.h"
+#include "media_ops/clip/stream_copy.h"
+#include "media_ops/normalize_video.h"
 #include "media_ops/picture_adjust.h"
 #include "media_ops/sound_bed.h"
 #include "media_ops/video_job.h"
@@ -36,6 +38,64 @@ QStringList replace_audio_command(const QString &tool, const QString &video, con
       << "1:a:0";
   cmd << video_codec_args(compat) << picture_args << "-c:a" << (copy_audio ? "copy" : "aac")
       << "-shortest" << kept_tag_args(kept, true) << out;
+  return cmd;
+}
+
+KeptStreams kept_streams_of(const clip::VideoInfo &source) {
+  KeptStreams kept;
+  kept.sounds = int(source.audio_codecs.size());
+  for (int i = 0; i < kept.sounds; ++i) {
+    if (!clip::container_takes(QStringLiteral(".mp4"), source.audio_codecs[i]))
+      kept.reencoded << i;
+    kept.channels << source.audio_channels.value(i);
+    kept.titles << source.audio_titles.value(i);
+  }
+  for (int i = 0; i < source.subtitle_codecs.size(); ++i) {
+    if (subtitle_fits_mp4(source.subtitle_codecs[i]))
+      kept.subtitles << i;
+    else
+      kept.left_out << source.subtitle_codecs[i];
+  }
+  return kept;
+}
+
+QStringList add_track_command(const QString &tool, const QString &video, const QString &audio,
+                              const QString &out, bool compat, const QStringList &picture_args,
+                              bool copy_audio, const KeptTags &kept, const KeptStreams &streams,
+                              const AddedTrack &track) {
+  QStringList cmd{tool, "-y"};
+  cmd << tool_input_args(video) << tool_input_args(audio) << "-map"
+      << "0:v:0";
+  for (int i = 0; i < streams.sounds; ++i)
+    cmd << "-map" << QStringLiteral("0:a:%1").arg(i);
+  cmd << "-map"
+      << "1:a:0";
+  for (const int s : streams.subtitles)
+    cmd << "-map" << QStringLiteral("0:s:%1").arg(s);
+  cmd << video_codec_args(compat) << picture_args << "-c:a"
+      << "copy";
+  for (const int i : streams.reencoded) {
+    const int channels = streams.channels.value(i) > 0 ? streams.channels.value(i) : 2;
+    cmd << QStringLiteral("-c:a:%1").arg(i) << "aac" << QStringLiteral("-b:a:%1").arg(i)
+        << QStringLiteral("%1k").arg(64 * channels);
+  }
+  const QString added = QString::number(streams.sounds);
+  cmd << "-c:a:" + added << (copy_audio ? "copy" : "aac");
+  if (!streams.subtitles.isEmpty())
+    cmd << "-c:s"
+        << "mov_text";
+  for (int i = 0; i < streams.sounds; ++i)
+    cmd << QStringLiteral("-disposition:a:%1").arg(i) << "0";
+  cmd << "-disposition:a:" + added << "default";
+  for (int i = 0; i < streams.sounds; ++i)
+    if (!streams.titles.value(i).isEmpty())
+      cmd << QStringLiteral("-metadata:s:a:%1").arg(i)
+          << QStringLiteral("handler_name=") + streams.titles.value(i);
+  cmd << "-metadata:s:a:" + added << QStringLiteral("title=") + track.title;
+  cmd << "-metadata:s:a:" + added << QStringLiteral("handler_name=") + track.title;
+  if (!track.language.isEmpty())
+    cmd << "-metadata:s:a:" + added << QStringLiteral("language=") + track.language;
+  cmd << kept_tag_args({kept.apple_keys, {}}, false) << out;
   return cmd;
 }
 
@@ -83,6 +143,8 @@ public:
   // The loudness and true peak the written sound reached, when it had a
   // loudness to reach or a mix's ceiling to keep.
   const std::optional<clip::Loudness> &reached() const { return reached_; }
+  // The subtitles an output that keeps the video's streams had to leave out.
+  const QStringList &left_out() const { return kept_.left_out; }
 
 protected:
   Texts texts() const override {
@@ -98,6 +160,8 @@ protected:
     const clip::VideoClip video = clip::open_video(video_path.qt_text());
     duration_ = video.duration().value_or(0.0);
     own_sound_ = video.audio();
+    if (options_.added_track.on)
+      kept_ = kept_streams_of(video.picture());
     return video.picture();
   }
 
@@ -122,6 +186,9 @@ protected:
 
   QStringList command(const QString &tool, const QString &video, const QString &out, bool compat,
                       const QStringList &picture_args, const KeptTags &kept) const override {
+    if (options_.added_track.on)
+      return add_track_command(tool, video, tool_file_arg(temp_audio_), out, compat, picture_args,
+                               options_.sound.any(), kept, kept_, options_.added_track);
     return replace_audio_command(tool, video, tool_file_arg(temp_audio_), out, compat, picture_args,
                                  options_.sound.any(), kept);
   }
@@ -140,6 +207,7 @@ private:
   MediaPath temp_audio_;
   bool remove_temp_audio_ = false;
   std::optional<clip::Loudness> reached_;
+  KeptStreams kept_;
 };
 
 } // namespace
@@ -148,6 +216,8 @@ JobResult replace_audio_one(const MediaPath &video_path, const QList<MediaPath> 
                             const OutputTarget &target, const ReplaceOptions &options) {
   ReplaceJob job(audio_paths, options);
   JobResult result = job.run(video_path, target, options.mode, options.keep_dates);
+  if (result.written)
+    result.log_text += left_out_warning(job.left_out());
   if (!result.written || !job.reached())
     return result;
   result.log_text += loudness_warning(*job.reached(), options.sound.loudness_lufs);

@@ -34,6 +34,32 @@ QStringList replace_audio_command(const QString &tool, const QString &video, con
                                   const QStringList &picture_args = {}, bool copy_audio = false,
                                   const KeptTags &kept = {});
 
+// What of a video's own streams an MP4 that adds a track to them keeps.
+struct KeptStreams {
+  int sounds = 0;       // every audio stream is kept
+  QList<int> reencoded; // those MP4 cannot hold as they are: encoded to AAC
+  QList<int> channels;  // each sound's channels, 0 when unknown
+  QStringList titles;   // each sound's title, empty when it has none
+  QList<int> subtitles; // the subtitle streams kept, as MP4's timed text
+  QStringList left_out; // the codecs of those left out (pictures of text)
+};
+KeptStreams kept_streams_of(const clip::VideoInfo &source);
+
+// The ffmpeg command that keeps the first picture of `video`, every one of
+// its sounds (copied; AAC where MP4 cannot hold one as it is, at 64 kbit/s a
+// channel), its subtitles of text (as mov_text), tags and chapters, and adds
+// the first audio stream of `audio` as the last audio track (AAC, or copied
+// with `copy_audio`): the one players choose (the video's own lose their
+// default mark), titled and with the language `track` gives. A title is
+// written as the track's handler name too, the name MP4 keeps and players
+// show (the muxer drops a stream's title), for the video's own sounds as
+// well. The picture as in replace_audio_command. Nothing is cut: every kept stream lasts as long
+// as it did.
+QStringList add_track_command(const QString &tool, const QString &video, const QString &audio,
+                              const QString &out, bool compat, const QStringList &picture_args,
+                              bool copy_audio, const KeptTags &kept, const KeptStreams &streams,
+                              const AddedTrack &track);
+
 // A fresh name for the job's temporary audio file in `out_dir`: the video's
 // stem + "_tmp_audio_" + the first 8 hexadecimal digits (lower case) of a
 // new random UUID + ".m4a"; when that name is longer than 255 bytes,

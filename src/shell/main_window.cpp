@@ -247,6 +247,15 @@ QWidget *MainWindow::create_audio_heading_row() {
   h->setSpacing(0);
   h->addWidget(make_label(QStringLiteral("音频文件（可多选/拖拽）："), Look::Label));
   h->addStretch(1);
+  // The replacement's choice of tracks sits with its other sound settings:
+  // the replacement row has no room left at the window's width.
+  add_track_check_ = new QCheckBox(QStringLiteral("保留原音轨（新增一条音轨）"));
+  add_track_check_->setObjectName(QStringLiteral("addTrackCheck"));
+  add_track_check_->setToolTip(
+      QStringLiteral("替换时输出保留视频原有的所有音轨、字幕和章节，新声音作为新增的一条音轨"
+                     "（标题“配乐”，默认播放）。\n不勾选时，输出只有新声音一条音轨。"));
+  h->addWidget(add_track_check_);
+  h->addSpacing(10);
   QPushButton *sound_button =
       make_button(QStringLiteral("声音选项…"), QStringLiteral("soundOptionsButton"));
   sound_button->setToolTip(QStringLiteral("替换时保留视频原声、闪避、响度统一、淡入和音乐起点；"
@@ -447,6 +456,7 @@ WindowSettings MainWindow::settings() const {
           .fade_out_sec = read_fade_out(fade_out_edit_->text()),
           .cyclic = loop_check_->isChecked(),
           .random = random_check_->isChecked(),
+          .add_track = add_track_check_->isChecked(),
           .open_when_done = output_row_->opens_when_done(),
           .finished = output_row_->skips_finished() ? FinishedOutputs::Skip : FinishedOutputs::Redo,
           .keep_dates = output_row_->keeps_dates(),

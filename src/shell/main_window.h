@@ -147,6 +147,7 @@ private:
   QLineEdit *fade_out_edit_ = nullptr;
   QCheckBox *loop_check_ = nullptr;
   QCheckBox *random_check_ = nullptr;
+  QCheckBox *add_track_check_ = nullptr;
   SoundOptions sound_options_;
   // The pairing preview while it is open.
   QPointer<PairingPreview> pairing_preview_;

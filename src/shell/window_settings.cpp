@@ -33,7 +33,8 @@ ReplaceSettings WindowSettings::replace() const {
           .cyclic = cyclic,
           .sound = sound,
           .finished = finished,
-          .keep_dates = keep_dates};
+          .keep_dates = keep_dates,
+          .added_track = {.on = add_track}};
 }
 
 } // namespace avbatch

@@ -27,6 +27,8 @@ struct WindowSettings {
   double fade_out_sec = DEFAULT_FADE_OUT_SEC;
   bool cyclic = false;
   bool random = false;
+  // "保留原音轨（新增一条音轨）"
+  bool add_track = false;
   bool open_when_done = true;
   FinishedOutputs finished = FinishedOutputs::Redo;
   bool keep_dates = false;

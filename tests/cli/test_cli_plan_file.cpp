@@ -159,6 +159,32 @@ TEST_F(CliPlanFile, KeptDatesAndPlaceTravelWithThePlan) {
   EXPECT_EQ(run_cli({"run", "--keep-dates", tmp.file("plan.jsonl")}).status, 2);
 }
 
+// A replacement that adds its music as a track of its own plans it so, and
+// `run` writes the video's own sound and the music, titled as asked.
+TEST_F(CliPlanFile, AnAddedTrackTravelsWithThePlan) {
+  make_tone(tmp.file("m/music.mp3"), 2.0, 44100, 2, 880);
+  const CliResult planned =
+      run_cli({"replace", "--plan", "--json", "--audio", tmp.file("m/music.mp3"), "--add-track",
+               "--track-title", "Voice", "--track-language", "eng", "-o", tmp.file("out"),
+               tmp.file("v/a.mp4")});
+  ASSERT_EQ(planned.status, 0) << planned.err.toStdString();
+  const QList<QJsonObject> lines = json_lines(planned.out);
+  ASSERT_EQ(lines.size(), 2);
+  const QJsonObject options = lines[1]["options"].toObject();
+  EXPECT_TRUE(options["add_track"].toBool());
+  EXPECT_EQ(options["track_title"].toString(), "Voice");
+  EXPECT_EQ(options["track_language"].toString(), "eng");
+  write_file(tmp.file("plan.jsonl"), planned.out.toUtf8());
+  const CliResult r = run_cli({"run", tmp.file("plan.jsonl")});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  const QList<QJsonObject> sounds = probe_streams(tmp.file("out/a.mp4"), "audio");
+  ASSERT_EQ(sounds.size(), 2);
+  EXPECT_EQ(sounds[1]["tags"].toObject()["handler_name"].toString(), "Voice");
+  EXPECT_EQ(sounds[1]["tags"].toObject()["language"].toString(), "eng");
+  EXPECT_EQ(sounds[1]["disposition"].toObject()["default"].toInt(), 1);
+  EXPECT_EQ(sounds[0]["disposition"].toObject()["default"].toInt(), 0);
+}
+
 TEST_F(CliPlanFile, WhatIsNoPlanIsRefused) {
   const QString plan = write_plan();
   const QByteArray good = read_file(plan);

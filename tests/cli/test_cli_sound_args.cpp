@@ -78,6 +78,10 @@ TEST(CliSoundOptions, UsageErrorsNameTheOption) {
       {{"--keep-original", "--duck", "huge"}, "--duck"},
       {{"--fade-in", "-1"}, "--fade-in"},
       {{"--start", "x"}, "--start"},
+      {{"--track-title", "Music"}, "--add-track"},
+      {{"--track-language", "eng"}, "--add-track"},
+      {{"--add-track", "--track-language", "english"}, "--track-language"},
+      {{"--add-track", "--track-title", " "}, "--track-title"},
   };
   for (const auto &c : cases) {
     const ParsedCommandLine p =
@@ -89,9 +93,10 @@ TEST(CliSoundOptions, UsageErrorsNameTheOption) {
 
 TEST(CliSoundOptions, HelpListsThemForTheirCommands) {
   const QString replace = parse({"replace", "--help"}).text;
-  for (const char *name : {"--keep-original", "--original-gain DB", "--music-gain DB",
-                           "--duck off|light|medium|strong", "--loudness LUFS", "--fade-in SECONDS",
-                           "--start SECONDS"})
+  for (const char *name :
+       {"--keep-original", "--original-gain DB", "--music-gain DB",
+        "--duck off|light|medium|strong", "--loudness LUFS", "--fade-in SECONDS", "--start SECONDS",
+        "--add-track", "--track-title TITLE", "--track-language CODE"})
     EXPECT_TRUE(replace.contains(name)) << name;
   const QString extract = parse({"extract", "--help"}).text;
   EXPECT_TRUE(extract.contains("--loudness LUFS"));

@@ -49,6 +49,9 @@ TEST(MainWindow, StartsWithItsTitleSizeAndDefaultSettings) {
   EXPECT_FALSE(child<QCheckBox>(w.app, "skipFinishedCheck")->isChecked());
   EXPECT_FALSE(child<QCheckBox>(w.app, "keepDatesCheck")->isChecked());
   EXPECT_EQ(child<QCheckBox>(w.app, "keepDatesCheck")->text(), QStringLiteral("保留文件日期"));
+  EXPECT_FALSE(child<QCheckBox>(w.app, "addTrackCheck")->isChecked());
+  EXPECT_EQ(child<QCheckBox>(w.app, "addTrackCheck")->text(),
+            QStringLiteral("保留原音轨（新增一条音轨）"));
   EXPECT_EQ(child<QComboBox>(w.app, "videoModeCombo")->currentText(),
             QStringLiteral("优先保真（推荐）"));
   EXPECT_EQ(w.status(), QStringLiteral("就绪"));
@@ -111,6 +114,7 @@ TEST(MainWindow, ItsFieldsBecomeTypedSettingsWithTheirFallBacks) {
   child<QCheckBox>(w.app, "openWhenDoneCheck")->setChecked(false);
   child<QCheckBox>(w.app, "skipFinishedCheck")->setChecked(true);
   child<QCheckBox>(w.app, "keepDatesCheck")->setChecked(true);
+  child<QCheckBox>(w.app, "addTrackCheck")->setChecked(true);
   const WindowSettings s = w.app.settings();
   EXPECT_EQ(s.out_dir, MediaPath("/data/out"));
   EXPECT_EQ(s.format, AudioFormat::Wav);
@@ -122,6 +126,8 @@ TEST(MainWindow, ItsFieldsBecomeTypedSettingsWithTheirFallBacks) {
   EXPECT_EQ(s.finished, FinishedOutputs::Skip);
   EXPECT_TRUE(s.keep_dates);
   EXPECT_TRUE(s.extract().keep_dates && s.mute().keep_dates && s.replace().keep_dates);
+  EXPECT_TRUE(s.replace().added_track.on);
+  EXPECT_EQ(s.replace().added_track.title, QStringLiteral("配乐"));
   // Remembered: the next window starts with the box as it was left.
   Window again;
   EXPECT_TRUE(child<QCheckBox>(again.app, "keepDatesCheck")->isChecked());

@@ -3,6 +3,8 @@
 #include "media_ops/clip/file_stream.h"
 #include "media_ops/clip/libav_ptr.h"
 
+#include <algorithm>
+
 namespace avbatch::clip {
 
 using namespace detail;
@@ -31,10 +33,18 @@ VideoInfo detail::video_info_of(const AVFormatContext &format) {
   const AVDictionaryEntry *entry = nullptr;
   while ((entry = av_dict_get(format.metadata, "", entry, AV_DICT_IGNORE_SUFFIX)))
     info.tags.append({QString::fromUtf8(entry->key), QString::fromUtf8(entry->value)});
-  for (unsigned i = 0; i < format.nb_streams; ++i)
-    if (format.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)
-      info.subtitle_codecs << QString::fromUtf8(
-          avcodec_get_name(format.streams[i]->codecpar->codec_id));
+  for (unsigned i = 0; i < format.nb_streams; ++i) {
+    const AVCodecParameters &par = *format.streams[i]->codecpar;
+    if (par.codec_type == AVMEDIA_TYPE_SUBTITLE)
+      info.subtitle_codecs << QString::fromUtf8(avcodec_get_name(par.codec_id));
+    else if (par.codec_type == AVMEDIA_TYPE_AUDIO) {
+      info.audio_codecs << QString::fromUtf8(avcodec_get_name(par.codec_id));
+      info.audio_channels << std::max(0, par.ch_layout.nb_channels);
+      const AVDictionaryEntry *title =
+          av_dict_get(format.streams[i]->metadata, "title", nullptr, 0);
+      info.audio_titles << (title ? QString::fromUtf8(title->value) : QString());
+    }
+  }
   for (unsigned i = 0; i < format.nb_streams; ++i) {
     const AVStream &stream = *format.streams[i];
     if (stream.codecpar->codec_type != AVMEDIA_TYPE_AUDIO)

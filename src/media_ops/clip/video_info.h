@@ -36,6 +36,12 @@ struct VideoInfo {
   // The codec of each subtitle stream, in the file's order ("subrip",
   // "ass", "hdmv_pgs_subtitle").
   QStringList subtitle_codecs;
+  // The codec of each audio stream, in the file's order ("aac", "truehd"),
+  // and its number of channels (0 when the file does not state it).
+  QStringList audio_codecs;
+  QList<int> audio_channels;
+  // Each audio stream's title; empty for one without.
+  QStringList audio_titles;
 
   // The value of tag `key`, letter case aside; empty when there is none.
   QString tag(const QString &key) const;
