@@ -31,6 +31,8 @@ ReplaceSettings WindowSettings::replace() const {
           .mode = mode,
           .random = random,
           .cyclic = cyclic,
+          .by_name = by_name,
+          .table = table,
           .sound = sound,
           .finished = finished,
           .keep_dates = keep_dates};
