@@ -119,14 +119,13 @@ ReadPairTable parse_pair_table(const QByteArray &bytes, const MediaPath &folder)
     read.table.pairs.clear();
     return read;
   };
+  // The decoder drops a leading byte-order mark.
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8(bytes);
+  const QString text = utf8(bytes);
   if (utf8.hasError()) {
     read.error = QStringLiteral("配对表不是 UTF-8 编码（请在表格软件中另存为“CSV UTF-8”）");
     return read;
   }
-  if (text.startsWith(QChar(0xFEFF)))
-    text.remove(0, 1);
   // The separator is the header's: a tab there makes a tab-separated table.
   const QString header_line = text.section(u'\n', 0, 0);
   const QChar separator = header_line.contains(u'\t') ? u'\t' : u',';

@@ -81,9 +81,9 @@ TEST_F(PairTableTest, RefusesABadRowWithItsLine) {
   } cases[] = {
       {"missing file", "video,audio\nlocal.mp4,local.wav\n\nlocal.mp4,gone.wav\n",
        QStringLiteral("配对表第 4 行：找不到文件 gone.wav")},
-      {"a quoted line break moves the lines on",
-       "video,audio\n\"local\n.mp4\",local.wav\nlocal.mp4,gone.wav\n",
-       QStringLiteral("配对表第 2 行：找不到文件 local\n.mp4")},
+      {"a line break in quotes moves the next row's line on",
+       "video,audio,start\nlocal.mp4,local.wav,\"2\n\"\nlocal.mp4,gone.wav,\n",
+       QStringLiteral("配对表第 4 行：找不到文件 gone.wav")},
       {"unknown column", "video,audio,volume\nlocal.mp4,local.wav,3\n",
        QStringLiteral("配对表第 1 行：未知的列“volume”（可用的列：video、audio、start、gain）")},
       {"missing column", "video,start\nlocal.mp4,3\n",
