@@ -142,8 +142,8 @@ TEST_F(PairingChoices, AnImportedTableDecidesThePairsUntilABoxIsTicked) {
   EXPECT_TRUE(preview_text("previewSummary").contains(QStringLiteral("按配对表 pairs.csv")));
 
   // A box ticked ends the table: in-order pairing again when it is unticked.
-  box("nameCheck")->click();
-  box("nameCheck")->click();
+  box("loopCheck")->click();
+  box("loopCheck")->click();
   EXPECT_FALSE(child<QLabel>(app, "pairTableLabel")->isVisible());
   EXPECT_EQ(preview_rows(), QStringList({"a.mp4 | x.wav", "b.mp4 | y.wav"}));
   EXPECT_TRUE(seam->boxes.isEmpty());
