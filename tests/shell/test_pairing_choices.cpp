@@ -113,6 +113,31 @@ TEST_F(PairingChoices, ThePreviewShowsTheSameNamedPairsAndTheUnpaired) {
   EXPECT_TRUE(seam->boxes.isEmpty());
 }
 
+TEST_F(PairingChoices, StartingByNameSaysHowManyVideosAreUnpaired) {
+  for (const QString &v : stand_ins({"v/a.mp4", "v/b.mp4", "v/c.mp4"}))
+    child<QListWidget>(app, "videoList")->addItem(v);
+  child<QListWidget>(app, "audioList")->addItem(stand_ins({"m/z.wav"}).first());
+  set_out_dir(tmp.file("out"));
+  box("nameCheck")->click();
+  // Nothing pairs: told in a box, nothing runs.
+  child<QPushButton>(app, "replaceButton")->click();
+  ASSERT_TRUE(ended());
+  ASSERT_EQ(seam->boxes.size(), 1);
+  EXPECT_EQ(seam->boxes[0].text, QStringLiteral("没有一个视频找到同名的音频文件（按文件名配对），"
+                                                "没有可处理的配对。"));
+  seam->boxes.clear();
+  // One pairs: its job runs (and fails on the stand-in), the log counts the
+  // other two.
+  child<QListWidget>(app, "audioList")->addItem(stand_ins({"m/B.wav"}).first());
+  child<QPushButton>(app, "replaceButton")->click();
+  ASSERT_TRUE(finished());
+  const QStringList log = log_lines();
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("按文件名配对：2 个视频没有同名的音频文件，未配对，不处理。")))
+      << log.join('\n').toStdString();
+  EXPECT_EQ(log.filter(QStringLiteral("b.mp4")).size(), 1) << log.join('\n').toStdString();
+}
+
 TEST_F(PairingChoices, AnImportedTableDecidesThePairsUntilABoxIsTicked) {
   stand_ins({"v/a.mp4", "v/b.mp4", "m/x.wav", "m/y.wav"});
   set_out_dir(tmp.file("out"));
