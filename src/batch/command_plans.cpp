@@ -49,10 +49,6 @@ PairingRule pairing_rule(const ReplaceSettings &s) {
   return PairingRule::InOrder;
 }
 
-bool may_leave_videos_out(PairingRule rule) {
-  return rule != PairingRule::Random && rule != PairingRule::Cyclic;
-}
-
 std::vector<PlannedJob> plan_replace_command(const QList<MediaPath> &videos,
                                              const QList<MediaPath> &audios,
                                              const ReplaceSettings &s, std::mt19937_64 &rng,

@@ -46,9 +46,6 @@ std::vector<PlannedJob> plan_normalize_command(const QList<MediaPath> &videos,
 enum class PairingRule { Table, ByName, Random, Cyclic, InOrder };
 PairingRule pairing_rule(const ReplaceSettings &s);
 
-// Whether the rule may leave a video of any list without an audio file.
-bool may_leave_videos_out(PairingRule rule);
-
 // Videos and audio files sorted by name, paired (random draws from `rng`),
 // one replacement job per pair in the videos' order. Both lists non-empty,
 // except the audio files under a pairing table, which names its own.
