@@ -41,7 +41,7 @@ TEST(NamePairing, TableOfNames) {
        {"/v/clip_01.mp4", "/v/my.trip-2.mov"},
        {"/a/Clip 01.wav", "/a/My\u3000Trip 2.m4a"},
        {"/v/clip_01.mp4 -> /a/Clip 01.wav", "/v/my.trip-2.mov -> /a/My\u3000Trip 2.m4a"}},
-      {"the extension is no part of the name",
+      {"the extension does not count",
        {"/v/song.mp4"},
        {"/a/song.mp3.wav", "/a/song.wav"},
        {"/v/song.mp4 -> /a/song.wav"}},
