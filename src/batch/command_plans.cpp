@@ -1,9 +1,11 @@
 #include "batch/command_plans.h"
 
+#include "batch/name_pairing.h"
 #include "media_files/extensions.h"
 #include "media_files/natural_order.h"
 #include "media_files/path_intake.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace avbatch {
@@ -35,10 +37,48 @@ std::vector<PlannedJob> plan_normalize_command(const QList<MediaPath> &videos,
                              s.finished);
 }
 
+PairingRule pairing_rule(const ReplaceSettings &s) {
+  if (s.table)
+    return PairingRule::Table;
+  if (s.by_name)
+    return PairingRule::ByName;
+  if (s.random)
+    return PairingRule::Random;
+  if (s.cyclic)
+    return PairingRule::Cyclic;
+  return PairingRule::InOrder;
+}
+
 std::vector<PlannedJob> plan_replace_command(const QList<MediaPath> &videos,
                                              const QList<MediaPath> &audios,
                                              const ReplaceSettings &s, std::mt19937_64 &rng,
                                              DiskCheck disk) {
+  const PairingRule rule = pairing_rule(s);
+  if (rule == PairingRule::Table || rule == PairingRule::ByName) {
+    const ReplaceOptions options = read_replace_options(s);
+    std::vector<ReplacePair> pairs;
+    if (rule == PairingRule::Table) {
+      QHash<QString, const TablePair *> rows;
+      for (const TablePair &row : s.table->pairs)
+        rows.insert(same_file_key(row.video), &row);
+      for (const MediaPath &video : sorted_by_name(videos)) {
+        const TablePair *row = rows.value(same_file_key(video));
+        if (!row)
+          continue;
+        ReplacePair pair{video, row->audio, options};
+        if (row->start_sec)
+          pair.options.sound.start_sec = *row->start_sec;
+        if (row->gain_db)
+          pair.options.sound.music_gain_db = *row->gain_db;
+        pairs.push_back(pair);
+      }
+    } else {
+      for (const auto &[video, audio] :
+           pair_videos_by_name(sorted_by_name(videos), sorted_by_name(audios)))
+        pairs.push_back({video, audio, options});
+    }
+    return plan_replace_pairs(pairs, read_out_dir(s.out_dir), disk, s.finished);
+  }
   const auto pairs = pair_videos_with_audios(sorted_by_name(videos), sorted_by_name(audios),
                                              s.random, s.cyclic, rng);
   return plan_replace_jobs(pairs, read_out_dir(s.out_dir), read_replace_options(s), disk,

@@ -41,16 +41,23 @@ std::vector<PlannedJob> plan_normalize_command(const QList<MediaPath> &videos,
                                                const NormalizeSettings &s,
                                                DiskCheck disk = DiskCheck::Look);
 
+// How a replacement pairs its videos with audio files, the first that
+// applies: a pairing table, by name, at random, cyclically, in order.
+enum class PairingRule { Table, ByName, Random, Cyclic, InOrder };
+PairingRule pairing_rule(const ReplaceSettings &s);
+
 // Videos and audio files sorted by name, paired (random draws from `rng`),
-// one replacement job per pair in the videos' order. Both lists non-empty.
+// one replacement job per pair in the videos' order. Both lists non-empty,
+// except the audio files under a pairing table, which names its own.
 std::vector<PlannedJob> plan_replace_command(const QList<MediaPath> &videos,
                                              const QList<MediaPath> &audios,
                                              const ReplaceSettings &s, std::mt19937_64 &rng,
                                              DiskCheck disk = DiskCheck::Look);
 
 // The videos of `videos` that no job of `plan` reads: in-order pairing with
-// fewer audio files than videos leaves the last ones without audio. In the
-// order of `videos`.
+// fewer audio files than videos leaves the last ones without audio, pairing
+// by name those without a same-named audio file, a table those it does not
+// list. In the order of `videos`.
 QList<MediaPath> videos_left_out(const QList<MediaPath> &videos,
                                  const std::vector<PlannedJob> &plan);
 

@@ -223,6 +223,17 @@ std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pai
       });
 }
 
+std::vector<PlannedJob> plan_replace_pairs(const std::vector<ReplacePair> &pairs,
+                                           const MediaPath &out_dir, DiskCheck disk,
+                                           FinishedOutputs finished) {
+  return plan_video_jobs(
+      pairs, out_dir, REPLACE_SUFFIX, disk, finished,
+      [](const ReplacePair &pair) -> const MediaPath & { return pair.video; },
+      [](const ReplacePair &pair, const OutputTarget &target) -> JobSpec {
+        return ReplaceSpec{pair.video, {pair.audio}, target, pair.options};
+      });
+}
+
 std::optional<MediaPath> PlannedJob::audio() const {
   const QList<MediaPath> audios = audios_of(spec);
   if (audios.isEmpty())

@@ -131,6 +131,19 @@ std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pai
                                           DiskCheck disk = DiskCheck::Look,
                                           FinishedOutputs finished = FinishedOutputs::Redo);
 
+// A pair with options of its own (a pairing table's start point and gain).
+struct ReplacePair {
+  MediaPath video;
+  MediaPath audio;
+  ReplaceOptions options;
+};
+
+// As plan_replace_jobs, each job with its pair's options.
+std::vector<PlannedJob> plan_replace_pairs(const std::vector<ReplacePair> &pairs,
+                                           const MediaPath &out_dir,
+                                           DiskCheck disk = DiskCheck::Look,
+                                           FinishedOutputs finished = FinishedOutputs::Redo);
+
 // Jobs whose specs name their outputs already (a plan file's), made ready to
 // run as one share of a batch: an output is never numbered on (a name taken
 // when the job starts skips it), and with FinishedOutputs::Skip a job whose

@@ -23,6 +23,8 @@ ReplacePreview preview_replace_command(const QList<MediaPath> &videos,
   ReplacePreview preview;
   preview.jobs = plan_replace_command(videos, audios, s, rng, disk);
   preview.rules = bed_rules(read_replace_options(s));
+  for (const PlannedJob &job : preview.jobs)
+    preview.job_rules.push_back(bed_rules(std::get<ReplaceSpec>(job.spec).options));
   preview.left_out = videos_left_out(sorted_by_name(videos), preview.jobs);
   return preview;
 }

@@ -28,6 +28,9 @@ struct ReplacePreview {
   QList<MediaPath> left_out;
   // How each job lays out its music (the start point and the fades).
   clip::BedRules rules;
+  // The same for each job of `jobs`, in its order: a pairing table gives a
+  // pair a start point of its own.
+  std::vector<clip::BedRules> job_rules;
 };
 
 // The plan of the replacement command for these lists and settings (random

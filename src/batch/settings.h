@@ -7,6 +7,7 @@
 // default without a word; the command line against the ranges of
 // media_ops/setting_ranges.h.
 
+#include "batch/pair_table.h"
 #include "batch/planning.h"
 #include "media_files/media_path.h"
 #include "media_ops/job_options.h"
@@ -83,6 +84,11 @@ struct ReplaceSettings {
   VideoMode mode = DEFAULT_VIDEO_MODE;
   bool random = false;
   bool cyclic = false;
+  // "按文件名配对", --pair-by-name: before random and cyclic pairing.
+  bool by_name = false;
+  // A pairing table (--pairs, "导入配对表…"): before every other rule. The
+  // listed videos it names take its audio files, start points and gains.
+  std::optional<PairTable> table = std::nullopt;
   SoundOptions sound = {};
   bool measure_loudness = false;
   FinishedOutputs finished = FinishedOutputs::Redo;

@@ -60,7 +60,7 @@ int run_command(QCoreApplication &app, const CliOptions &o, Terminal &terminal) 
     return EXIT_USAGE;
   }
   if (!plan.left_out.isEmpty())
-    terminal.err(PREFIX + left_out_warning(int(plan.left_out.size())) + '\n');
+    terminal.err(PREFIX + left_out_warning(int(plan.left_out.size()), plan.rule) + '\n');
 
   if (o.plan_only) {
     // With --json this is the plan file that `run` reads.

@@ -105,6 +105,16 @@ std::vector<OptionSpec> own_options(Command c) {
         {{"cycle"}, {}, QStringLiteral("循环分配：音频用完后从第一个再来")},
         {{"random"}, {}, QStringLiteral("随机分配（与 --cycle 同给时以随机为准）")},
         {{"seed"}, "N", QStringLiteral("随机分配的种子：同一种子得到同样的配对")},
+        {{"pair-by-name"},
+         {},
+         QStringLiteral("按文件名配对：每个视频配文件名相同的音频（不计扩展名、\n"
+                        "大小写、全角半角、空格和 _ - .）；没有同名音频的视频不处理")},
+        {{"pairs"},
+         "FILE.csv",
+         QStringLiteral("按配对表配对：CSV（逗号或制表符分隔，UTF-8）的列为\n"
+                        "video,audio，可加 start（音乐起点，秒）和 gain（音乐增益，\n"
+                        "dB）；路径相对于表所在文件夹。给出后不需要 --audio，\n"
+                        "不给输入时处理表中的全部视频")},
         {{"fade"}, "SECONDS", QStringLiteral("结尾淡出秒数（默认 1.5，0 为不淡出）")},
         {{"mode"}, "fidelity|compat", MODE_HELP},
         {{"add-track"},
@@ -378,10 +388,26 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
     break;
   case Command::Replace:
     o.audios = parser.values("audio");
-    if (o.audios.isEmpty())
-      return usage_error(QStringLiteral("replace 需要 --audio 给出音频文件或文件夹"), info->name);
     o.cycle = parser.isSet("cycle");
     o.random = parser.isSet("random");
+    o.by_name = parser.isSet("pair-by-name");
+    o.pairs_file = parser.value("pairs");
+    if (parser.isSet("pairs")) {
+      if (o.pairs_file.trimmed().isEmpty())
+        return usage_error(QStringLiteral("--pairs 缺少配对表文件"), info->name);
+      if (!o.audios.isEmpty())
+        return usage_error(QStringLiteral("--pairs 的配对表已给出音频，不能同时使用 --audio"),
+                           info->name);
+      if (o.by_name || o.cycle || o.random)
+        return usage_error(QStringLiteral("--pairs 不能与 --pair-by-name、--cycle 或 --random "
+                                          "同时使用"),
+                           info->name);
+    } else if (o.audios.isEmpty()) {
+      return usage_error(QStringLiteral("replace 需要 --audio 给出音频文件或文件夹"), info->name);
+    }
+    if (o.by_name && (o.cycle || o.random))
+      return usage_error(QStringLiteral("--pair-by-name 不能与 --cycle 或 --random 同时使用"),
+                         info->name);
     if (parser.isSet("seed")) {
       bool ok = false;
       o.seed = parser.value("seed").trimmed().toULongLong(&ok);
@@ -432,7 +458,8 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
   if (const std::optional<QString> error = read_sound_options(parser, o.sound))
     return usage_error(*error, info->name);
 
-  if (o.inputs.isEmpty())
+  // A pairing table names its videos itself.
+  if (o.inputs.isEmpty() && o.pairs_file.isEmpty())
     return usage_error(QStringLiteral("没有给出输入：请给出视频文件或文件夹"), info->name);
   return {Kind::Run, o, {}};
 }

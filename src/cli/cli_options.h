@@ -45,6 +45,11 @@ struct CliOptions {
   VideoMode mode = DEFAULT_VIDEO_MODE;
   bool cycle = false;
   bool random = false;
+  // replace: --pair-by-name, each video with the same-named audio file.
+  bool by_name = false;
+  // replace: --pairs, the pairing table (CSV); then --audio is not needed
+  // and the videos are the table's unless inputs are given.
+  QString pairs_file;
   std::optional<std::uint64_t> seed;
   int workers = 4;
   bool plan_only = false;

@@ -50,8 +50,23 @@ QString output_folder(const CliOptions &o) {
   return existing.isEmpty() ? QString() : suggested_out_dir(existing.first());
 }
 
-CliPlan make_plan(const CliOptions &o) {
+CliPlan make_plan(const CliOptions &given) {
   CliPlan plan;
+  // A pairing table is read whole before anything else: a bad row stops
+  // the command, and without inputs its videos are the inputs.
+  std::optional<PairTable> table;
+  CliOptions o = given;
+  if (o.command == Command::Replace && !o.pairs_file.isEmpty()) {
+    ReadPairTable read = read_pair_table(MediaPath(o.pairs_file));
+    if (!read.error.isEmpty()) {
+      plan.error = read.error;
+      return plan;
+    }
+    table = std::move(read.table);
+    if (o.inputs.isEmpty())
+      for (const TablePair &row : table->pairs)
+        o.inputs << row.video.text();
+  }
   const QString out_dir = output_folder(o);
   WalkScope scope(out_dir.isEmpty() ? std::nullopt : std::optional(read_out_dir(out_dir)));
   const QList<MediaPath> videos =
@@ -101,7 +116,7 @@ CliPlan make_plan(const CliOptions &o) {
         collect_audios(list_rows(o.audios, false, scope), read_out_dir(out_dir));
     plan.unreadable = scope.unreadable();
     plan.too_long = scope.too_long();
-    if (audios.isEmpty()) {
+    if (audios.isEmpty() && !table) {
       plan.error = QStringLiteral("--audio 中没有找到音频文件（扩展名 .mp3 .wav .m4a .aac .flac "
                                   ".ogg .opus .wma）");
       return plan;
@@ -111,6 +126,8 @@ CliPlan make_plan(const CliOptions &o) {
                                    .mode = o.mode,
                                    .random = o.random,
                                    .cyclic = o.cycle,
+                                   .by_name = o.by_name,
+                                   .table = table,
                                    .sound = o.sound,
                                    .measure_loudness = o.json,
                                    .finished = finished,
@@ -123,6 +140,13 @@ CliPlan make_plan(const CliOptions &o) {
       plan.jobs = plan_replace_command(videos, audios, settings, pairing_rng(), disk);
     }
     plan.left_out = videos_left_out(sorted_by_name(videos), plan.jobs);
+    plan.rule = pairing_rule(settings);
+    if (plan.jobs.empty()) {
+      plan.error = plan.rule == PairingRule::Table
+                       ? QStringLiteral("配对表中没有列出任何给出的视频，没有可处理的配对")
+                       : QStringLiteral("按文件名配对：没有一个视频找到同名的音频文件");
+      return plan;
+    }
     break;
   }
   }

@@ -3,6 +3,7 @@
 // From the command line's inputs and settings to the plan: the same intake,
 // collection, settings and planner as the window's lists and commands.
 
+#include "batch/command_plans.h"
 #include "batch/planning.h"
 #include "cli/cli_options.h"
 #include "media_files/path_intake.h"
@@ -39,6 +40,9 @@ struct CliPlan {
   QList<MediaPath> left_out;         // replace: videos in-order pairing gave no audio file
   QStringList unreadable;            // inputs left out: their names cannot be read
   QStringList too_long;              // found in folders, left out: their paths are too long
+  // replace: how the videos were paired (left_out holds those that pairing
+  // by name or by table left without an audio file too).
+  PairingRule rule = PairingRule::InOrder;
 };
 
 // The whole plan (names as if the output folder were empty under --shard)

@@ -60,6 +60,21 @@ QString left_out_warning(int count) {
       .arg(count);
 }
 
+QString left_out_warning(int count, PairingRule rule) {
+  switch (rule) {
+  case PairingRule::ByName:
+    return QStringLiteral("按文件名配对后有 %1 个视频没有同名的音频文件（未配对），不会处理")
+        .arg(count);
+  case PairingRule::Table:
+    return QStringLiteral("配对表中没有列出 %1 个给出的视频（未配对），不会处理").arg(count);
+  case PairingRule::InOrder:
+  case PairingRule::Random:
+  case PairingRule::Cyclic:
+    break;
+  }
+  return left_out_warning(count);
+}
+
 QString left_out_plan_line(const MediaPath &video, bool json) {
   if (json) {
     const QJsonObject o{{"source", video.text()}, {"left_out", true}};

@@ -3,6 +3,7 @@
 // What avbatch-cli tells the user about inputs it will not use, on standard
 // error, so that nothing named on the command line drops out without a word.
 
+#include "batch/command_plans.h"
 #include "media_files/media_path.h"
 
 #include <QList>
@@ -29,6 +30,9 @@ bool too_long_input(const QString &text);
 // The warning for those videos: how many got no audio file, and that
 // --cycle or --random gives every video one.
 QString left_out_warning(int count);
+// The same warning for the videos that `rule` left without an audio file:
+// pairing by name and by table say why in their own words.
+QString left_out_warning(int count, PairingRule rule);
 
 // A --plan line for a video left out: "-", its path and why, separated by
 // tabs; or, with `json`, one JSON object with "left_out" true.

@@ -203,15 +203,34 @@ void InputListPanel::open_row_folder(const QString &row) {
     seam_.open_folder(folder);
 }
 
+void InputListPanel::add_paths(const QList<MediaPath> &paths) {
+  append(paths);
+}
+
+void InputListPanel::add_menu_entry(const QString &text, std::function<void()> action,
+                                    std::function<bool()> shown) {
+  menu_entries_.push_back({text, std::move(action), std::move(shown)});
+}
+
 void InputListPanel::show_row_menu(const QPoint &pos) {
   QListWidgetItem *item = list_->itemAt(pos);
-  if (!item)
-    return; // the menu belongs to a row
-  const QString row = item->text();
+  QList<const MenuEntry *> entries;
+  for (const MenuEntry &e : menu_entries_)
+    if (!e.shown || e.shown())
+      entries << &e;
+  if (!item && entries.isEmpty())
+    return; // the rows' own entries belong to a row
   auto *menu = new QMenu(list_);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->addAction(REMOVE_SELECTED, this, [this] { remove_selected(); });
-  menu->addAction(OPEN_ROW_FOLDER, this, [this, row] { open_row_folder(row); });
+  if (item) {
+    const QString row = item->text();
+    menu->addAction(REMOVE_SELECTED, this, [this] { remove_selected(); });
+    menu->addAction(OPEN_ROW_FOLDER, this, [this, row] { open_row_folder(row); });
+    if (!entries.isEmpty())
+      menu->addSeparator();
+  }
+  for (const MenuEntry *e : entries)
+    menu->addAction(e->text, this, e->action);
   menu->popup(list_->viewport()->mapToGlobal(pos));
 }
 

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -79,6 +80,14 @@ public:
   // replaced by the files below them, repeats dropped, sorted by name.
   void add_dropped(const QStringList &items);
   void remove_selected();
+  // Adds the paths not in the list yet, as a drop adds them (in the order
+  // given).
+  void add_paths(const QList<MediaPath> &paths);
+
+  // An entry of the list's menu after the rows' own, shown while `shown`
+  // gives true (always when it is empty), also below the rows.
+  void add_menu_entry(const QString &text, std::function<void()> action,
+                      std::function<bool()> shown = {});
 
 signals:
   // Inputs were chosen or dropped: the first file or folder chosen (whether
@@ -105,6 +114,12 @@ private:
   QWidget *list_area_ = nullptr;
   QFrame *button_row_ = nullptr;
   QLabel *count_label_ = nullptr;
+  struct MenuEntry {
+    QString text;
+    std::function<void()> action;
+    std::function<bool()> shown;
+  };
+  std::vector<MenuEntry> menu_entries_;
   // Where the last file or folder added to this list lay: the choosers open
   // there (for this run of the program).
   QString last_folder_;

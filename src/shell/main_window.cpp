@@ -298,7 +298,28 @@ void MainWindow::create_audio_list() {
       QStringLiteral("先看“开始替换/添加”的计划：每个视频配哪个音频、音频如何"
                      "循环或截断、输出文件名；可按所示计划直接开始。"));
   connect(preview_button, &QPushButton::clicked, this, &MainWindow::preview_pairing);
-  audios_->button_row()->layout()->addWidget(preview_button);
+  // Left of it, the third way of pairing and the pairing table in use: the
+  // replacement row has no room left at the window's width.
+  auto *buttons = static_cast<QHBoxLayout *>(audios_->button_row()->layout());
+  pair_table_label_ = make_label(QString(), Look::Label);
+  pair_table_label_->setObjectName(QStringLiteral("pairTableLabel"));
+  pair_table_label_->setContentsMargins(0, 0, 12, 0);
+  pair_table_label_->hide();
+  buttons->addWidget(pair_table_label_);
+  name_check_ = new QCheckBox(QStringLiteral("按文件名配对"));
+  name_check_->setObjectName(QStringLiteral("nameCheck"));
+  name_check_->setToolTip(
+      QStringLiteral("每个视频配文件名相同的音频（不计扩展名、大小写、全角半角、空格和 _ - .，"
+                     "如 clip_01.mp4 配 Clip 01.wav）；同名的有几个时，先取与视频同一文件夹的，"
+                     "再按文件名顺序取第一个。\n没有同名音频的视频不处理。\n"
+                     "与“循环添加”“随机分配”只能选一个。"));
+  buttons->addWidget(name_check_);
+  buttons->addSpacing(12);
+  buttons->addWidget(preview_button);
+  audios_->add_menu_entry(QStringLiteral("导入配对表…"), [this] { import_pair_table(); });
+  audios_->add_menu_entry(
+      QStringLiteral("不再使用配对表"), [this] { drop_pair_table(); },
+      [this] { return pair_table_.has_value(); });
 }
 
 QWidget *MainWindow::create_replace_row() {
@@ -331,6 +352,7 @@ QWidget *MainWindow::create_replace_row() {
                                            "音频较少时可重复使用，每个视频都会处理。\n"
                                            "勾选后“循环添加”不起作用。"));
   h->addWidget(random_check_);
+  create_pairing_exclusion();
   // Under random pairing the cyclic box has no effect: it says so, greyed,
   // and keeps its tick for when random pairing is off again.
   const QString loop_tip = loop_check_->toolTip();
@@ -353,6 +375,26 @@ QWidget *MainWindow::create_replace_row() {
   connect(stop_button, &QPushButton::clicked, this, &MainWindow::stop);
   h->addWidget(stop_button);
   return row;
+}
+
+void MainWindow::create_pairing_exclusion() {
+  // Radio-like: 按文件名配对 against the other two, and a box ticked ends
+  // the table. The other two keep their own rule between them (random wins
+  // when both are ticked).
+  connect(name_check_, &QCheckBox::toggled, this, [this](bool on) {
+    if (!on)
+      return;
+    loop_check_->setChecked(false);
+    random_check_->setChecked(false);
+    drop_pair_table();
+  });
+  for (QCheckBox *box : {loop_check_, random_check_})
+    connect(box, &QCheckBox::toggled, this, [this](bool on) {
+      if (!on)
+        return;
+      name_check_->setChecked(false);
+      drop_pair_table();
+    });
 }
 
 void MainWindow::create_progress_area() {
@@ -456,6 +498,8 @@ WindowSettings MainWindow::settings() const {
           .fade_out_sec = read_fade_out(fade_out_edit_->text()),
           .cyclic = loop_check_->isChecked(),
           .random = random_check_->isChecked(),
+          .by_name = name_check_->isChecked(),
+          .table = pair_table_,
           .add_track = add_track_check_->isChecked(),
           .open_when_done = output_row_->opens_when_done(),
           .finished = output_row_->skips_finished() ? FinishedOutputs::Skip : FinishedOutputs::Redo,

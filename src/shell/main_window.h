@@ -8,6 +8,7 @@
 
 #include "batch/batch.h"
 #include "batch/job.h"
+#include "batch/pair_table.h"
 #include "media_ops/sound_options.h"
 #include "shell/ui_seam.h"
 #include "shell/window_settings.h"
@@ -18,6 +19,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -65,6 +68,13 @@ public:
   // settings in a dialog of its own, from which "按此计划开始" runs exactly
   // the jobs it shows. One preview at a time: a new one replaces the last.
   void preview_pairing();
+  // "导入配对表…" (the audio list's menu): a pairing table chosen and read
+  // whole; a bad row is told in a box and changes nothing. Otherwise its
+  // videos and audio files join the lists, the three pairing boxes are
+  // unticked, and "开始替换/添加" pairs by the table until a box is ticked
+  // or "不再使用配对表" is chosen.
+  void import_pair_table();
+  void drop_pair_table();
 
   // Looks for the FFmpeg tool off the window's thread, as the program does
   // at start-up. Nothing is shown when none is found: a command says so when
@@ -118,6 +128,12 @@ private:
   // The first steps of every command: the tool must be there, and at least
   // one video; otherwise the user is told and nothing is returned.
   QList<MediaPath> videos_for_command(const WindowSettings &s);
+  // The replacement's videos and audio files; empty lists after a warning
+  // (a pairing table names its own audio files: the audio list may be
+  // empty then).
+  std::pair<QList<MediaPath>, QList<MediaPath>> replace_inputs(const WindowSettings &s);
+  // The box ticked for a pairing: the other rule no longer applies.
+  void create_pairing_exclusion();
   // The batch has ended: the status, the counts, one desktop notice when
   // the window is not the active one, the folder opened when asked for.
   void finish_batch(const BatchCounts &counts, bool stopped);
@@ -147,6 +163,10 @@ private:
   QLineEdit *fade_out_edit_ = nullptr;
   QCheckBox *loop_check_ = nullptr;
   QCheckBox *random_check_ = nullptr;
+  QCheckBox *name_check_ = nullptr;
+  // The pairing table in use, and its name beside the pairing boxes.
+  std::optional<PairTable> pair_table_;
+  QLabel *pair_table_label_ = nullptr;
   QCheckBox *add_track_check_ = nullptr;
   SoundOptions sound_options_;
   // The pairing preview while it is open.

@@ -15,6 +15,10 @@ namespace avbatch {
 namespace {
 
 QString pairing_name(const PairingPreviewSource &source) {
+  if (!source.table.isEmpty())
+    return QStringLiteral("按配对表 %1").arg(source.table);
+  if (source.by_name)
+    return QStringLiteral("按文件名配对");
   if (source.random)
     return QStringLiteral("随机分配");
   if (source.cyclic)
@@ -55,7 +59,7 @@ void PairingPreview::create_texts(const PairingPreviewSource &source) {
                         .arg(source.audios)
                         .arg(pairing_name(source))
                         .arg(preview_.jobs.size());
-  if (source.random)
+  if (source.random && !source.by_name && source.table.isEmpty())
     summary += QStringLiteral("“按此计划开始”按下表的配对处理；关闭本窗口后点击“开始替换/添加”"
                               "会重新随机抽取。");
   if (model_->renamed_rows() > 0)
@@ -66,10 +70,19 @@ void PairingPreview::create_texts(const PairingPreviewSource &source) {
 
   hint_ = make_text(QStringLiteral("previewHint"));
   if (!preview_.left_out.isEmpty()) {
-    hint_->setText(
-        QStringLiteral("表末 %1 个视频未配对，不处理（按顺序配对时，音频用完后的视频不处理）。"
-                       "勾选“循环添加”或“随机分配”可为每个视频配上音频。")
-            .arg(preview_.left_out.size()));
+    if (!source.table.isEmpty())
+      hint_->setText(QStringLiteral("表末 %1 个视频未配对，不处理（配对表中没有列出这些视频）。")
+                         .arg(preview_.left_out.size()));
+    else if (source.by_name)
+      hint_->setText(
+          QStringLiteral("表末 %1 个视频未配对，不处理（按文件名配对时，没有同名音频的视频不处理；"
+                         "比较时不计扩展名、大小写、全角半角、空格和 _ - .）。")
+              .arg(preview_.left_out.size()));
+    else
+      hint_->setText(
+          QStringLiteral("表末 %1 个视频未配对，不处理（按顺序配对时，音频用完后的视频不处理）。"
+                         "勾选“循环添加”或“随机分配”可为每个视频配上音频。")
+              .arg(preview_.left_out.size()));
     hint_->setStyleSheet(QStringLiteral("color: #A04000;"));
   } else {
     hint_->hide();

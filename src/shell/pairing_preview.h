@@ -8,6 +8,7 @@
 #include "batch/replace_preview.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <vector>
 
@@ -25,6 +26,9 @@ struct PairingPreviewSource {
   int audios = 0;
   bool random = false;
   bool cyclic = false;
+  bool by_name = false;
+  // The pairing table's file name; empty when there is none.
+  QString table = QString();
 };
 
 class PairingPreview : public QDialog {

@@ -82,17 +82,18 @@ void PairingPreviewModel::start_reader(const ReplacePreview &preview) {
           &PairingPreviewModel::take_read_lengths);
   reader_.setFuture(QtConcurrent::run(
       [](QPromise<std::pair<int, QString>> &promise,
-         const std::vector<std::pair<MediaPath, MediaPath>> &pairs, const clip::BedRules &rules) {
+         const std::vector<std::pair<MediaPath, MediaPath>> &pairs,
+         const std::vector<clip::BedRules> &rules) {
         QHash<QString, std::optional<double>> audio_lengths; // most jobs share a few files
         for (std::size_t i = 0; i < pairs.size() && !promise.isCanceled(); ++i) {
           const auto &[video, audio] = pairs[i];
           auto known = audio_lengths.constFind(audio.text());
           if (known == audio_lengths.constEnd())
             known = audio_lengths.insert(audio.text(), audio_seconds(audio));
-          promise.addResult(std::pair(int(i), bed_text(video_seconds(video), *known, rules)));
+          promise.addResult(std::pair(int(i), bed_text(video_seconds(video), *known, rules[i])));
         }
       },
-      std::move(pairs), preview.rules));
+      std::move(pairs), preview.job_rules));
 }
 
 void PairingPreviewModel::take_read_lengths(int begin, int end) {

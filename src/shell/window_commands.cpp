@@ -4,6 +4,7 @@
 // search ends; the window answers meanwhile.
 
 #include "batch/command_plans.h"
+#include "batch/pair_table.h"
 #include "batch/replace_preview.h"
 #include "batch/settings.h"
 #include "media_ops/extract_audio.h"
@@ -18,6 +19,10 @@
 #include "shell/pairing_preview.h"
 #include "shell/progress_log_panel.h"
 #include "shell/tool_search.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSet>
 
 namespace avbatch {
 
@@ -97,18 +102,56 @@ void MainWindow::normalize_loudness() {
   });
 }
 
+std::pair<QList<MediaPath>, QList<MediaPath>> MainWindow::replace_inputs(const WindowSettings &s) {
+  const QList<MediaPath> videos = videos_for_command(s);
+  if (videos.isEmpty())
+    return {};
+  const QList<MediaPath> audios = collect_audios(audios_->rows(), s.out_dir);
+  if (audios.isEmpty() && !s.table) {
+    seam_->show_warning(this, QStringLiteral("提示"), NO_AUDIOS);
+    return {};
+  }
+  return {videos, audios};
+}
+
+namespace {
+
+// What the window says of the videos pairing by name or by table left out.
+QString unpaired_note(PairingRule rule, qsizetype count) {
+  if (rule == PairingRule::Table)
+    return QStringLiteral("配对表中没有列出 %1 个视频：未配对，不处理。").arg(count);
+  return QStringLiteral("按文件名配对：%1 个视频没有同名的音频文件，未配对，不处理。").arg(count);
+}
+
+// Nothing to do: no video found its audio file.
+QString nothing_paired(PairingRule rule) {
+  if (rule == PairingRule::Table)
+    return QStringLiteral("配对表中没有列出视频列表中的任何视频，没有可处理的配对。");
+  return QStringLiteral("没有一个视频找到同名的音频文件（按文件名配对），没有可处理的配对。");
+}
+
+} // namespace
+
 void MainWindow::replace_audio() {
   ensure_ffmpeg([this] {
     const WindowSettings s = settings();
-    const QList<MediaPath> videos = videos_for_command(s);
+    const auto [videos, audios] = replace_inputs(s);
     if (videos.isEmpty())
       return;
-    const QList<MediaPath> audios = collect_audios(audios_->rows(), s.out_dir);
-    if (audios.isEmpty()) {
-      seam_->show_warning(this, QStringLiteral("提示"), NO_AUDIOS);
+    const ReplaceSettings r = s.replace();
+    const PairingRule rule = pairing_rule(r);
+    const std::vector<PlannedJob> plan = plan_replace_command(videos, audios, r, pairing_rng());
+    if (rule != PairingRule::Table && rule != PairingRule::ByName) {
+      run_batch(jobs_of(plan));
       return;
     }
-    run_batch(jobs_of(plan_replace_command(videos, audios, s.replace(), pairing_rng())));
+    if (plan.empty()) {
+      seam_->show_warning(this, QStringLiteral("提示"), nothing_paired(rule));
+      return;
+    }
+    const qsizetype unpaired = videos_left_out(videos, plan).size();
+    if (run_batch(jobs_of(plan)) && unpaired > 0)
+      progress_->append_note(unpaired_note(rule, unpaired));
   });
 }
 
@@ -122,15 +165,23 @@ void MainWindow::preview_pairing() {
     return;
   }
   const QList<MediaPath> audios = collect_audios(audios_->rows(), s.out_dir);
-  if (audios.isEmpty()) {
+  if (audios.isEmpty() && !s.table) {
     seam_->show_warning(this, QStringLiteral("提示"), NO_AUDIOS);
     return;
   }
   if (pairing_preview_)
     pairing_preview_->close(); // one preview at a time: the newest plan
-  auto *dialog =
-      new PairingPreview(preview_replace_command(videos, audios, s.replace(), pairing_rng()),
-                         {int(videos.size()), int(audios.size()), s.random, s.cyclic}, this);
+  PairingPreviewSource source{int(videos.size()), int(audios.size()), s.random, s.cyclic,
+                              s.by_name};
+  if (s.table) {
+    QSet<MediaPath> listed;
+    for (const TablePair &row : s.table->pairs)
+      listed.insert(row.audio);
+    source.audios = int(listed.size());
+    source.table = s.table->file.name();
+  }
+  auto *dialog = new PairingPreview(
+      preview_replace_command(videos, audios, s.replace(), pairing_rng()), source, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   // The plan is copied: the dialog is gone when a search for the tool ends.
   connect(dialog, &PairingPreview::start_requested, this, [this, dialog] {
@@ -139,6 +190,53 @@ void MainWindow::preview_pairing() {
   pairing_preview_ = dialog;
   // Not modal: the window stays usable while the plan is looked at.
   dialog->show();
+}
+
+void MainWindow::import_pair_table() {
+  const QStringList chosen = seam_->choose_files(
+      this, QStringLiteral("导入配对表"),
+      {QStringLiteral("配对表 (*.csv *.tsv *.txt)"), QStringLiteral("所有文件 (*.*)")});
+  if (chosen.isEmpty())
+    return;
+  const ReadPairTable read = read_pair_table(MediaPath(chosen.first()));
+  if (!read.error.isEmpty()) {
+    seam_->show_warning(this, QStringLiteral("提示"), read.error);
+    return;
+  }
+  // The lists show what the table pairs; a file listed twice is one row.
+  QList<MediaPath> videos, audios;
+  QSet<MediaPath> seen;
+  for (const TablePair &row : read.table.pairs) {
+    if (!seen.contains(row.video))
+      videos << row.video;
+    if (!seen.contains(row.audio))
+      audios << row.audio;
+    seen << row.video << row.audio;
+  }
+  videos_->add_paths(videos);
+  audios_->add_paths(audios);
+  // Unticked before the table is taken: a box ticked later ends it.
+  for (QCheckBox *box : {loop_check_, random_check_, name_check_})
+    box->setChecked(false);
+  pair_table_ = read.table;
+  const QString name = read.table.file.name();
+  pair_table_label_->setText(
+      QStringLiteral("配对表：%1（%2 对）").arg(name).arg(read.table.pairs.size()));
+  pair_table_label_->setToolTip(read.table.file.text());
+  pair_table_label_->show();
+  progress_->append_note(QStringLiteral("已导入配对表 %1：%2 对。“开始替换/添加”按此表配对；"
+                                        "勾选任一配对方式，或在音频列表的右键菜单中选"
+                                        "“不再使用配对表”，即恢复原来的配对。")
+                             .arg(name)
+                             .arg(read.table.pairs.size()));
+}
+
+void MainWindow::drop_pair_table() {
+  if (!pair_table_)
+    return;
+  pair_table_.reset();
+  pair_table_label_->hide();
+  pair_table_label_->clear();
 }
 
 } // namespace avbatch

@@ -31,10 +31,14 @@ ReplaceSettings WindowSettings::replace() const {
           .mode = mode,
           .random = random,
           .cyclic = cyclic,
+          .by_name = by_name,
+          .table = table,
           .sound = sound,
           .finished = finished,
           .keep_dates = keep_dates,
-          .added_track = {.on = add_track}};
+          .added_track = {.on = add_track,
+                          .title = QString::fromUtf8(DEFAULT_ADDED_TRACK_TITLE),
+                          .language = {}}};
 }
 
 } // namespace avbatch

@@ -14,6 +14,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace avbatch {
 
 struct WindowSettings {
@@ -27,6 +29,9 @@ struct WindowSettings {
   double fade_out_sec = DEFAULT_FADE_OUT_SEC;
   bool cyclic = false;
   bool random = false;
+  bool by_name = false; // "按文件名配对"
+  // The pairing table imported with "导入配对表…", while it is in use.
+  std::optional<PairTable> table = std::nullopt;
   // "保留原音轨（新增一条音轨）"
   bool add_track = false;
   bool open_when_done = true;

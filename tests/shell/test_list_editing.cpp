@@ -104,7 +104,8 @@ TEST_F(ListEditing, RightClickMenuRemovesTheSelectionAndOpensTheRowsFolder) {
   QStringList entries;
   for (QAction *a : menu->actions())
     entries << a->text();
-  EXPECT_EQ(entries, QStringList({QStringLiteral("移除所选"), QStringLiteral("打开所在文件夹")}));
+  EXPECT_EQ(entries, QStringList({QStringLiteral("移除所选"), QStringLiteral("打开所在文件夹"),
+                                  QString(), QStringLiteral("导入配对表…")}));
   choose(menu, QStringLiteral("打开所在文件夹"));
   EXPECT_EQ(seam->opened, QStringList{tmp.file("b")});
 

@@ -262,6 +262,7 @@ TEST_F(WindowHelp, TabWalksTheControlsFromTheTopRowToTheLogAndRoundAgain) {
       child<QPushButton>(app, "addAudioFilesButton"),
       child<QPushButton>(app, "addAudioFolderButton"),
       child<QPushButton>(app, "clearAudiosButton"),
+      child<QCheckBox>(app, "nameCheck"),
       child<QPushButton>(app, "previewPairingButton"),
       child<QLineEdit>(app, "fadeOutEdit"),
       child<QCheckBox>(app, "loopCheck"),
