@@ -116,8 +116,12 @@ private:
   void grey_unused_extract_fields();
 
   // The first steps of every command: the tool must be there, and at least
-  // one video; otherwise the user is told and nothing is returned.
-  QList<MediaPath> videos_for_command(const WindowSettings &s);
+  // one video; otherwise the user is told and nothing is returned. With
+  // "保持子文件夹结构", `tree` gets each video's subfolder from its row.
+  QList<MediaPath> videos_for_command(const WindowSettings &s, OutputSubfolders &tree);
+  // The video list's rows as videos, with their subfolders in `tree` when
+  // the settings keep the tree.
+  QList<MediaPath> collect_listed_videos(const WindowSettings &s, OutputSubfolders &tree) const;
   // The batch has ended: the status, the counts, one desktop notice when
   // the window is not the active one, the folder opened when asked for.
   void finish_batch(const BatchCounts &counts, bool stopped);

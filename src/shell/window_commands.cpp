@@ -47,8 +47,15 @@ void MainWindow::ensure_ffmpeg(std::function<void()> then) {
   });
 }
 
-QList<MediaPath> MainWindow::videos_for_command(const WindowSettings &s) {
-  QList<MediaPath> videos = collect_videos(videos_->rows(), s.out_dir);
+QList<MediaPath> MainWindow::collect_listed_videos(const WindowSettings &s,
+                                                   OutputSubfolders &tree) const {
+  if (!s.keep_tree)
+    return collect_videos(videos_->rows(), s.out_dir);
+  return collect_videos(videos_->rows(), videos_->row_subfolders(), s.out_dir, tree);
+}
+
+QList<MediaPath> MainWindow::videos_for_command(const WindowSettings &s, OutputSubfolders &tree) {
+  QList<MediaPath> videos = collect_listed_videos(s, tree);
   if (videos.isEmpty())
     seam_->show_warning(this, QStringLiteral("提示"), NO_VIDEOS);
   return videos;
@@ -73,34 +80,38 @@ void MainWindow::extract() {
       seam_->show_warning(this, QStringLiteral("提示"), problem);
       return;
     }
-    const QList<MediaPath> videos = videos_for_command(s);
+    OutputSubfolders tree;
+    const QList<MediaPath> videos = videos_for_command(s, tree);
     if (!videos.isEmpty())
-      run_batch(jobs_of(plan_extract_command(videos, s.extract())));
+      run_batch(jobs_of(plan_extract_command(videos, s.extract(), DiskCheck::Look, tree)));
   });
 }
 
 void MainWindow::make_silent_copies() {
   ensure_ffmpeg([this] {
     const WindowSettings s = settings();
-    const QList<MediaPath> videos = videos_for_command(s);
+    OutputSubfolders tree;
+    const QList<MediaPath> videos = videos_for_command(s, tree);
     if (!videos.isEmpty())
-      run_batch(jobs_of(plan_mute_command(videos, s.mute())));
+      run_batch(jobs_of(plan_mute_command(videos, s.mute(), DiskCheck::Look, tree)));
   });
 }
 
 void MainWindow::normalize_loudness() {
   ensure_ffmpeg([this] {
     const WindowSettings s = settings();
-    const QList<MediaPath> videos = videos_for_command(s);
+    OutputSubfolders tree;
+    const QList<MediaPath> videos = videos_for_command(s, tree);
     if (!videos.isEmpty())
-      run_batch(jobs_of(plan_normalize_command(videos, s.normalize())));
+      run_batch(jobs_of(plan_normalize_command(videos, s.normalize(), DiskCheck::Look, tree)));
   });
 }
 
 void MainWindow::replace_audio() {
   ensure_ffmpeg([this] {
     const WindowSettings s = settings();
-    const QList<MediaPath> videos = videos_for_command(s);
+    OutputSubfolders tree;
+    const QList<MediaPath> videos = videos_for_command(s, tree);
     if (videos.isEmpty())
       return;
     const QList<MediaPath> audios = collect_audios(audios_->rows(), s.out_dir);
@@ -108,7 +119,8 @@ void MainWindow::replace_audio() {
       seam_->show_warning(this, QStringLiteral("提示"), NO_AUDIOS);
       return;
     }
-    run_batch(jobs_of(plan_replace_command(videos, audios, s.replace(), pairing_rng())));
+    run_batch(jobs_of(
+        plan_replace_command(videos, audios, s.replace(), pairing_rng(), DiskCheck::Look, tree)));
   });
 }
 
@@ -116,7 +128,8 @@ void MainWindow::replace_audio() {
 // the tool is looked for when the plan is started.
 void MainWindow::preview_pairing() {
   const WindowSettings s = settings();
-  const QList<MediaPath> videos = collect_videos(videos_->rows(), s.out_dir);
+  OutputSubfolders tree;
+  const QList<MediaPath> videos = collect_listed_videos(s, tree);
   if (videos.isEmpty()) {
     seam_->show_warning(this, QStringLiteral("提示"), NO_VIDEOS);
     return;
@@ -128,9 +141,9 @@ void MainWindow::preview_pairing() {
   }
   if (pairing_preview_)
     pairing_preview_->close(); // one preview at a time: the newest plan
-  auto *dialog =
-      new PairingPreview(preview_replace_command(videos, audios, s.replace(), pairing_rng()),
-                         {int(videos.size()), int(audios.size()), s.random, s.cyclic}, this);
+  auto *dialog = new PairingPreview(
+      preview_replace_command(videos, audios, s.replace(), pairing_rng(), DiskCheck::Look, tree),
+      {int(videos.size()), int(audios.size()), s.random, s.cyclic}, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   // The plan is copied: the dialog is gone when a search for the tool ends.
   connect(dialog, &PairingPreview::start_requested, this, [this, dialog] {
