@@ -41,6 +41,20 @@ TEST(OutputSubfolders, ASubfolderStaysBelowTheOutputFolder) {
   }
 }
 
+// A source noted twice (from its folder, then by itself) keeps the first.
+TEST(OutputSubfolders, ASourceKeepsItsFirstSubfolder) {
+  const MediaPath out("/out", PathFlavour::Posix);
+  const MediaPath source("/in/2024/clip.mp4", PathFlavour::Posix);
+  OutputSubfolders tree;
+  tree.add(source, {"2024"});
+  tree.add(source, {});
+  EXPECT_EQ(tree.folder_for(source, out).text(), "/out/2024");
+  OutputSubfolders alone;
+  alone.add(source, {});
+  alone.add(source, {"2024"});
+  EXPECT_EQ(alone.folder_for(source, out).text(), "/out");
+}
+
 TEST(OutputSubfolders, TheSubfolderIsWhatLiesBetweenTheFolderAndTheFile) {
   const struct {
     const char *folder;
