@@ -15,26 +15,40 @@ QList<MediaPath> collect_videos(const QStringList &rows, const MediaPath &out_di
   return norm_list(rows, is_video, scope);
 }
 
+QList<MediaPath> collect_videos(const QStringList &rows, const QList<QStringList> &row_subfolders,
+                                const MediaPath &out_dir, OutputSubfolders &tree) {
+  WalkScope scope(out_dir);
+  QList<MediaPath> videos;
+  for (const TakenFile &f : norm_list_in_tree(rows, is_video, scope, row_subfolders)) {
+    tree.add(f.path, f.subfolder);
+    videos.append(f.path);
+  }
+  return videos;
+}
+
 QList<MediaPath> collect_audios(const QStringList &rows, const MediaPath &out_dir) {
   WalkScope scope(out_dir);
   return norm_list(rows, is_audio, scope);
 }
 
 std::vector<PlannedJob> plan_extract_command(const QList<MediaPath> &videos,
-                                             const ExtractSettings &s, DiskCheck disk) {
+                                             const ExtractSettings &s, DiskCheck disk,
+                                             const OutputSubfolders &tree) {
   return plan_extract_jobs(videos, read_out_dir(s.out_dir), read_extract_options(s), disk,
-                           s.finished);
+                           s.finished, tree);
 }
 
 std::vector<PlannedJob> plan_mute_command(const QList<MediaPath> &videos, const MuteSettings &s,
-                                          DiskCheck disk) {
-  return plan_mute_jobs(videos, read_out_dir(s.out_dir), read_mute_options(s), disk, s.finished);
+                                          DiskCheck disk, const OutputSubfolders &tree) {
+  return plan_mute_jobs(videos, read_out_dir(s.out_dir), read_mute_options(s), disk, s.finished,
+                        tree);
 }
 
 std::vector<PlannedJob> plan_normalize_command(const QList<MediaPath> &videos,
-                                               const NormalizeSettings &s, DiskCheck disk) {
+                                               const NormalizeSettings &s, DiskCheck disk,
+                                               const OutputSubfolders &tree) {
   return plan_normalize_jobs(videos, read_out_dir(s.out_dir), read_normalize_options(s), disk,
-                             s.finished);
+                             s.finished, tree);
 }
 
 PairingRule pairing_rule(const ReplaceSettings &s) {
@@ -52,7 +66,7 @@ PairingRule pairing_rule(const ReplaceSettings &s) {
 std::vector<PlannedJob> plan_replace_command(const QList<MediaPath> &videos,
                                              const QList<MediaPath> &audios,
                                              const ReplaceSettings &s, std::mt19937_64 &rng,
-                                             DiskCheck disk) {
+                                             DiskCheck disk, const OutputSubfolders &tree) {
   const PairingRule rule = pairing_rule(s);
   if (rule == PairingRule::Table || rule == PairingRule::ByName) {
     const ReplaceOptions options = read_replace_options(s);
@@ -77,12 +91,12 @@ std::vector<PlannedJob> plan_replace_command(const QList<MediaPath> &videos,
            pair_videos_by_name(sorted_by_name(videos), sorted_by_name(audios)))
         pairs.push_back({video, audio, options});
     }
-    return plan_replace_pairs(pairs, read_out_dir(s.out_dir), disk, s.finished);
+    return plan_replace_pairs(pairs, read_out_dir(s.out_dir), disk, s.finished, tree);
   }
   const auto pairs = pair_videos_with_audios(sorted_by_name(videos), sorted_by_name(audios),
                                              s.random, s.cyclic, rng);
   return plan_replace_jobs(pairs, read_out_dir(s.out_dir), read_replace_options(s), disk,
-                           s.finished);
+                           s.finished, tree);
 }
 
 QList<MediaPath> videos_left_out(const QList<MediaPath> &videos,

@@ -24,22 +24,34 @@ namespace avbatch {
 // videos below them, never entering `out_dir`, the output folder set), repeats
 // dropped, in row order.
 QList<MediaPath> collect_videos(const QStringList &rows, const MediaPath &out_dir);
+// The same, and for the folder tree kept, each video's subfolder noted in
+// `tree`: the subfolder its row remembers (`row_subfolders`, one per row,
+// where the row's file was found below an added folder; none for a file added
+// by itself), and below a row that names a folder, where in it the video lay.
+// A video listed twice keeps the subfolder of its first row.
+QList<MediaPath> collect_videos(const QStringList &rows, const QList<QStringList> &row_subfolders,
+                                const MediaPath &out_dir, OutputSubfolders &tree);
 // Likewise for an audio list.
 QList<MediaPath> collect_audios(const QStringList &rows, const MediaPath &out_dir);
 
-// One extraction job per video, in the videos' order.
+// One extraction job per video, in the videos' order. With `tree` (the
+// folder tree kept) each video's outputs go to its subfolder of the output
+// folder; so in the commands below.
 std::vector<PlannedJob> plan_extract_command(const QList<MediaPath> &videos,
                                              const ExtractSettings &s,
-                                             DiskCheck disk = DiskCheck::Look);
+                                             DiskCheck disk = DiskCheck::Look,
+                                             const OutputSubfolders &tree = {});
 
 // One silent-copy job per video, in the videos' order.
 std::vector<PlannedJob> plan_mute_command(const QList<MediaPath> &videos, const MuteSettings &s,
-                                          DiskCheck disk = DiskCheck::Look);
+                                          DiskCheck disk = DiskCheck::Look,
+                                          const OutputSubfolders &tree = {});
 
 // One loudness job per video, in the videos' order.
 std::vector<PlannedJob> plan_normalize_command(const QList<MediaPath> &videos,
                                                const NormalizeSettings &s,
-                                               DiskCheck disk = DiskCheck::Look);
+                                               DiskCheck disk = DiskCheck::Look,
+                                               const OutputSubfolders &tree = {});
 
 // How a replacement pairs its videos with audio files, the first that
 // applies: a pairing table, by name, at random, cyclically, in order.
@@ -52,7 +64,8 @@ PairingRule pairing_rule(const ReplaceSettings &s);
 std::vector<PlannedJob> plan_replace_command(const QList<MediaPath> &videos,
                                              const QList<MediaPath> &audios,
                                              const ReplaceSettings &s, std::mt19937_64 &rng,
-                                             DiskCheck disk = DiskCheck::Look);
+                                             DiskCheck disk = DiskCheck::Look,
+                                             const OutputSubfolders &tree = {});
 
 // The videos of `videos` that no job of `plan` reads: in-order pairing with
 // fewer audio files than videos leaves the last ones without audio, pairing

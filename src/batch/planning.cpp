@@ -104,19 +104,21 @@ private:
 // `spec_of` from the item and that target (an empty target when no name
 // is free).
 template <class Items, class VideoOf, class SpecOf>
-std::vector<PlannedJob>
-plan_video_jobs(const Items &items, const MediaPath &out_dir, const QString &suffix, DiskCheck disk,
-                FinishedOutputs finished, VideoOf video_of, SpecOf spec_of) {
+std::vector<PlannedJob> plan_video_jobs(const Items &items, const MediaPath &out_dir,
+                                        const OutputSubfolders &tree, const QString &suffix,
+                                        DiskCheck disk, FinishedOutputs finished, VideoOf video_of,
+                                        SpecOf spec_of) {
   auto claims = std::make_shared<OutputClaims>();
   const FinishedSkip skip(finished, disk);
   NamesGiven given;
   std::vector<PlannedJob> plan;
   for (const auto &item : items) {
     const MediaPath &video = video_of(item);
-    const MediaPath wanted = wanted_video_output(video, out_dir, suffix);
+    const MediaPath folder = tree.folder_for(video, out_dir);
+    const MediaPath wanted = wanted_video_output(video, folder, suffix);
     try {
       const MediaPath name =
-          plan_out_video_path(video, out_dir, suffix, QStringLiteral(".mp4"), *claims, disk);
+          plan_out_video_path(video, folder, suffix, QStringLiteral(".mp4"), *claims, disk);
       const OutputTarget target = skip.apply(target_for(name, disk, claims), wanted);
       plan.push_back({spec_of(item, target), given.choice(wanted, name)});
       given.add(name, plan.size() - 1);
@@ -131,13 +133,14 @@ plan_video_jobs(const Items &items, const MediaPath &out_dir, const QString &suf
 
 std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
                                           const ExtractOptions &options, DiskCheck disk,
-                                          FinishedOutputs finished) {
+                                          FinishedOutputs finished, const OutputSubfolders &tree) {
   auto claims = std::make_shared<OutputClaims>();
   const FinishedSkip skip(finished, disk);
   NamesGiven given;
   std::vector<PlannedJob> plan;
   for (const MediaPath &video : videos) {
-    for (const ExtractOutput &output : extract_outputs(video, out_dir, options)) {
+    for (const ExtractOutput &output :
+         extract_outputs(video, tree.folder_for(video, out_dir), options)) {
       ExtractOptions job_options = options;
       job_options.track = output.track;
       const MediaPath &plain = output.wanted;
@@ -191,9 +194,9 @@ QList<ExtractOutput> extract_outputs(const MediaPath &video, const MediaPath &ou
 
 std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
                                        const MuteOptions &options, DiskCheck disk,
-                                       FinishedOutputs finished) {
+                                       FinishedOutputs finished, const OutputSubfolders &tree) {
   return plan_video_jobs(
-      videos, out_dir, MUTE_SUFFIX, disk, finished,
+      videos, out_dir, tree, MUTE_SUFFIX, disk, finished,
       [](const MediaPath &video) -> const MediaPath & { return video; },
       [&](const MediaPath &video, const OutputTarget &target) -> JobSpec {
         return MuteSpec{video, target, options};
@@ -203,9 +206,10 @@ std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const Med
 std::vector<PlannedJob> plan_normalize_jobs(const QList<MediaPath> &videos,
                                             const MediaPath &out_dir,
                                             const NormalizeOptions &options, DiskCheck disk,
-                                            FinishedOutputs finished) {
+                                            FinishedOutputs finished,
+                                            const OutputSubfolders &tree) {
   return plan_video_jobs(
-      videos, out_dir, NORMALIZE_SUFFIX, disk, finished,
+      videos, out_dir, tree, NORMALIZE_SUFFIX, disk, finished,
       [](const MediaPath &video) -> const MediaPath & { return video; },
       [&](const MediaPath &video, const OutputTarget &target) -> JobSpec {
         return NormalizeSpec{video, target, options};
@@ -214,9 +218,10 @@ std::vector<PlannedJob> plan_normalize_jobs(const QList<MediaPath> &videos,
 
 std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pairs,
                                           const MediaPath &out_dir, const ReplaceOptions &options,
-                                          DiskCheck disk, FinishedOutputs finished) {
+                                          DiskCheck disk, FinishedOutputs finished,
+                                          const OutputSubfolders &tree) {
   return plan_video_jobs(
-      pairs, out_dir, REPLACE_SUFFIX, disk, finished,
+      pairs, out_dir, tree, REPLACE_SUFFIX, disk, finished,
       [](const VideoAudioPair &pair) -> const MediaPath & { return pair.first; },
       [&](const VideoAudioPair &pair, const OutputTarget &target) -> JobSpec {
         return ReplaceSpec{pair.first, {pair.second}, target, options};
@@ -225,9 +230,9 @@ std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pai
 
 std::vector<PlannedJob> plan_replace_pairs(const std::vector<ReplacePair> &pairs,
                                            const MediaPath &out_dir, DiskCheck disk,
-                                           FinishedOutputs finished) {
+                                           FinishedOutputs finished, const OutputSubfolders &tree) {
   return plan_video_jobs(
-      pairs, out_dir, REPLACE_SUFFIX, disk, finished,
+      pairs, out_dir, tree, REPLACE_SUFFIX, disk, finished,
       [](const ReplacePair &pair) -> const MediaPath & { return pair.video; },
       [](const ReplacePair &pair, const OutputTarget &target) -> JobSpec {
         return ReplaceSpec{pair.video, {pair.audio}, target, pair.options};

@@ -11,6 +11,7 @@
 #include "batch/pairing.h"
 #include "media_files/media_path.h"
 #include "media_files/output_claims.h"
+#include "media_files/output_subfolders.h"
 #include "media_ops/job_fingerprint.h"
 #include "media_ops/job_options.h"
 #include "media_ops/job_spec.h"
@@ -109,27 +110,34 @@ JobResult run_planned(const PlannedJob &job);
 // it would have.
 // An extraction whose format is a copy, or that takes every track, reads
 // each video's audio streams to name its outputs (extract_outputs).
+// With `tree` (the folder tree kept) each video's outputs go to its folder
+// there (OutputSubfolders::folder_for) instead of `out_dir` itself, and are
+// named and numbered within that folder.
 std::vector<PlannedJob> plan_extract_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
                                           const ExtractOptions &options,
                                           DiskCheck disk = DiskCheck::Look,
-                                          FinishedOutputs finished = FinishedOutputs::Redo);
+                                          FinishedOutputs finished = FinishedOutputs::Redo,
+                                          const OutputSubfolders &tree = {});
 
 std::vector<PlannedJob> plan_mute_jobs(const QList<MediaPath> &videos, const MediaPath &out_dir,
                                        const MuteOptions &options, DiskCheck disk = DiskCheck::Look,
-                                       FinishedOutputs finished = FinishedOutputs::Redo);
+                                       FinishedOutputs finished = FinishedOutputs::Redo,
+                                       const OutputSubfolders &tree = {});
 
 std::vector<PlannedJob> plan_normalize_jobs(const QList<MediaPath> &videos,
                                             const MediaPath &out_dir,
                                             const NormalizeOptions &options,
                                             DiskCheck disk = DiskCheck::Look,
-                                            FinishedOutputs finished = FinishedOutputs::Redo);
+                                            FinishedOutputs finished = FinishedOutputs::Redo,
+                                            const OutputSubfolders &tree = {});
 
 // One replacement job per (video, audio file) pair; each job gets a list of
 // exactly that one audio file.
 std::vector<PlannedJob> plan_replace_jobs(const std::vector<VideoAudioPair> &pairs,
                                           const MediaPath &out_dir, const ReplaceOptions &options,
                                           DiskCheck disk = DiskCheck::Look,
-                                          FinishedOutputs finished = FinishedOutputs::Redo);
+                                          FinishedOutputs finished = FinishedOutputs::Redo,
+                                          const OutputSubfolders &tree = {});
 
 // A pair with options of its own (a pairing table's start point and gain).
 struct ReplacePair {
@@ -142,7 +150,8 @@ struct ReplacePair {
 std::vector<PlannedJob> plan_replace_pairs(const std::vector<ReplacePair> &pairs,
                                            const MediaPath &out_dir,
                                            DiskCheck disk = DiskCheck::Look,
-                                           FinishedOutputs finished = FinishedOutputs::Redo);
+                                           FinishedOutputs finished = FinishedOutputs::Redo,
+                                           const OutputSubfolders &tree = {});
 
 // Jobs whose specs name their outputs already (a plan file's), made ready to
 // run as one share of a batch: an output is never numbered on (a name taken

@@ -19,9 +19,10 @@ QString seconds_text(double s) {
 
 ReplacePreview preview_replace_command(const QList<MediaPath> &videos,
                                        const QList<MediaPath> &audios, const ReplaceSettings &s,
-                                       std::mt19937_64 &rng, DiskCheck disk) {
+                                       std::mt19937_64 &rng, DiskCheck disk,
+                                       const OutputSubfolders &tree) {
   ReplacePreview preview;
-  preview.jobs = plan_replace_command(videos, audios, s, rng, disk);
+  preview.jobs = plan_replace_command(videos, audios, s, rng, disk, tree);
   preview.rules = bed_rules(read_replace_options(s));
   for (const PlannedJob &job : preview.jobs)
     preview.job_rules.push_back(bed_rules(std::get<ReplaceSpec>(job.spec).options));

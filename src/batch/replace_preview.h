@@ -38,7 +38,8 @@ struct ReplacePreview {
 // non-empty.
 ReplacePreview preview_replace_command(const QList<MediaPath> &videos,
                                        const QList<MediaPath> &audios, const ReplaceSettings &s,
-                                       std::mt19937_64 &rng, DiskCheck disk = DiskCheck::Look);
+                                       std::mt19937_64 &rng, DiskCheck disk = DiskCheck::Look,
+                                       const OutputSubfolders &tree = {});
 
 // How the audio bed of a job with one audio file fits its video, in words,
 // from the layout the job renders (clip::lay_out_bed): where the first play

@@ -63,6 +63,11 @@ std::vector<OptionSpec> common_options(Command command) {
                       "未经改动的结果时不再处理，也不另存 _1 副本\n"
                       "（用于续跑中断的一批）")},
       {{"keep-dates"}, {}, QStringLiteral("保留文件日期：每个输出文件的修改时间设为其源文件的")},
+      {{"keep-tree"},
+       {},
+       QStringLiteral("保持子文件夹结构：输入文件夹里子文件夹中的视频，\n"
+                      "输出到输出文件夹下同样的子文件夹（不存在时创建）；\n"
+                      "单独给出的文件仍输出到输出文件夹本身")},
       {{"h", "help"}, {}, QStringLiteral("显示帮助")},
       {{"version"}, {}, QStringLiteral("显示版本")},
   };
@@ -318,6 +323,7 @@ ParsedCommandLine parse_command_line(const QStringList &args) {
   o.quiet = parser.isSet("quiet");
   o.skip_existing = parser.isSet("skip-existing");
   o.keep_dates = info->command != Command::Run && parser.isSet("keep-dates");
+  o.keep_tree = info->command != Command::Run && parser.isSet("keep-tree");
   o.keep_location = info->command == Command::Extract && parser.isSet("keep-location");
 
   if (parser.isSet("workers")) {

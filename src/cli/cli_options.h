@@ -64,6 +64,9 @@ struct CliOptions {
   bool skip_existing = false;
   // Each output takes its source's modification time (--keep-dates).
   bool keep_dates = false;
+  // A video found in a subfolder of an input folder is written to the same
+  // subfolder of the output folder (--keep-tree).
+  bool keep_tree = false;
   // extract: the recording's location is kept in the audio file too.
   bool keep_location = false;
   // replace: the video's own streams kept, the new sound one more track.

@@ -17,18 +17,24 @@
 
 namespace avbatch::cli {
 
-QStringList list_rows(const QStringList &inputs, bool videos, WalkScope &scope) {
+QStringList list_rows(const QStringList &inputs, bool videos, WalkScope &scope,
+                      QList<QStringList> *subfolders) {
   const PathFilter filt = videos ? PathFilter(is_video) : PathFilter(is_audio);
   QStringList rows;
   for (const QString &text : inputs) {
     const std::optional<MediaPath> p = path_from_input(text);
     if (p && QFileInfo(p->qt_text()).isDir()) {
-      for (const MediaPath &f : sorted_by_name(walk_files(*p, filt, &scope)))
+      for (const MediaPath &f : sorted_by_name(walk_files(*p, filt, &scope))) {
         rows << f.text();
+        if (subfolders)
+          subfolders->append(subfolder_below(*p, f));
+      }
     } else if (p && unreadable_name(p->text())) {
       scope.add_unreadable(p->text());
     } else {
       rows << text;
+      if (subfolders)
+        subfolders->append(QStringList());
     }
   }
   return rows;
@@ -69,8 +75,14 @@ CliPlan make_plan(const CliOptions &given) {
   }
   const QString out_dir = output_folder(o);
   WalkScope scope(out_dir.isEmpty() ? std::nullopt : std::optional(read_out_dir(out_dir)));
+  // With the tree kept, where each video lay below its input folder.
+  OutputSubfolders tree;
+  QList<QStringList> row_subfolders;
+  const QStringList rows =
+      list_rows(o.inputs, true, scope, o.keep_tree ? &row_subfolders : nullptr);
   const QList<MediaPath> videos =
-      collect_videos(list_rows(o.inputs, true, scope), read_out_dir(out_dir));
+      o.keep_tree ? collect_videos(rows, row_subfolders, read_out_dir(out_dir), tree)
+                  : collect_videos(rows, read_out_dir(out_dir));
   plan.unreadable = scope.unreadable();
   plan.too_long = scope.too_long();
   if (videos.isEmpty()) {
@@ -93,12 +105,12 @@ CliPlan make_plan(const CliOptions &given) {
                                       .keep_location = o.keep_location,
                                       .keep_dates = o.keep_dates,
                                       .all_tracks = o.all_tracks},
-                                     disk);
+                                     disk, tree);
     break;
   case Command::Run: // reads a plan file instead (read_plan)
     break;
   case Command::Mute:
-    plan.jobs = plan_mute_command(videos, {out_dir, o.mode, finished, o.keep_dates}, disk);
+    plan.jobs = plan_mute_command(videos, {out_dir, o.mode, finished, o.keep_dates}, disk, tree);
     break;
   case Command::Normalize:
     plan.jobs = plan_normalize_command(
@@ -109,7 +121,7 @@ CliPlan make_plan(const CliOptions &given) {
          .measure_loudness = o.json,
          .finished = finished,
          .keep_dates = o.keep_dates},
-        disk);
+        disk, tree);
     break;
   case Command::Replace: {
     const QList<MediaPath> audios =
@@ -135,9 +147,9 @@ CliPlan make_plan(const CliOptions &given) {
                                    .added_track = o.added_track};
     if (o.seed) {
       std::mt19937_64 rng(*o.seed);
-      plan.jobs = plan_replace_command(videos, audios, settings, rng, disk);
+      plan.jobs = plan_replace_command(videos, audios, settings, rng, disk, tree);
     } else {
-      plan.jobs = plan_replace_command(videos, audios, settings, pairing_rng(), disk);
+      plan.jobs = plan_replace_command(videos, audios, settings, pairing_rng(), disk, tree);
     }
     plan.left_out = videos_left_out(sorted_by_name(videos), plan.jobs);
     plan.rule = pairing_rule(settings);

@@ -21,8 +21,12 @@ namespace avbatch::cli {
 // files below it that `filt` accepts, sorted by name (as "添加文件夹").
 // Texts that name nothing stay: collecting the list drops them. Walks never
 // enter the folder `scope` skips; names that cannot be read (see
-// WalkScope::unreadable), given or found, are noted there instead.
-QStringList list_rows(const QStringList &inputs, bool videos, WalkScope &scope);
+// WalkScope::unreadable), given or found, are noted there instead. With
+// `subfolders`, one entry per row is added there: where below its input
+// folder the row's file was found (subfolder_below), none for an input given
+// as it is.
+QStringList list_rows(const QStringList &inputs, bool videos, WalkScope &scope,
+                      QList<QStringList> *subfolders = nullptr);
 
 // The inputs under which nothing exists, for a warning; those that name
 // nothing because their names cannot be read are left to

@@ -225,27 +225,30 @@ QList<MediaPath> walk_files(const MediaPath &folder, const PathFilter &filt, Wal
 
 namespace {
 
-QList<MediaPath> collect(const QStringList &paths, const PathFilter &filt, PathFlavour flavour,
-                         WalkScope *scope) {
-  QList<MediaPath> out;
+// The files `paths` name or hold, each once (the first stays), with their
+// subfolders (`given`, when not empty, one per text, before them).
+QList<TakenFile> collect(const QStringList &paths, const PathFilter &filt, PathFlavour flavour,
+                         WalkScope *scope, const QList<QStringList> &given = {}) {
+  QList<TakenFile> out;
   QSet<MediaPath> seen;
-  auto add = [&](const MediaPath &p) {
+  auto add = [&](const MediaPath &p, const QStringList &subfolder) {
     if (!seen.contains(p)) {
       seen.insert(p);
-      out.append(p);
+      out.append({p, subfolder});
     }
   };
-  for (const QString &text : paths) {
-    const std::optional<MediaPath> p = path_from_input(text, flavour);
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    const std::optional<MediaPath> p = path_from_input(paths[i], flavour);
     if (!p)
       continue;
+    const QStringList above = i < given.size() ? given[i] : QStringList();
     const QFileInfo info(p->qt_text());
     if (info.isFile()) {
       if (!filt || filt(*p))
-        add(*p);
+        add(*p, above);
     } else if (info.isDir()) {
       for (const MediaPath &file : walk_files(*p, filt, scope))
-        add(file);
+        add(file, above + subfolder_below(*p, file));
     } else if (scope && unreadable_name(p->text())) {
       scope->add_unreadable(p->text());
     }
@@ -253,14 +256,37 @@ QList<MediaPath> collect(const QStringList &paths, const PathFilter &filt, PathF
   return out;
 }
 
+QList<MediaPath> paths_of(const QList<TakenFile> &files) {
+  QList<MediaPath> out;
+  out.reserve(files.size());
+  for (const TakenFile &f : files)
+    out.append(f.path);
+  return out;
+}
+
 } // namespace
 
 QList<MediaPath> norm_list(const QStringList &paths, const PathFilter &filt, PathFlavour flavour) {
-  return collect(paths, filt, flavour, nullptr);
+  return paths_of(collect(paths, filt, flavour, nullptr));
 }
 
 QList<MediaPath> norm_list(const QStringList &paths, const PathFilter &filt, WalkScope &scope) {
-  return collect(paths, filt, native_flavour(), &scope);
+  return paths_of(collect(paths, filt, native_flavour(), &scope));
+}
+
+QStringList subfolder_below(const MediaPath &folder, const MediaPath &file) {
+  const MediaPath holder = file.parent();
+  const QStringList &outer = folder.parts();
+  const QStringList &inner = holder.parts();
+  if (holder.drive() != folder.drive() || holder.has_root() != folder.has_root() ||
+      inner.size() <= outer.size() || inner.mid(0, outer.size()) != outer)
+    return {};
+  return inner.mid(outer.size());
+}
+
+QList<TakenFile> norm_list_in_tree(const QStringList &paths, const PathFilter &filt,
+                                   WalkScope &scope, const QList<QStringList> &given) {
+  return collect(paths, filt, native_flavour(), &scope, given);
 }
 
 bool unreadable_name(const QString &text) {

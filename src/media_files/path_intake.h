@@ -85,6 +85,25 @@ QList<MediaPath> norm_list(const QStringList &paths, const PathFilter &filt,
 // that name nothing because of unreadable bytes.
 QList<MediaPath> norm_list(const QStringList &paths, const PathFilter &filt, WalkScope &scope);
 
+// The folders a walk of `folder` passed through to reach `file`, outermost
+// first: {"2024", "春"} for in/2024/春/a.mp4 below in; none for a file in
+// `folder` itself, or for one that is not below it.
+QStringList subfolder_below(const MediaPath &folder, const MediaPath &file);
+
+// A file an intake took, and the subfolder it lay in below the added folder
+// that held it (subfolder_below); none for a file named by itself.
+struct TakenFile {
+  MediaPath path;
+  QStringList subfolder;
+};
+
+// norm_list within `scope`, each file with its subfolder. `given`, when not
+// empty, holds one subfolder per text of `paths`, which goes before the
+// subfolders found below that text's folder (a list row that remembers
+// where its file was found).
+QList<TakenFile> norm_list_in_tree(const QStringList &paths, const PathFilter &filt,
+                                   WalkScope &scope, const QList<QStringList> &given = {});
+
 // Whether a text given as an input names nothing because the bytes of a name
 // could not be read as text on the way in (an argument or a dropped URL with
 // a GBK name arrives with U+FFFD in their place).

@@ -20,6 +20,9 @@ namespace avbatch {
 
 namespace {
 
+// Where a row's file lay below the folder it was added with.
+constexpr int SUBFOLDER_ROLE = Qt::UserRole;
+
 const QString REMOVE_SELECTED = QStringLiteral("移除所选");
 const QString OPEN_ROW_FOLDER = QStringLiteral("打开所在文件夹");
 const QString LIST_EDITING_TIP = QStringLiteral(
@@ -106,6 +109,13 @@ QStringList InputListPanel::rows() const {
   return texts;
 }
 
+QList<QStringList> InputListPanel::row_subfolders() const {
+  QList<QStringList> subfolders;
+  for (int i = 0; i < list_->count(); ++i)
+    subfolders << list_->item(i)->data(SUBFOLDER_ROLE).toStringList();
+  return subfolders;
+}
+
 void InputListPanel::take_drops() {
   new DropTarget(list_->viewport(), [this](const QStringList &items) { add_dropped(items); });
 }
@@ -135,7 +145,12 @@ void InputListPanel::add_folder() {
   last_folder_ = folder;
   emit inputs_chosen(folder);
   WalkScope scope(output_folder_());
-  append(sorted_by_name(walk_files(MediaPath(folder), spec_.accepts, &scope)));
+  const MediaPath top(folder);
+  const QList<MediaPath> found = walk_files(top, spec_.accepts, &scope);
+  QHash<MediaPath, QStringList> subfolders;
+  for (const MediaPath &f : found)
+    subfolders.insert(f, subfolder_below(top, f));
+  append(sorted_by_name(found), subfolders);
   warn_unreadable(scope);
 }
 
@@ -151,7 +166,13 @@ void InputListPanel::add_dropped(const QStringList &items) {
     emit inputs_chosen(existing.first().text());
   }
   WalkScope scope(output_folder_());
-  append(sorted_by_name(norm_list(items, spec_.accepts, scope)));
+  QList<MediaPath> taken;
+  QHash<MediaPath, QStringList> subfolders;
+  for (const TakenFile &f : norm_list_in_tree(items, spec_.accepts, scope)) {
+    taken << f.path;
+    subfolders.insert(f.path, f.subfolder);
+  }
+  append(sorted_by_name(taken), subfolders);
   warn_unreadable(scope);
 }
 
@@ -159,12 +180,14 @@ void InputListPanel::remove_selected() {
   qDeleteAll(list_->selectedItems()); // an item deleted leaves its list
 }
 
-void InputListPanel::append(const QList<MediaPath> &paths) {
+void InputListPanel::append(const QList<MediaPath> &paths,
+                            const QHash<MediaPath, QStringList> &subfolders) {
   // As the planner counts them: one row per file however often it is added.
   QSet<MediaPath> present;
   for (int i = 0; i < list_->count(); ++i)
     present.insert(MediaPath(list_->item(i)->text()));
   QStringList added;
+  QList<QStringList> added_subfolders;
   int repeats = 0;
   for (const MediaPath &p : paths) {
     if (present.contains(p)) {
@@ -173,8 +196,13 @@ void InputListPanel::append(const QList<MediaPath> &paths) {
     }
     present.insert(p);
     added << p.text();
+    added_subfolders << subfolders.value(p);
   }
+  const int first = list_->count();
   list_->addItems(added);
+  for (int i = 0; i < added_subfolders.size(); ++i)
+    if (!added_subfolders[i].isEmpty())
+      list_->item(first + i)->setData(SUBFOLDER_ROLE, added_subfolders[i]);
   if (repeats > 0)
     emit repeats_left_out(repeats);
 }

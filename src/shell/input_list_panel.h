@@ -7,6 +7,7 @@
 
 #include "media_files/path_intake.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,10 @@ public:
 
   // The rows' texts, top to bottom.
   QStringList rows() const;
+  // For each row, top to bottom, the subfolder its file was found in below
+  // the folder that was added or dropped (subfolder_below); none for a file
+  // added by itself. Kept with the row, which moves and goes with it.
+  QList<QStringList> row_subfolders() const;
   // "视频 30 个": how many rows the list holds, kept up to date. The window
   // places it beside the list's heading (the video list's card holds it).
   QLabel *count_label() const { return count_label_; }
@@ -97,8 +102,10 @@ signals:
   void repeats_left_out(int count);
 
 private:
-  // Adds the paths not in the list yet; says how many were (repeats_left_out).
-  void append(const QList<MediaPath> &paths);
+  // Adds the paths not in the list yet, each with its subfolder from
+  // `subfolders` (none when it has no entry there); says how many were in
+  // the list already (repeats_left_out): those keep their rows as they are.
+  void append(const QList<MediaPath> &paths, const QHash<MediaPath, QStringList> &subfolders = {});
   void show_count();
   // One warning, after the rows are added, that names the files that could
   // not be added because their names cannot be read.

@@ -504,6 +504,7 @@ WindowSettings MainWindow::settings() const {
           .open_when_done = output_row_->opens_when_done(),
           .finished = output_row_->skips_finished() ? FinishedOutputs::Skip : FinishedOutputs::Redo,
           .keep_dates = output_row_->keeps_dates(),
+          .keep_tree = output_row_->keeps_tree(),
           .sound = sound_options_};
 }
 

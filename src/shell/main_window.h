@@ -126,12 +126,17 @@ private:
   void grey_unused_extract_fields();
 
   // The first steps of every command: the tool must be there, and at least
-  // one video; otherwise the user is told and nothing is returned.
-  QList<MediaPath> videos_for_command(const WindowSettings &s);
+  // one video; otherwise the user is told and nothing is returned. With
+  // "保持子文件夹结构", `tree` gets each video's subfolder from its row.
+  QList<MediaPath> videos_for_command(const WindowSettings &s, OutputSubfolders &tree);
+  // The video list's rows as videos, with their subfolders in `tree` when
+  // the settings keep the tree.
+  QList<MediaPath> collect_listed_videos(const WindowSettings &s, OutputSubfolders &tree) const;
   // The replacement's videos and audio files; empty lists after a warning
   // (a pairing table names its own audio files: the audio list may be
-  // empty then).
-  std::pair<QList<MediaPath>, QList<MediaPath>> replace_inputs(const WindowSettings &s);
+  // empty then). The videos' subfolders go to `tree` as above.
+  std::pair<QList<MediaPath>, QList<MediaPath>> replace_inputs(const WindowSettings &s,
+                                                               OutputSubfolders &tree);
   // The box ticked for a pairing: the other rule no longer applies.
   void create_pairing_exclusion();
   // The batch has ended: the status, the counts, one desktop notice when

@@ -18,6 +18,7 @@ namespace avbatch {
 
 namespace {
 const QString KEEP_DATES_KEY = QStringLiteral("output/keep_dates");
+const QString KEEP_TREE_KEY = QStringLiteral("output/keep_tree");
 } // namespace
 
 OutputRow::OutputRow(UiSeam &seam, QWidget *parent) : QFrame(parent), seam_(seam) {
@@ -68,6 +69,17 @@ OutputRow::OutputRow(UiSeam &seam, QWidget *parent) : QFrame(parent), seam_(seam
   connect(keep_dates_, &QCheckBox::toggled, this,
           [](bool on) { window_settings()->setValue(KEEP_DATES_KEY, on); });
   h->addWidget(keep_dates_);
+  h->addSpacing(10);
+  keep_tree_ = new QCheckBox(QStringLiteral("保持子文件夹结构"));
+  keep_tree_->setObjectName(QStringLiteral("keepTreeCheck"));
+  keep_tree_->setToolTip(
+      QStringLiteral("从添加的文件夹里找到的视频，输出到输出目录下同样的子文件夹"
+                     "（如 输入/2024/春/a.mp4 → 输出/2024/春/a.mp4，文件夹按需创建），"
+                     "不同子文件夹里的同名文件不再加 _1；单独添加的文件仍输出到输出目录本身。"));
+  keep_tree_->setChecked(window_settings()->value(KEEP_TREE_KEY, false).toBool());
+  connect(keep_tree_, &QCheckBox::toggled, this,
+          [](bool on) { window_settings()->setValue(KEEP_TREE_KEY, on); });
+  h->addWidget(keep_tree_);
 }
 
 QString OutputRow::folder_text() const {
@@ -88,6 +100,10 @@ bool OutputRow::skips_finished() const {
 
 bool OutputRow::keeps_dates() const {
   return keep_dates_->isChecked();
+}
+
+bool OutputRow::keeps_tree() const {
+  return keep_tree_->isChecked();
 }
 
 void OutputRow::choose_folder() {

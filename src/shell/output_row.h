@@ -1,8 +1,9 @@
 #pragma once
 
 // The output folder row: the folder's text, the chooser, the opener, the
-// choice to open the folder when a batch is done and the choice to skip the
-// outputs that are there, finished.
+// choice to open the folder when a batch is done, the choice to skip the
+// outputs that are there, finished, and what outputs keep (the sources'
+// dates, the input folders' tree).
 
 #include <QFrame>
 #include <QString>
@@ -28,6 +29,10 @@ public:
   // "保留文件日期": each output takes its source's modification time;
   // remembered in the window's settings.
   bool keeps_dates() const;
+  // "保持子文件夹结构": a video found below an added folder is written to
+  // the same subfolder of the output folder; remembered in the window's
+  // settings.
+  bool keeps_tree() const;
 
   // "浏览…": a chosen folder replaces the text; a cancelled chooser changes
   // nothing.
@@ -57,6 +62,7 @@ private:
   QCheckBox *open_when_done_ = nullptr;
   QCheckBox *skip_finished_ = nullptr;
   QCheckBox *keep_dates_ = nullptr;
+  QCheckBox *keep_tree_ = nullptr;
 };
 
 } // namespace avbatch

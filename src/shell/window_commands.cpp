@@ -52,8 +52,15 @@ void MainWindow::ensure_ffmpeg(std::function<void()> then) {
   });
 }
 
-QList<MediaPath> MainWindow::videos_for_command(const WindowSettings &s) {
-  QList<MediaPath> videos = collect_videos(videos_->rows(), s.out_dir);
+QList<MediaPath> MainWindow::collect_listed_videos(const WindowSettings &s,
+                                                   OutputSubfolders &tree) const {
+  if (!s.keep_tree)
+    return collect_videos(videos_->rows(), s.out_dir);
+  return collect_videos(videos_->rows(), videos_->row_subfolders(), s.out_dir, tree);
+}
+
+QList<MediaPath> MainWindow::videos_for_command(const WindowSettings &s, OutputSubfolders &tree) {
+  QList<MediaPath> videos = collect_listed_videos(s, tree);
   if (videos.isEmpty())
     seam_->show_warning(this, QStringLiteral("提示"), NO_VIDEOS);
   return videos;
@@ -78,32 +85,36 @@ void MainWindow::extract() {
       seam_->show_warning(this, QStringLiteral("提示"), problem);
       return;
     }
-    const QList<MediaPath> videos = videos_for_command(s);
+    OutputSubfolders tree;
+    const QList<MediaPath> videos = videos_for_command(s, tree);
     if (!videos.isEmpty())
-      run_batch(jobs_of(plan_extract_command(videos, s.extract())));
+      run_batch(jobs_of(plan_extract_command(videos, s.extract(), DiskCheck::Look, tree)));
   });
 }
 
 void MainWindow::make_silent_copies() {
   ensure_ffmpeg([this] {
     const WindowSettings s = settings();
-    const QList<MediaPath> videos = videos_for_command(s);
+    OutputSubfolders tree;
+    const QList<MediaPath> videos = videos_for_command(s, tree);
     if (!videos.isEmpty())
-      run_batch(jobs_of(plan_mute_command(videos, s.mute())));
+      run_batch(jobs_of(plan_mute_command(videos, s.mute(), DiskCheck::Look, tree)));
   });
 }
 
 void MainWindow::normalize_loudness() {
   ensure_ffmpeg([this] {
     const WindowSettings s = settings();
-    const QList<MediaPath> videos = videos_for_command(s);
+    OutputSubfolders tree;
+    const QList<MediaPath> videos = videos_for_command(s, tree);
     if (!videos.isEmpty())
-      run_batch(jobs_of(plan_normalize_command(videos, s.normalize())));
+      run_batch(jobs_of(plan_normalize_command(videos, s.normalize(), DiskCheck::Look, tree)));
   });
 }
 
-std::pair<QList<MediaPath>, QList<MediaPath>> MainWindow::replace_inputs(const WindowSettings &s) {
-  const QList<MediaPath> videos = videos_for_command(s);
+std::pair<QList<MediaPath>, QList<MediaPath>> MainWindow::replace_inputs(const WindowSettings &s,
+                                                                         OutputSubfolders &tree) {
+  const QList<MediaPath> videos = videos_for_command(s, tree);
   if (videos.isEmpty())
     return {};
   const QList<MediaPath> audios = collect_audios(audios_->rows(), s.out_dir);
@@ -135,12 +146,14 @@ QString nothing_paired(PairingRule rule) {
 void MainWindow::replace_audio() {
   ensure_ffmpeg([this] {
     const WindowSettings s = settings();
-    const auto [videos, audios] = replace_inputs(s);
+    OutputSubfolders tree;
+    const auto [videos, audios] = replace_inputs(s, tree);
     if (videos.isEmpty())
       return;
     const ReplaceSettings r = s.replace();
     const PairingRule rule = pairing_rule(r);
-    const std::vector<PlannedJob> plan = plan_replace_command(videos, audios, r, pairing_rng());
+    const std::vector<PlannedJob> plan =
+        plan_replace_command(videos, audios, r, pairing_rng(), DiskCheck::Look, tree);
     if (rule != PairingRule::Table && rule != PairingRule::ByName) {
       run_batch(jobs_of(plan));
       return;
@@ -159,7 +172,8 @@ void MainWindow::replace_audio() {
 // the tool is looked for when the plan is started.
 void MainWindow::preview_pairing() {
   const WindowSettings s = settings();
-  const QList<MediaPath> videos = collect_videos(videos_->rows(), s.out_dir);
+  OutputSubfolders tree;
+  const QList<MediaPath> videos = collect_listed_videos(s, tree);
   if (videos.isEmpty()) {
     seam_->show_warning(this, QStringLiteral("提示"), NO_VIDEOS);
     return;
@@ -181,7 +195,8 @@ void MainWindow::preview_pairing() {
     source.table = s.table->file.name();
   }
   auto *dialog = new PairingPreview(
-      preview_replace_command(videos, audios, s.replace(), pairing_rng()), source, this);
+      preview_replace_command(videos, audios, s.replace(), pairing_rng(), DiskCheck::Look, tree),
+      source, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   // The plan is copied: the dialog is gone when a search for the tool ends.
   connect(dialog, &PairingPreview::start_requested, this, [this, dialog] {

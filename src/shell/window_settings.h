@@ -37,6 +37,9 @@ struct WindowSettings {
   bool open_when_done = true;
   FinishedOutputs finished = FinishedOutputs::Redo;
   bool keep_dates = false;
+  // "保持子文件夹结构": outputs go to the subfolders their videos were found
+  // in below the added folders (the commands collect them with the lists').
+  bool keep_tree = false;
   // The "声音选项…" dialog's values, as the window remembers them.
   SoundOptions sound = {};
 
