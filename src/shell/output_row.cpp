@@ -19,6 +19,18 @@ namespace avbatch {
 namespace {
 const QString KEEP_DATES_KEY = QStringLiteral("output/keep_dates");
 const QString KEEP_TREE_KEY = QStringLiteral("output/keep_tree");
+
+// A box whose tick is remembered in the settings under `key`.
+QCheckBox *remembered_box(const QString &text, const QString &name, const QString &tip,
+                          const QString &key) {
+  auto *box = new QCheckBox(text);
+  box->setObjectName(name);
+  box->setToolTip(tip);
+  box->setChecked(window_settings()->value(key, false).toBool());
+  QObject::connect(box, &QCheckBox::toggled, box,
+                   [key](bool on) { window_settings()->setValue(key, on); });
+  return box;
+}
 } // namespace
 
 OutputRow::OutputRow(UiSeam &seam, QWidget *parent) : QFrame(parent), seam_(seam) {
@@ -61,24 +73,18 @@ OutputRow::OutputRow(UiSeam &seam, QWidget *parent) : QFrame(parent), seam_(seam
                      "不完整、改动过或用别的设置生成的文件不算，照常处理。"));
   h->addWidget(skip_finished_);
   h->addSpacing(10);
-  keep_dates_ = new QCheckBox(QStringLiteral("保留文件日期"));
-  keep_dates_->setObjectName(QStringLiteral("keepDatesCheck"));
-  keep_dates_->setToolTip(QStringLiteral("每个输出文件的修改时间设为其源视频的修改时间，"
-                                         "按日期排序时与原视频排在一起。"));
-  keep_dates_->setChecked(window_settings()->value(KEEP_DATES_KEY, false).toBool());
-  connect(keep_dates_, &QCheckBox::toggled, this,
-          [](bool on) { window_settings()->setValue(KEEP_DATES_KEY, on); });
+  keep_dates_ = remembered_box(QStringLiteral("保留文件日期"), QStringLiteral("keepDatesCheck"),
+                               QStringLiteral("每个输出文件的修改时间设为其源视频的修改时间，"
+                                              "按日期排序时与原视频排在一起。"),
+                               KEEP_DATES_KEY);
   h->addWidget(keep_dates_);
   h->addSpacing(10);
-  keep_tree_ = new QCheckBox(QStringLiteral("保持子文件夹结构"));
-  keep_tree_->setObjectName(QStringLiteral("keepTreeCheck"));
-  keep_tree_->setToolTip(
+  keep_tree_ = remembered_box(
+      QStringLiteral("保持子文件夹结构"), QStringLiteral("keepTreeCheck"),
       QStringLiteral("从添加的文件夹里找到的视频，输出到输出目录下同样的子文件夹"
                      "（如 输入/2024/春/a.mp4 → 输出/2024/春/a.mp4，文件夹按需创建），"
-                     "不同子文件夹里的同名文件不再加 _1；单独添加的文件仍输出到输出目录本身。"));
-  keep_tree_->setChecked(window_settings()->value(KEEP_TREE_KEY, false).toBool());
-  connect(keep_tree_, &QCheckBox::toggled, this,
-          [](bool on) { window_settings()->setValue(KEEP_TREE_KEY, on); });
+                     "不同子文件夹里的同名文件不再加 _1；单独添加的文件仍输出到输出目录本身。"),
+      KEEP_TREE_KEY);
   h->addWidget(keep_tree_);
 }
 

@@ -7,7 +7,6 @@
 #include "cli_support.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -15,16 +14,6 @@ namespace avbatch {
 namespace {
 
 using namespace test;
-
-// The files below `dir` (hidden ones aside), relative to it, sorted.
-QStringList files_below(const QString &dir) {
-  QStringList files;
-  QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext())
-    files << QDir(dir).relativeFilePath(it.next());
-  files.sort();
-  return files;
-}
 
 // in/clip.mp4, in/2024/clip.mp4 and in/2024/春/clip.mp4, three videos of one
 // name three levels deep, and loose/solo.mp4 to be given by itself.

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QDropEvent>
 #include <QListWidget>
 #include <QMimeData>
@@ -19,16 +18,6 @@
 
 namespace avbatch {
 namespace {
-
-// The files below `dir` (hidden ones aside), relative to it, sorted.
-QStringList files_below(const QString &dir) {
-  QStringList files;
-  QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext())
-    files << QDir(dir).relativeFilePath(it.next());
-  files.sort();
-  return files;
-}
 
 class KeptTreeWindow : public test::WindowTest {
 protected:
@@ -82,7 +71,7 @@ TEST_F(KeptTreeWindow, TheBoxIsRememberedAndTickedKeepsTheAddedFoldersTree) {
 
   box()->setChecked(true);
   make_silent_copies(tmp.file("kept"));
-  EXPECT_EQ(files_below(tmp.file("kept")),
+  EXPECT_EQ(test::files_below(tmp.file("kept")),
             QStringList({"2024/clip.mp4", QStringLiteral("2024/春/clip.mp4"), "2025/clip.mp4",
                          "clip.mp4", "solo.mp4"}));
   {
@@ -92,7 +81,7 @@ TEST_F(KeptTreeWindow, TheBoxIsRememberedAndTickedKeepsTheAddedFoldersTree) {
 
   box()->setChecked(false);
   make_silent_copies(tmp.file("flat"));
-  EXPECT_EQ(files_below(tmp.file("flat")),
+  EXPECT_EQ(test::files_below(tmp.file("flat")),
             QStringList({"clip.mp4", "clip_1.mp4", "clip_2.mp4", "clip_3.mp4", "solo.mp4"}));
   test::TestWindow later;
   EXPECT_FALSE(child<QCheckBox>(later.app, "keepTreeCheck")->isChecked());

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -278,6 +279,15 @@ void write_file(const QString &path, const QByteArray &bytes) {
 
 QStringList folder_entries(const QString &dir) {
   return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QStringList files_below(const QString &dir) {
+  QStringList files;
+  QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext())
+    files << QDir(dir).relativeFilePath(it.next());
+  files.sort();
+  return files;
 }
 
 QStringList read_lines(const QString &path) {

@@ -131,6 +131,10 @@ void write_file(const QString &path, const QByteArray &bytes);
 // The names in a folder, hidden ones included, sorted by name.
 QStringList folder_entries(const QString &dir);
 
+// The files below `dir` at any depth (hidden ones aside), relative to it,
+// sorted.
+QStringList files_below(const QString &dir);
+
 // The non-empty lines of a UTF-8 text file; empty when it cannot be read.
 QStringList read_lines(const QString &path);
 
