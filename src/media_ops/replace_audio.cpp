@@ -45,8 +45,11 @@ KeptStreams kept_streams_of(const clip::VideoInfo &source) {
   KeptStreams kept;
   kept.sounds = int(source.audio_codecs.size());
   for (int i = 0; i < kept.sounds; ++i) {
-    if (!clip::container_takes(QStringLiteral(".mp4"), source.audio_codecs[i]))
+    if (!clip::mp4_holds(source.audio_codecs[i])) {
       kept.reencoded << i;
+      if (clip::is_lossless(source.audio_codecs[i]))
+        kept.lossless << i;
+    }
     kept.channels << source.audio_channels.value(i);
     kept.titles << source.audio_titles.value(i);
   }
@@ -75,6 +78,10 @@ QStringList add_track_command(const QString &tool, const QString &video, const Q
   cmd << video_codec_args(compat) << picture_args << "-c:a"
       << "copy";
   for (const int i : streams.reencoded) {
+    if (streams.lossless.contains(i)) {
+      cmd << QStringLiteral("-c:a:%1").arg(i) << "alac";
+      continue;
+    }
     const int channels = streams.channels.value(i) > 0 ? streams.channels.value(i) : 2;
     cmd << QStringLiteral("-c:a:%1").arg(i) << "aac" << QStringLiteral("-b:a:%1").arg(i)
         << QStringLiteral("%1k").arg(64 * channels);

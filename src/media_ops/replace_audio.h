@@ -37,7 +37,8 @@ QStringList replace_audio_command(const QString &tool, const QString &video, con
 // What of a video's own streams an MP4 that adds a track to them keeps.
 struct KeptStreams {
   int sounds = 0;       // every audio stream is kept
-  QList<int> reencoded; // those MP4 cannot hold as they are: encoded to AAC
+  QList<int> reencoded; // those MP4 cannot hold as they are: encoded again
+  QList<int> lossless;  // those of them that lose nothing: ALAC, not AAC
   QList<int> channels;  // each sound's channels, 0 when unknown
   QStringList titles;   // each sound's title, empty when it has none
   QList<int> subtitles; // the subtitle streams kept, as MP4's timed text
@@ -46,8 +47,9 @@ struct KeptStreams {
 KeptStreams kept_streams_of(const clip::VideoInfo &source);
 
 // The ffmpeg command that keeps the first picture of `video`, every one of
-// its sounds (copied; AAC where MP4 cannot hold one as it is, at 64 kbit/s a
-// channel), its subtitles of text (as mov_text), tags and chapters, and adds
+// its sounds (copied; where MP4 cannot hold one as it is, ALAC for a sound
+// that loses nothing (PCM, FLAC, TrueHD) and AAC at 64 kbit/s a channel for
+// the others), its subtitles of text (as mov_text), tags and chapters, and adds
 // the first audio stream of `audio` as the last audio track (AAC, or copied
 // with `copy_audio`): the one players choose (the video's own lose their
 // default mark), titled and with the language `track` gives. A title is

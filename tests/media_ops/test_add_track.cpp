@@ -3,6 +3,7 @@
 
 #include "media_ops/replace_audio.h"
 
+#include "media_ops/clip/stream_copy.h"
 #include "media_ops/jobs_support.h"
 #include "support/test_support.h"
 
@@ -44,8 +45,8 @@ QString write_pgs(const QString &path) {
 }
 
 // A film as a disc gives it: a picture, an AC-3 sound in English (the
-// default), a 24-bit PCM sound in Japanese that MP4 cannot hold as it is, a
-// SubRip subtitle, a PGS one, and two chapters.
+// default), a 24-bit PCM sound in Japanese and a WMA one, which MP4 cannot
+// hold as they are, a SubRip subtitle, a PGS one, and two chapters.
 QString make_film(TempDir &dir) {
   const QString srt = dir.file("film.srt");
   write_file(srt, "1\n00:00:00,500 --> 00:00:01,500\nHello\n\n");
@@ -66,6 +67,10 @@ QString make_film(TempDir &dir) {
               "lavfi",
               "-i",
               "sine=frequency=660:sample_rate=48000:duration=3",
+              "-f",
+              "lavfi",
+              "-i",
+              "sine=frequency=550:sample_rate=48000:duration=3",
               "-i",
               srt,
               "-i",
@@ -79,11 +84,13 @@ QString make_film(TempDir &dir) {
               "-map",
               "2:a",
               "-map",
-              "3:s",
+              "3:a",
               "-map",
               "4:s",
+              "-map",
+              "5:s",
               "-map_chapters",
-              "5",
+              "6",
               "-c:v",
               "libx264",
               "-pix_fmt",
@@ -92,6 +99,8 @@ QString make_film(TempDir &dir) {
               "ac3",
               "-c:a:1",
               "pcm_s24le",
+              "-c:a:2",
+              "wmav2",
               "-c:s:0",
               "subrip",
               "-c:s:1",
@@ -107,6 +116,8 @@ QString make_film(TempDir &dir) {
               "-disposition:a:0",
               "default",
               "-disposition:a:1",
+              "0",
+              "-disposition:a:2",
               "0",
               film});
   return film;
@@ -146,20 +157,25 @@ TEST(AddedTrack, KeepsEveryStreamAndAddsTheMusicAsTheDefaultTrack) {
     QStringList kinds;
     for (const auto &s : probed["streams"].toArray())
       kinds << s.toObject()["codec_type"].toString();
-    EXPECT_EQ(kinds, QStringList({"video", "audio", "audio", "audio", "subtitle", "data"}));
+    EXPECT_EQ(kinds,
+              QStringList({"video", "audio", "audio", "audio", "audio", "subtitle", "data"}));
 
     const QList<QJsonObject> sounds = probe_streams(written, "audio");
-    ASSERT_EQ(sounds.size(), 3);
+    ASSERT_EQ(sounds.size(), 4);
     EXPECT_EQ(sounds[0]["codec_name"].toString(), "ac3"); // copied
     EXPECT_EQ(tag_of(sounds[0], "language"), "eng");
     EXPECT_EQ(tag_of(sounds[0], "handler_name"), "Main");
-    EXPECT_EQ(sounds[1]["codec_name"].toString(), "aac"); // PCM, which MP4 cannot hold
+    EXPECT_EQ(sounds[1]["codec_name"].toString(), "alac"); // PCM: lossless still
+    EXPECT_EQ(sounds[1]["bits_per_raw_sample"].toString(), "24");
     EXPECT_EQ(tag_of(sounds[1], "language"), "jpn");
-    EXPECT_EQ(sounds[2]["codec_name"].toString(), "aac");
-    EXPECT_EQ(tag_of(sounds[2], "handler_name"), QStringLiteral("配乐"));
-    EXPECT_EQ(tag_of(sounds[2], "language"), "chi");
-    EXPECT_EQ(QList<int>({default_of(sounds[0]), default_of(sounds[1]), default_of(sounds[2])}),
-              QList<int>({0, 0, 1}));
+    EXPECT_EQ(sounds[2]["codec_name"].toString(), "aac"); // WMA, lossy
+    EXPECT_EQ(sounds[3]["codec_name"].toString(), "aac");
+    EXPECT_EQ(tag_of(sounds[3], "handler_name"), QStringLiteral("配乐"));
+    EXPECT_EQ(tag_of(sounds[3], "language"), "chi");
+    QList<int> defaults;
+    for (const QJsonObject &sound : sounds)
+      defaults << default_of(sound);
+    EXPECT_EQ(defaults, QList<int>({0, 0, 0, 1}));
     // The film's first sound is still its own 440 Hz tone.
     EXPECT_NEAR(dominant_frequency(written, 0.5, 1.0), 440, 10);
 
@@ -173,6 +189,19 @@ TEST(AddedTrack, KeepsEveryStreamAndAddsTheMusicAsTheDefaultTrack) {
     ASSERT_TRUE(chapters.waitForFinished(60000));
     EXPECT_EQ(QString::fromUtf8(chapters.readAllStandardOutput()).trimmed().split('\n').size(), 2);
   }
+}
+
+// FLAC and TrueHD the MP4 muxer writes only as an experiment: they are
+// encoded again like PCM, losslessly.
+TEST(AddedTrack, WhatMp4HoldsAsItIs) {
+  for (const char *codec : {"aac", "ac3", "eac3", "alac", "mp3", "opus"})
+    EXPECT_TRUE(clip::mp4_holds(codec)) << codec;
+  for (const char *codec : {"flac", "truehd", "pcm_s16le", "pcm_s24le", "wmav2"})
+    EXPECT_FALSE(clip::mp4_holds(codec)) << codec;
+  for (const char *codec : {"flac", "truehd", "pcm_s24le", "alac"})
+    EXPECT_TRUE(clip::is_lossless(codec)) << codec;
+  for (const char *codec : {"aac", "wmav2", "ac3"})
+    EXPECT_FALSE(clip::is_lossless(codec)) << codec;
 }
 
 // Without a language the added track states none; the title is the one

@@ -49,6 +49,18 @@ bool container_takes(const QString &extension, const QString &codec) {
   return avformat_query_codec(format, descriptor->id, FF_COMPLIANCE_NORMAL) != 0;
 }
 
+bool mp4_holds(const QString &codec) {
+  static const QStringList experimental{QStringLiteral("flac"), QStringLiteral("truehd"),
+                                        QStringLiteral("mlp")};
+  return !experimental.contains(codec) && container_takes(QStringLiteral(".mp4"), codec);
+}
+
+bool is_lossless(const QString &codec) {
+  const AVCodecDescriptor *descriptor = avcodec_descriptor_get_by_name(codec.toUtf8().constData());
+  return descriptor && (descriptor->props & AV_CODEC_PROP_LOSSLESS) &&
+         !(descriptor->props & AV_CODEC_PROP_LOSSY);
+}
+
 using namespace detail;
 
 struct SoundCopy::Input {

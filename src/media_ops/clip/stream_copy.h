@@ -27,6 +27,15 @@ QString copied_audio_extension(const QString &codec);
 // of its codecs is taken at its word).
 bool container_takes(const QString &extension, const QString &codec);
 
+// Whether an MP4 file, as the muxer writes it by default, holds a stream of
+// `codec` as it is: it takes the codec and not only as an experiment (FLAC
+// and TrueHD it writes only when told to accept experiments, which players
+// do not read).
+bool mp4_holds(const QString &codec);
+
+// Whether `codec` (FFmpeg's name) loses nothing: PCM, FLAC, TrueHD, ALAC...
+bool is_lossless(const QString &codec);
+
 // One audio stream of a media file, to be copied as it is. The file is
 // opened and probed once, when this is made; all the copy learns of its
 // source comes from that one look.
