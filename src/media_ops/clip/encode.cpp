@@ -400,17 +400,9 @@ private:
       throw std::bad_alloc();
     stream->time_base = encoder_->time_base;
     check(avcodec_parameters_from_context(stream->codecpar, encoder_.get()));
-    if (!(format_->flags & AVFMT_NOFILE)) {
-      raw->interrupt_callback = media_interrupt();
-      DictionaryPtr options = media_open_options(false);
-      AVDictionary *given = options.release();
-      const int error =
-          avio_open2(&raw->pb, url.constData(), AVIO_FLAG_WRITE, &raw->interrupt_callback, &given);
-      options.reset(given);
-      if (error < 0)
-        fail(QStringLiteral("无法在%1所在的文件夹中写入文件：%2")
-                 .arg(where(), av_error_reason(error)));
-    }
+    if (const int error = open_output_file(*raw, url); error < 0)
+      fail(QStringLiteral("无法在%1所在的文件夹中写入文件：%2")
+               .arg(where(), av_error_reason(error)));
     check(avformat_write_header(raw, nullptr));
   }
 

@@ -2,6 +2,7 @@
 
 #include "media_files/extensions.h"
 #include "media_ops/clip/clip_error.h"
+#include "media_ops/clip/read_interrupt.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -45,6 +46,18 @@ DictionaryPtr media_open_options(bool reading, const QString &path) {
   if (error < 0)
     throw std::bad_alloc();
   return options;
+}
+
+int open_output_file(AVFormatContext &format, const QByteArray &url) {
+  if (format.oformat->flags & AVFMT_NOFILE)
+    return 0;
+  format.interrupt_callback = media_interrupt();
+  DictionaryPtr options = media_open_options(false);
+  AVDictionary *given = options.release();
+  const int error =
+      avio_open2(&format.pb, url.constData(), AVIO_FLAG_WRITE, &format.interrupt_callback, &given);
+  options.reset(given);
+  return error;
 }
 
 } // namespace avbatch::clip::detail

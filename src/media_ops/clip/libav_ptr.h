@@ -113,4 +113,10 @@ QByteArray file_url(const QString &path);
 // With `path`, the demuxers are those that file is read with (demuxers_for).
 DictionaryPtr media_open_options(bool reading = true, const QString &path = {});
 
+// Opens the file that output context `format` writes, at `url`, with the
+// options every media file is opened with and the read interrupt that ends
+// it with the program (media_interrupt); a format that writes no file of
+// its own needs none. The library's error code, or 0.
+int open_output_file(AVFormatContext &format, const QByteArray &url);
+
 } // namespace avbatch::clip::detail

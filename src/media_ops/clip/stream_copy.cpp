@@ -3,7 +3,6 @@
 #include "media_ops/clip/clip_error.h"
 #include "media_ops/clip/file_stream.h"
 #include "media_ops/clip/libav_ptr.h"
-#include "media_ops/clip/read_interrupt.h"
 
 #include <QHash>
 
@@ -153,15 +152,7 @@ double SoundCopy::write(const QString &out_path, const QString &shown_path,
   copy->time_base = source->time_base;
   copy->disposition = source->disposition;
   check(av_dict_copy(&copy->metadata, source->metadata, 0));
-  if (!(raw->oformat->flags & AVFMT_NOFILE)) {
-    raw->interrupt_callback = media_interrupt();
-    DictionaryPtr options = media_open_options(false);
-    AVDictionary *given = options.release();
-    const int error =
-        avio_open2(&raw->pb, url.constData(), AVIO_FLAG_WRITE, &raw->interrupt_callback, &given);
-    options.reset(given);
-    check(error);
-  }
+  check(open_output_file(*raw, url));
   DictionaryPtr muxing;
   if (copy->codecpar->codec_id == AV_CODEC_ID_MP3 && result >= 0 && !skips_at_start(*packet)) {
     AVDictionary *given = nullptr;
